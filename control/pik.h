@@ -1,0 +1,60 @@
+// The picker control: its settings, its column definitions, the pick cycle
+// and the chosen row's texts.
+#pragma once
+
+#include "host/control_host.h"
+#include "runtime/rt.h"
+
+namespace control {
+
+class Pik {
+ public:
+  Pik(host::ControlHost& host, host::ControlSite& site);
+
+  // ---- pick cycle
+  void ActiveConnection(host::ConnectionRef AdoConnection);
+  void AddHeader(rt::Int16 iCol, const rt::Text& sHeader, rt::Int16 iColWidth);
+  rt::Boolean ShowPik();
+  rt::Text SelectedText(rt::Int16 iCol);
+  rt::Boolean Cancel() const { return m_bCancel; }
+  rt::Boolean EmptyList() const { return m_bEmptyList; }
+
+  // ---- stored properties
+  const rt::Text& PikTitle() const { return m_sPikTitle; }
+  void PikTitle(const rt::Text& vNewValue);
+  const rt::Text& PikSQL() const { return m_sPikSQL; }
+  void PikSQL(const rt::Text& vNewValue);
+  rt::Int16 PikHeight() const { return m_iPikHeight; }
+  void PikHeight(rt::Int16 vNewValue);
+  rt::Int16 PikWidth() const { return m_iPikWidth; }
+  void PikWidth(rt::Int16 vNewValue);
+  const rt::Text& Caption() const { return m_sFaceCaption; }
+  void Caption(const rt::Text& vNewValue);
+
+ private:
+  void Initialize();
+
+  host::ControlHost& host_;
+  host::ControlSite& site_;
+
+  rt::Text m_sPikSQL;
+  rt::Text m_sFaceCaption;
+  rt::Text m_sPikTitle;
+  rt::DynArray<rt::Text> m_aSelText;
+  rt::DynArray<rt::Text> m_aHeaderText;
+  rt::DynArray<rt::Int16> m_aHeaderWidth;
+  rt::Int16 m_iPikHeight = 0;
+  rt::Int16 m_iPikWidth = 0;
+  rt::Int16 m_iDefHeight = 0;
+  rt::Int16 m_iDefWidth = 0;
+  rt::Int16 m_iMaxHeight = 0;
+  rt::Int16 m_iMaxWidth = 0;
+  rt::Int16 m_iMinHeight = 0;
+  rt::Int16 m_iMinWidth = 0;
+  rt::Boolean m_bCancel = rt::False;
+  rt::Boolean m_bHeadersAdded = rt::False;
+  host::ConnectionRef m_oConn;
+  rt::Boolean m_bEmptyList = rt::False;
+};
+
+}  // namespace control

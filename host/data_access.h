@@ -1,0 +1,64 @@
+// The data-access operations that the list filling calls: a recordset on the
+// application's connection, its fields and their values. Bindings: SQLite on
+// every platform, ADO on Windows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "runtime/rt.h"
+
+namespace host {
+
+// The application's own connection. The control only passes it along.
+class Connection {
+ public:
+  virtual ~Connection() = default;
+};
+using ConnectionRef = std::shared_ptr<Connection>;
+
+// Recordset.Open arguments that the list filling uses.
+inline constexpr std::int32_t kUseClient = 3;        // CursorLocation
+inline constexpr std::int32_t kOpenForwardOnly = 0;  // CursorType
+inline constexpr std::int32_t kLockReadOnly = 1;     // LockType
+inline constexpr std::int32_t kCmdText = 1;          // Options
+
+class Field {
+ public:
+  virtual ~Field() = default;
+  virtual rt::Text Name() const = 0;
+  // The current record's value as text; nullopt for a null value.
+  virtual std::optional<rt::Text> Value() const = 0;
+};
+
+class Fields {
+ public:
+  virtual ~Fields() = default;
+  virtual std::int32_t Count() const = 0;
+  // 0-based; an index at or beyond Count raises an error.
+  virtual Field& Item(rt::Int16 index) = 0;
+};
+
+// Every operation raises an rt::Error on failure, with the data source's own
+// number and message where it has them.
+class Recordset {
+ public:
+  virtual ~Recordset() = default;  // closes a recordset that is still open
+  virtual void SetCursorLocation(std::int32_t location) = 0;
+  virtual void Open(const rt::Text& source, const ConnectionRef& connection,
+                    std::int32_t cursorType, std::int32_t lockType, std::int32_t options) = 0;
+  virtual Fields& GetFields() = 0;
+  virtual std::int32_t RecordCount() = 0;
+  virtual void MoveFirst() = 0;
+  virtual void MoveNext() = 0;
+  virtual void Close() = 0;
+};
+
+class DataAccess {
+ public:
+  virtual ~DataAccess() = default;
+  virtual std::unique_ptr<Recordset> CreateRecordset() = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,269 @@
+#include "platform/headless/headless.h"
+
+#include <algorithm>
+
+namespace headless {
+
+// ---------------------------------------------------------------- Geometry
+
+void Geometry::SetWidth(float v) {
+  if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
+  width_ = v;
+}
+void Geometry::SetHeight(float v) {
+  if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
+  height_ = v;
+}
+
+// -------------------------------------------------------------------- List
+
+void List::ListItemsClear() {
+  rows_.Clear();
+  selected_ = -1;
+}
+
+void List::ColumnHeadersAdd(const rt::Text& text, float width) {
+  if (width < 0) rt::Raise(rt::err::kInvalidPropertyValue);
+  columns_.push_back({text, width});
+}
+
+host::ListItem List::ListItemsAdd(const std::optional<rt::Text>& value) {
+  std::int32_t index = rows_.AddRow(value ? rt::ToUtf8(*value) : std::string());
+  return host::ListItem(this, index);
+}
+
+host::ListItem List::SelectedItem() {
+  if (selected_ < 0) return {};
+  return host::ListItem(this, selected_);
+}
+
+void List::Select(std::int32_t row) { selected_ = (row >= 0 && row < RowCount()) ? row : -1; }
+
+void List::CheckSubItem(rt::Int16 i) const {
+  if (i < 1 || static_cast<std::size_t>(i) >= columns_.size())
+    rt::Raise(rt::err::kInvalidPropertyValue);
+}
+
+rt::Text List::ItemText(std::int32_t index) const { return rows_.CellText(index, 0); }
+
+rt::Text List::SubItemText(std::int32_t index, rt::Int16 i) const {
+  CheckSubItem(i);
+  return rows_.CellText(index, i);
+}
+
+void List::SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) {
+  CheckSubItem(i);
+  rows_.SetCell(index, i, rt::ToUtf8(text));
+}
+
+// ------------------------------------------------------------------ Window
+
+Window::Window(const host::FormDesign& design)
+    : width_(design.clientWidth + 2 * kBorder),
+      height_(design.clientHeight + kCaptionBar + kBorder),
+      caption_(design.caption) {
+  for (const host::ControlDesign& c : design.controls) {
+    switch (c.kind) {
+      case host::ControlKind::kCommandButton:
+        buttons_.push_back(std::make_unique<Button>(c));
+        tabs_.emplace_back(c.tabIndex, c.name);
+        break;
+      case host::ControlKind::kListView:
+        lists_.push_back(std::make_unique<headless::List>(c));
+        tabs_.emplace_back(c.tabIndex, c.name);
+        break;
+      default:
+        break;  // labels and text boxes belong to other surfaces
+    }
+  }
+  std::stable_sort(tabs_.begin(), tabs_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  if (!tabs_.empty()) focus = tabs_.front().second;
+}
+
+void Window::SetWidth(float v) {
+  if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
+  width_ = v;
+}
+void Window::SetHeight(float v) {
+  if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
+  height_ = v;
+}
+float Window::ScaleWidth() const { return std::max(0.0f, width_ - 2 * kBorder); }
+float Window::ScaleHeight() const { return std::max(0.0f, height_ - kCaptionBar - kBorder); }
+
+headless::List* Window::FindList(std::string_view name) const {
+  for (const auto& l : lists_)
+    if (l->design.name == name) return l.get();
+  return nullptr;
+}
+Button* Window::FindButton(std::string_view name) const {
+  for (const auto& b : buttons_)
+    if (b->design.name == name) return b.get();
+  return nullptr;
+}
+
+host::ControlGeometry& Window::Control(std::string_view name) {
+  if (Button* b = FindButton(name)) return *b;
+  if (headless::List* l = FindList(name)) return *l;
+  rt::Raise(rt::err::kObjectNotSet);
+}
+
+host::ListView& Window::List(std::string_view name) {
+  if (headless::List* l = FindList(name)) return *l;
+  rt::Raise(rt::err::kObjectNotSet);
+}
+
+std::vector<std::string> Window::TabOrder() const {
+  std::vector<std::string> order;
+  for (const auto& t : tabs_) order.push_back(t.second);
+  return order;
+}
+
+// -------------------------------------------------------------------- Host
+
+Host::~Host() {
+  for (auto& [form, window] : windows_) const_cast<host::Form*>(form)->AttachWindow(nullptr);
+}
+
+void Host::MsgBox(const rt::Text& prompt, rt::Int16 style) {
+  messages_.push_back({prompt, style});
+  if (onMessage) onMessage(messages_.back());
+}
+
+host::Form& Host::SharedForm(std::string_view key,
+                             const std::function<std::unique_ptr<host::Form>()>& make) {
+  auto it = shared_.find(key);
+  if (it == shared_.end()) it = shared_.emplace(std::string(key), make()).first;
+  return *it->second;
+}
+
+Window* Host::WindowOf(const host::Form& form) const {
+  auto it = windows_.find(&form);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+void Host::Load(host::Form& form) {
+  if (WindowOf(form) != nullptr) return;  // already loaded: nothing to build
+  auto window = std::make_unique<Window>(form.Design());
+  form.AttachWindow(window.get());
+  windows_[&form] = std::move(window);
+  events.emplace_back("Load");
+  form.Form_Load();
+}
+
+void Host::Unload(host::Form& form) {
+  Window* window = WindowOf(form);
+  if (window == nullptr) return;
+  events.emplace_back("Unload");
+  rt::Int16 cancel = 0;
+  form.Form_Unload(cancel);
+  if (cancel != 0) return;
+  form.AttachWindow(nullptr);
+  auto it = windows_.find(&form);
+  lastUnloaded_ = std::move(it->second);
+  windows_.erase(it);
+}
+
+void Host::Script(std::vector<Action> actions) {
+  for (Action& a : actions) script_.push_back(std::move(a));
+  scriptRanOut_ = false;
+}
+
+void Host::Show(host::Form& form, rt::Int16 style) {
+  if (WindowOf(form) == nullptr) Load(form);
+  Window* window = WindowOf(form);
+  window->SetVisible(true);
+  events.emplace_back("Show");
+  std::vector<std::string> order = window->TabOrder();
+  if (!order.empty()) window->focus = order.front();
+  events.emplace_back("Activate");
+  form.Form_Activate();
+  if (style != host::kModal) return;
+  ++modalShows;
+  // The modal loop: the scripted user acts until the form is hidden or gone.
+  while ((window = WindowOf(form)) != nullptr && window->Visible()) {
+    if (script_.empty()) {
+      scriptRanOut_ = true;
+      Unload(form);
+      break;
+    }
+    Action action = std::move(script_.front());
+    script_.pop_front();
+    Perform(form, *window, action);
+  }
+  if ((window = WindowOf(form)) != nullptr) events.emplace_back("Hide");
+}
+
+void Host::Perform(host::Form& form, Window& window, Action& a) {
+  auto stillShown = [&] {
+    Window* w = WindowOf(form);
+    return w != nullptr && w->Visible();
+  };
+  auto firstList = [&]() -> headless::List* {
+    for (const std::string& name : window.TabOrder())
+      if (headless::List* l = window.FindList(name)) return l;
+    return nullptr;
+  };
+  auto markedButton = [&](bool isDefault) -> Button* {
+    for (const std::string& name : window.TabOrder())
+      if (Button* b = window.FindButton(name))
+        if (isDefault ? b->design.isDefault : b->design.isCancel) return b;
+    return nullptr;
+  };
+
+  switch (a.kind) {
+    case Action::Kind::kSelectRow:
+      if (headless::List* l = firstList()) l->Select(a.row);
+      break;
+    case Action::Kind::kClick:
+      window.focus = a.control;
+      form.Click(a.control);
+      break;
+    case Action::Kind::kEnter: {
+      // Enter reaches the focused list first; a button with the focus is
+      // clicked; otherwise the default button is.
+      if (window.FindList(window.focus) != nullptr) {
+        rt::Int16 key = 13, shift = a.shift;
+        form.KeyDown(window.focus, key, shift);
+      }
+      if (!stillShown()) break;
+      if (Button* b = window.FindButton(window.focus)) form.Click(b->design.name);
+      else if (Button* d = markedButton(true)) form.Click(d->design.name);
+      break;
+    }
+    case Action::Kind::kEsc: {
+      if (window.FindList(window.focus) != nullptr) {
+        rt::Int16 key = 27, shift = a.shift;
+        form.KeyDown(window.focus, key, shift);
+      }
+      if (!stillShown()) break;
+      if (Button* c = markedButton(false)) form.Click(c->design.name);
+      break;
+    }
+    case Action::Kind::kDblClick:
+      if (headless::List* l = firstList()) {
+        if (a.row >= 0) l->Select(a.row);
+        window.focus = l->design.name;
+        form.DblClick(l->design.name);
+      }
+      break;
+    case Action::Kind::kCloseBox:
+      Unload(form);
+      break;
+    case Action::Kind::kTab: {
+      std::vector<std::string> order = window.TabOrder();
+      if (order.empty()) break;
+      auto it = std::find(order.begin(), order.end(), window.focus);
+      std::size_t i = it == order.end() ? 0 : static_cast<std::size_t>(it - order.begin());
+      i = (a.shift & 1) ? (i + order.size() - 1) % order.size() : (i + 1) % order.size();
+      window.focus = order[i];
+      break;
+    }
+    case Action::Kind::kInspect:
+      if (a.inspect) a.inspect(window);
+      break;
+  }
+}
+
+}  // namespace headless

@@ -1,0 +1,207 @@
+// An in-process control host with no screen: forms are built from their
+// designs, message boxes are recorded, and a scripted user acts while a form
+// is shown modally. For tests, benchmarks and programs without a display.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/control_host.h"
+#include "platform/common/list_store.h"
+
+namespace headless {
+
+// The fixed dialog frame: side and bottom borders, and the caption bar with
+// the top border, in twips. Outer minus inner size is what a real fixed frame
+// takes away.
+inline constexpr float kBorder = 45;
+inline constexpr float kCaptionBar = 330;
+
+// Position and size of one control; a negative size is refused with 380.
+class Geometry : public host::ControlGeometry {
+ public:
+  Geometry(float l, float t, float w, float h) : left_(l), top_(t), width_(w), height_(h) {}
+  float Left() const override { return left_; }
+  float Top() const override { return top_; }
+  float Width() const override { return width_; }
+  float Height() const override { return height_; }
+  void SetLeft(float v) override { left_ = v; }
+  void SetTop(float v) override { top_ = v; }
+  void SetWidth(float v) override;
+  void SetHeight(float v) override;
+
+ private:
+  float left_, top_, width_, height_;
+};
+
+class Button : public Geometry {
+ public:
+  explicit Button(const host::ControlDesign& d)
+      : Geometry(d.left, d.top, d.width, d.height), design(d) {}
+  host::ControlDesign design;
+};
+
+class List : public host::ListView {
+ public:
+  struct Column {
+    rt::Text text;
+    float width;
+  };
+  explicit List(const host::ControlDesign& d) : design(d), geometry_(d.left, d.top, d.width, d.height) {}
+
+  void ListItemsClear() override;
+  void ColumnHeadersAdd(const rt::Text& text, float width) override;
+  host::ListItem ListItemsAdd(const std::optional<rt::Text>& value) override;
+  host::ListItem SelectedItem() override;
+
+  float Left() const override { return geometry_.Left(); }
+  float Top() const override { return geometry_.Top(); }
+  float Width() const override { return geometry_.Width(); }
+  float Height() const override { return geometry_.Height(); }
+  void SetLeft(float v) override { geometry_.SetLeft(v); }
+  void SetTop(float v) override { geometry_.SetTop(v); }
+  void SetWidth(float v) override { geometry_.SetWidth(v); }
+  void SetHeight(float v) override { geometry_.SetHeight(v); }
+
+  // Inspection and the scripted user's selection.
+  const std::vector<Column>& Columns() const { return columns_; }
+  std::int32_t RowCount() const { return rows_.RowCount(); }
+  rt::Text Cell(std::int32_t row, std::int32_t column) const { return rows_.CellText(row, column); }
+  void Select(std::int32_t row);  // -1: none
+  std::int32_t Selected() const { return selected_; }
+
+  host::ControlDesign design;
+
+ protected:
+  rt::Text ItemText(std::int32_t index) const override;
+  rt::Text SubItemText(std::int32_t index, rt::Int16 i) const override;
+  void SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) override;
+
+ private:
+  void CheckSubItem(rt::Int16 i) const;
+  Geometry geometry_;
+  std::vector<Column> columns_;
+  platform::ListStore rows_;
+  std::int32_t selected_ = -1;
+};
+
+class Window : public host::Window {
+ public:
+  explicit Window(const host::FormDesign& design);
+
+  float Width() const override { return width_; }
+  float Height() const override { return height_; }
+  void SetWidth(float v) override;
+  void SetHeight(float v) override;
+  float ScaleWidth() const override;
+  float ScaleHeight() const override;
+  void SetCaption(const rt::Text& caption) override { caption_ = caption; }
+  host::ControlGeometry& Control(std::string_view name) override;
+  host::ListView& List(std::string_view name) override;
+  void Hide() override { visible_ = false; }
+
+  const rt::Text& Caption() const { return caption_; }
+  bool Visible() const { return visible_; }
+  void SetVisible(bool v) { visible_ = v; }
+  headless::List* FindList(std::string_view name) const;
+  Button* FindButton(std::string_view name) const;
+  // Controls that take the focus, in tab order.
+  std::vector<std::string> TabOrder() const;
+  std::string focus;
+
+ private:
+  float width_, height_;
+  rt::Text caption_;
+  bool visible_ = false;
+  std::vector<std::unique_ptr<Button>> buttons_;
+  std::vector<std::unique_ptr<headless::List>> lists_;
+  std::vector<std::pair<int, std::string>> tabs_;
+};
+
+struct Message {
+  rt::Text prompt;
+  rt::Int16 style;
+};
+
+// One step of the scripted user while a form is shown modally.
+struct Action {
+  enum class Kind { kSelectRow, kClick, kEnter, kEsc, kDblClick, kCloseBox, kTab, kInspect };
+  Kind kind;
+  std::int32_t row = -1;      // kSelectRow, kDblClick (-1: none / empty area)
+  std::string control;        // kClick
+  rt::Int16 shift = 0;        // kEnter, kTab: 1 Shift, 2 Ctrl
+  std::function<void(Window&)> inspect;
+
+  static Action SelectRow(std::int32_t row) { return {Kind::kSelectRow, row}; }
+  static Action SelectNone() { return {Kind::kSelectRow, -1}; }
+  static Action Click(std::string control) { return {Kind::kClick, -1, std::move(control)}; }
+  static Action Enter(rt::Int16 shift = 0) { return {Kind::kEnter, -1, {}, shift}; }
+  static Action Esc() { return {Kind::kEsc}; }
+  // A double-click on row `row` selects it first; -1 hits no row.
+  static Action DblClick(std::int32_t row = -1) { return {Kind::kDblClick, row}; }
+  static Action CloseBox() { return {Kind::kCloseBox}; }
+  static Action Tab(rt::Int16 shift = 0) { return {Kind::kTab, -1, {}, shift}; }
+  static Action Inspect(std::function<void(Window&)> f) {
+    Action a{Kind::kInspect};
+    a.inspect = std::move(f);
+    return a;
+  }
+};
+
+// Records the property-changed notices of one control.
+class Site : public host::ControlSite {
+ public:
+  void PropertyChanged(std::string_view name) override { notices.emplace_back(name); }
+  std::vector<std::string> notices;
+};
+
+class Host : public host::ControlHost {
+ public:
+  explicit Host(host::DataAccess& data) : data_(data) {}
+  ~Host() override;
+
+  void MsgBox(const rt::Text& prompt, rt::Int16 style) override;
+  host::Form& SharedForm(std::string_view key,
+                         const std::function<std::unique_ptr<host::Form>()>& make) override;
+  void Load(host::Form& form) override;
+  void Show(host::Form& form, rt::Int16 style) override;
+  void Unload(host::Form& form) override;
+  host::DataAccess& Data() override { return data_; }
+
+  // The scripted user: actions for the coming modal shows, taken in order.
+  void Script(std::vector<Action> actions);
+  // True once a modal show found no action left; the form was then closed
+  // with its close box so that nothing hangs.
+  bool ScriptRanOut() const { return scriptRanOut_; }
+
+  const std::vector<Message>& Messages() const { return messages_; }
+  void ClearMessages() { messages_.clear(); }
+  // Called for every message box, while it is up.
+  std::function<void(const Message&)> onMessage;
+
+  // The window of a loaded form, or null.
+  Window* WindowOf(const host::Form& form) const;
+  // The last window destroyed by an unload, kept for inspection.
+  const Window* LastUnloaded() const { return lastUnloaded_.get(); }
+  // "Load", "Activate", "Unload", "Show", "Hide" in the order they happened.
+  std::vector<std::string> events;
+  int modalShows = 0;
+
+ private:
+  void Perform(host::Form& form, Window& window, Action& action);
+
+  host::DataAccess& data_;
+  std::map<std::string, std::unique_ptr<host::Form>, std::less<>> shared_;
+  std::map<const host::Form*, std::unique_ptr<Window>> windows_;
+  std::unique_ptr<Window> lastUnloaded_;
+  std::deque<Action> script_;
+  std::vector<Message> messages_;
+  bool scriptRanOut_ = false;
+};
+
+}  // namespace headless

@@ -1,0 +1,307 @@
+#include "platform/sqlite/sqlite_data.h"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace sqlite {
+
+namespace {
+
+[[noreturn]] void RaiseSqlite(sqlite3* db, int rc) {
+  const char* msg = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  throw rt::Error(rc, rt::FromUtf8(msg != nullptr ? msg : sqlite3_errstr(rc)));
+}
+
+[[noreturn]] void RaiseOwn(std::int32_t number, const char16_t* text) { throw rt::Error(number, text); }
+
+}  // namespace
+
+// -------------------------------------------------------------- value texts
+
+std::string IntegerText(long long v) { return std::to_string(v); }
+
+std::string RealText(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  (void)ec;  // 64 bytes always hold the shortest form of a double
+  return std::string(buf, end);
+}
+
+std::string BlobText(const unsigned char* data, std::size_t size) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string s = "X'";
+  s.reserve(size * 2 + 3);
+  for (std::size_t i = 0; i < size; ++i) {
+    s.push_back(kHex[data[i] >> 4]);
+    s.push_back(kHex[data[i] & 0xF]);
+  }
+  s.push_back('\'');
+  return s;
+}
+
+// -------------------------------------------------------------- connection
+
+std::shared_ptr<Connection> Connection::OpenFile(const std::string& path, bool readOnly) {
+  sqlite3* db = nullptr;
+  int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    rt::Error e(rc, rt::FromUtf8(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    sqlite3_close(db);
+    throw e;
+  }
+  sqlite3_extended_result_codes(db, 0);
+  return std::shared_ptr<Connection>(new Connection(db));
+}
+
+std::shared_ptr<Connection> Connection::OpenMemory() { return OpenFile(":memory:", false); }
+
+Connection::~Connection() { Close(); }
+
+void Connection::Close() {
+  if (db_ != nullptr) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+}
+
+void Connection::Execute(const std::string& sql) {
+  if (db_ == nullptr) RaiseOwn(kErrConnection, u"The connection is closed.");
+  char* err = nullptr;
+  int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+  if (rc != SQLITE_OK) {
+    rt::Error e(rc, rt::FromUtf8(err != nullptr ? err : sqlite3_errstr(rc)));
+    sqlite3_free(err);
+    throw e;
+  }
+}
+
+// --------------------------------------------------------------- recordset
+
+namespace {
+
+class Recordset;
+
+class Field : public host::Field {
+ public:
+  Field(const Recordset& rs, int column) : rs_(rs), column_(column) {}
+  rt::Text Name() const override;
+  std::optional<rt::Text> Value() const override;
+
+ private:
+  const Recordset& rs_;
+  int column_;
+};
+
+class Recordset : public host::Recordset, public host::Fields {
+ public:
+  void SetCursorLocation(std::int32_t location) override {
+    if (open_) RaiseOwn(kErrArguments, u"The cursor location cannot be changed while the recordset is open.");
+    cursorLocation_ = location;
+  }
+  void Open(const rt::Text& source, const host::ConnectionRef& connection, std::int32_t cursorType,
+            std::int32_t lockType, std::int32_t options) override;
+  host::Fields& GetFields() override {
+    CheckOpen();
+    return *this;
+  }
+  std::int32_t RecordCount() override {
+    CheckOpen();
+    return static_cast<std::int32_t>(rows_.size());
+  }
+  void MoveFirst() override {
+    CheckOpen();
+    Seek(0);
+  }
+  void MoveNext() override {
+    CheckOpen();
+    if (current_ >= rows_.size()) RaiseOwn(kErrBofEof, u"There is no current record.");
+    Seek(current_ + 1);
+  }
+  void Close() override {
+    CheckOpen();
+    open_ = false;
+    names_.clear();
+    fields_.clear();
+    arena_.clear();
+    rows_.clear();
+  }
+
+  // Fields
+  std::int32_t Count() const override {
+    CheckOpen();
+    return static_cast<std::int32_t>(names_.size());
+  }
+  host::Field& Item(rt::Int16 index) override {
+    CheckOpen();
+    if (index < 0 || static_cast<std::size_t>(index) >= fields_.size())
+      RaiseOwn(kErrNotFound, u"No field has that index in the result.");
+    return fields_[static_cast<std::size_t>(index)];
+  }
+
+  // Behind Field.
+  const rt::Text& NameOf(int column) const { return names_[static_cast<std::size_t>(column)]; }
+  std::optional<rt::Text> ValueOf(int column) const {
+    CheckOpen();
+    if (current_ >= rows_.size()) RaiseOwn(kErrBofEof, u"There is no current record.");
+    const Cell& c = cells_[static_cast<std::size_t>(column)];
+    if (c.null) return std::nullopt;
+    return rt::FromUtf8(std::string_view(arena_.data() + c.offset, c.length));
+  }
+
+ private:
+  struct Cell {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    bool null = false;
+  };
+  void CheckOpen() const {
+    if (!open_) RaiseOwn(kErrClosed, u"The recordset is closed: the command returned no result set.");
+  }
+  void Seek(std::size_t row);
+  void Fetch(sqlite3* db, sqlite3_stmt* stmt);
+
+  bool open_ = false;
+  std::int32_t cursorLocation_ = 2;
+  std::vector<rt::Text> names_;
+  std::vector<Field> fields_;
+  // Every record packed in one arena: per cell a tag byte (0 null, 1 text),
+  // a length and the UTF-8 bytes. rows_ holds where each record starts.
+  std::string arena_;
+  std::vector<std::size_t> rows_;
+  std::size_t current_ = 0;
+  std::vector<Cell> cells_;  // the current record's cells
+};
+
+rt::Text Field::Name() const { return rs_.NameOf(column_); }
+std::optional<rt::Text> Field::Value() const { return rs_.ValueOf(column_); }
+
+void PutLength(std::string& a, std::size_t n) {
+  while (n >= 0x80) {
+    a.push_back(static_cast<char>((n & 0x7F) | 0x80));
+    n >>= 7;
+  }
+  a.push_back(static_cast<char>(n));
+}
+
+std::size_t GetLength(const std::string& a, std::size_t& pos) {
+  std::size_t v = 0;
+  int shift = 0;
+  for (;;) {
+    unsigned char b = static_cast<unsigned char>(a[pos++]);
+    v |= static_cast<std::size_t>(b & 0x7F) << shift;
+    if ((b & 0x80) == 0) return v;
+    shift += 7;
+  }
+}
+
+void Recordset::Seek(std::size_t row) {
+  current_ = row;
+  if (row >= rows_.size()) return;
+  std::size_t pos = rows_[row];
+  for (Cell& c : cells_) {
+    c.null = arena_[pos++] == 0;
+    c.length = c.null ? 0 : GetLength(arena_, pos);
+    c.offset = pos;
+    pos += c.length;
+  }
+}
+
+void Recordset::Fetch(sqlite3* db, sqlite3_stmt* stmt) {
+  const int columns = sqlite3_column_count(stmt);
+  std::string text;
+  for (;;) {
+    int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) RaiseSqlite(db, rc);
+    rows_.push_back(arena_.size());
+    for (int i = 0; i < columns; ++i) {
+      switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_NULL:
+          arena_.push_back(0);
+          continue;
+        case SQLITE_INTEGER:
+          text = IntegerText(sqlite3_column_int64(stmt, i));
+          break;
+        case SQLITE_FLOAT:
+          text = RealText(sqlite3_column_double(stmt, i));
+          break;
+        case SQLITE_BLOB: {
+          const void* p = sqlite3_column_blob(stmt, i);
+          text = BlobText(static_cast<const unsigned char*>(p),
+                          static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+          break;
+        }
+        default: {
+          const unsigned char* p = sqlite3_column_text(stmt, i);
+          text.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+          break;
+        }
+      }
+      arena_.push_back(1);
+      PutLength(arena_, text.size());
+      arena_.append(text);
+    }
+  }
+}
+
+void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connection,
+                     std::int32_t cursorType, std::int32_t lockType, std::int32_t options) {
+  (void)cursorType, (void)lockType, (void)options;  // the whole result is read either way
+  if (open_) RaiseOwn(kErrArguments, u"The recordset is already open.");
+  auto* conn = dynamic_cast<sqlite::Connection*>(connection.get());
+  if (connection == nullptr) RaiseOwn(kErrConnection, u"No connection was given.");
+  if (conn == nullptr) RaiseOwn(kErrArguments, u"The connection is not a SQLite connection.");
+  if (!conn->IsOpen()) RaiseOwn(kErrConnection, u"The connection is closed.");
+  sqlite3* db = conn->Handle();
+
+  const std::string sql = rt::ToUtf8(source);
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
+  if (rc != SQLITE_OK) RaiseSqlite(db, rc);
+  if (stmt == nullptr) return;  // an empty command: no result set, stays closed
+  struct Finalize {
+    sqlite3_stmt* s;
+    ~Finalize() { sqlite3_finalize(s); }
+  } finalize{stmt};
+
+  const int columns = sqlite3_column_count(stmt);
+  if (columns == 0) {
+    // A command without a result set runs, and the recordset stays closed.
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) RaiseSqlite(db, rc);
+    return;
+  }
+
+  std::vector<rt::Text> names;
+  for (int i = 0; i < columns; ++i) {
+    const char* n = sqlite3_column_name(stmt, i);
+    names.push_back(rt::FromUtf8(n != nullptr ? n : ""));
+  }
+  arena_.clear();
+  rows_.clear();
+  Fetch(db, stmt);
+  if (rows_.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    RaiseOwn(kErrArguments, u"The result has too many records.");
+
+  names_ = std::move(names);
+  fields_.clear();
+  fields_.reserve(names_.size());
+  for (int i = 0; i < columns; ++i) fields_.emplace_back(*this, i);
+  cells_.assign(names_.size(), Cell{});
+  open_ = true;
+  Seek(0);
+}
+
+}  // namespace
+
+std::unique_ptr<host::Recordset> DataAccess::CreateRecordset() { return std::make_unique<Recordset>(); }
+
+}  // namespace sqlite

@@ -1,0 +1,254 @@
+#include "runtime/rt.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace rt {
+
+// ------------------------------------------------------------------- Texts
+
+Text FromUtf8(std::string_view s) {
+  Text out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  const std::size_t n = s.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    char32_t cp;
+    std::size_t len;
+    if (c < 0x80) { cp = c; len = 1; }
+    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
+    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
+    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
+    else { out.push_back(u'\uFFFD'); ++i; continue; }
+    if (i + len > n) { out.push_back(u'\uFFFD'); ++i; continue; }
+    bool ok = true;
+    for (std::size_t k = 1; k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) { ok = false; break; }
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not characters.
+    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (!ok || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back(u'\uFFFD');
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
+std::string ToUtf8(const Text& t) {
+  std::string out;
+  out.reserve(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    char32_t cp = t[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < t.size() && t[i + 1] >= 0xDC00 &&
+        t[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;  // a lone surrogate has no UTF-8 form
+    }
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// ------------------------------------------------------------------ Errors
+
+Text StandardDescription(std::int32_t number) {
+  switch (number) {
+    case err::kOverflow: return u"Overflow";
+    case err::kOutOfMemory: return u"Out of memory";
+    case err::kSubscriptOutOfRange: return u"Subscript out of range";
+    case err::kTypeMismatch: return u"Type mismatch";
+    case err::kInternal: return u"Internal error";
+    case err::kObjectNotSet: return u"Object variable or With block variable not set";
+    case err::kInvalidPropertyValue: return u"Invalid property value";
+    default: return u"Application-defined or object-defined error";
+  }
+}
+
+Error::Error(std::int32_t number, Text description)
+    : number_(number), description_(std::move(description)) {
+  what_ = std::to_string(number_) + ": " + ToUtf8(description_);
+}
+
+Error::Error(std::int32_t number) : Error(number, StandardDescription(number)) {}
+
+void Raise(std::int32_t number) { throw Error(number); }
+
+Error CurrentError() {
+  try {
+    throw;
+  } catch (const Error& e) {
+    return e;
+  } catch (const std::bad_alloc&) {
+    return Error(err::kOutOfMemory);
+  } catch (const std::exception& e) {
+    return Error(err::kInternal, FromUtf8(e.what()));
+  } catch (...) {
+    return Error(err::kInternal);
+  }
+}
+
+// -------------------------------------------------------- 16-bit integers
+
+Int16 CInt16(std::int64_t v) {
+  if (v < std::numeric_limits<Int16>::min() || v > std::numeric_limits<Int16>::max())
+    Raise(err::kOverflow);
+  return static_cast<Int16>(v);
+}
+
+Int16 Inc(Int16 v) { return CInt16(static_cast<std::int64_t>(v) + 1); }
+Int16 Add(Int16 a, Int16 b) { return CInt16(static_cast<std::int64_t>(a) + b); }
+Int16 Sub(Int16 a, Int16 b) { return CInt16(static_cast<std::int64_t>(a) - b); }
+
+// -------------------------------------------------------- Text conversions
+
+Text IntToText(std::int64_t v) {
+  std::string s = std::to_string(v);
+  return Text(s.begin(), s.end());
+}
+
+namespace {
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// Parses the number grammar of rt.h into a double; error 13 if the text is
+// no number. The digits are handed to from_chars, which is exact and ignores
+// the process locale, so the fraction mark is always '.'.
+double ParseNumber(const Text& t) {
+  std::size_t i = 0, n = t.size();
+  while (i < n && IsBlank(t[i])) ++i;
+  while (n > i && IsBlank(t[n - 1])) --n;
+  std::string ascii;
+  bool negative = false;
+  if (i < n && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
+  std::size_t digits = 0;
+  while (i < n && t[i] >= u'0' && t[i] <= u'9') { ascii.push_back(static_cast<char>(t[i++])); ++digits; }
+  if (i < n && t[i] == u'.') {
+    ascii.push_back('.');
+    ++i;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') { ascii.push_back(static_cast<char>(t[i++])); ++digits; }
+  }
+  if (digits == 0) Raise(err::kTypeMismatch);
+  if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+    ascii.push_back('e');
+    ++i;
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) ascii.push_back(static_cast<char>(t[i++]));
+    std::size_t expDigits = 0;
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') { ascii.push_back(static_cast<char>(t[i++])); ++expDigits; }
+    if (expDigits == 0) Raise(err::kTypeMismatch);
+  }
+  if (i != n) Raise(err::kTypeMismatch);
+  double v = 0;
+  auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v);
+  if (ec == std::errc::result_out_of_range) {
+    // from_chars reports underflow the same way; a tiny number is simply 0.
+    bool tiny = ascii.find('e') != std::string::npos &&
+                ascii.find("e-") != std::string::npos;
+    if (!tiny) Raise(err::kOverflow);
+    v = 0;
+  } else if (ec != std::errc() || end != ascii.data() + ascii.size()) {
+    Raise(err::kTypeMismatch);
+  }
+  if (!std::isfinite(v)) Raise(err::kOverflow);
+  return negative ? -v : v;
+}
+
+// Round half to even, whatever rounding mode the process has set.
+double RoundHalfEven(double v) {
+  double f = std::floor(v);
+  double diff = v - f;
+  if (diff > 0.5) return f + 1;
+  if (diff < 0.5) return f;
+  return std::fmod(f, 2.0) == 0 ? f : f + 1;
+}
+
+}  // namespace
+
+float TextToSingle(const Text& t) {
+  double v = ParseNumber(t);
+  if (std::fabs(v) > std::numeric_limits<float>::max()) Raise(err::kOverflow);
+  return static_cast<float>(v);
+}
+
+std::int32_t TextToLong(const Text& t) {
+  double r = RoundHalfEven(ParseNumber(t));
+  if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max())
+    Raise(err::kOverflow);
+  return static_cast<std::int32_t>(r);
+}
+
+Int16 TextToInt16(const Text& t) {
+  double r = RoundHalfEven(ParseNumber(t));
+  if (r < std::numeric_limits<Int16>::min() || r > std::numeric_limits<Int16>::max())
+    Raise(err::kOverflow);
+  return static_cast<Int16>(r);
+}
+
+Text Trim(const Text& t) {
+  std::size_t b = 0, e = t.size();
+  while (b < e && t[b] == u' ') ++b;
+  while (e > b && t[e - 1] == u' ') --e;
+  return t.substr(b, e - b);
+}
+
+namespace {
+// Case folding for the text comparison: ASCII and the Latin-1 letters, which
+// is what a separator search needs; other characters compare as they are.
+char16_t Fold(char16_t c) {
+  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
+  return c;
+}
+}  // namespace
+
+Text UCase(const Text& t) {
+  Text out(t);
+  for (char16_t& c : out) {
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c = static_cast<char16_t>(c - 32);
+  }
+  return out;
+}
+
+std::int64_t InStrText(const Text& text, const Text& what) {
+  if (what.empty()) return 1;
+  if (what.size() > text.size()) return 0;
+  for (std::size_t i = 0; i + what.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < what.size() && Fold(text[i + k]) == Fold(what[k])) ++k;
+    if (k == what.size()) return static_cast<std::int64_t>(i) + 1;
+  }
+  return 0;
+}
+
+}  // namespace rt

@@ -1,0 +1,153 @@
+// The runtime semantics that every other module relies on: 16-bit Booleans,
+// texts of 16-bit characters, checked 16-bit integers, dynamic arrays with
+// run-time bounds, numbered errors and the text conversions. Everything that
+// must behave exactly like the control's automation contract lives here and
+// nowhere else.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+// ---------------------------------------------------------------- Booleans
+// Automation Booleans are 16 bits wide: True is -1 (all bits set), False 0.
+using Boolean = std::int16_t;
+inline constexpr Boolean True = -1;
+inline constexpr Boolean False = 0;
+constexpr Boolean ToBoolean(bool b) { return b ? True : False; }
+
+// ------------------------------------------------------------------- Texts
+// A counted string of 16-bit characters; the empty text has length 0.
+using Text = std::u16string;
+
+Text FromUtf8(std::string_view utf8);
+std::string ToUtf8(const Text& text);
+
+// ------------------------------------------------------------------ Errors
+namespace err {
+inline constexpr std::int32_t kOutOfMemory = 7;
+inline constexpr std::int32_t kOverflow = 6;
+inline constexpr std::int32_t kSubscriptOutOfRange = 9;
+inline constexpr std::int32_t kTypeMismatch = 13;
+inline constexpr std::int32_t kInternal = 51;
+inline constexpr std::int32_t kObjectNotSet = 91;
+inline constexpr std::int32_t kInvalidPropertyValue = 380;
+}  // namespace err
+
+// An error as the automation caller sees it: a number and a description.
+class Error : public std::exception {
+ public:
+  Error(std::int32_t number, Text description);
+  explicit Error(std::int32_t number);  // with the standard description
+
+  std::int32_t Number() const noexcept { return number_; }
+  const Text& Description() const noexcept { return description_; }
+  const char* what() const noexcept override { return what_.c_str(); }
+
+ private:
+  std::int32_t number_;
+  Text description_;
+  std::string what_;
+};
+
+// The standard description of a runtime error number ("Overflow", ...).
+Text StandardDescription(std::int32_t number);
+
+[[noreturn]] void Raise(std::int32_t number);
+
+// Turns whatever is in flight inside a catch(...) block into an Error, so that
+// a handler that "catches every error" also catches allocation failures and
+// faults of lower layers instead of letting them escape.
+Error CurrentError();
+
+// -------------------------------------------------------- 16-bit integers
+using Int16 = std::int16_t;
+
+// Conversion into a 16-bit integer: error 6 instead of wrapping.
+Int16 CInt16(std::int64_t value);
+// i + 1 with the same guard; used as the increment of every 16-bit loop.
+Int16 Inc(Int16 value);
+Int16 Add(Int16 a, Int16 b);
+Int16 Sub(Int16 a, Int16 b);
+
+// A counted loop with a 16-bit counter: like the language's For loop, the
+// counter is incremented after the last pass too, so a loop that ends at
+// 32767 raises the overflow error once its last pass is done.
+template <class Body>
+void ForInt16(Int16 from, Int16 to, Body&& body) {
+  for (Int16 i = from; i <= to; i = Inc(i)) body(i);
+}
+
+// ---------------------------------------------------------- Dynamic arrays
+// An array whose bounds are set at run time, lower bound 0. A new array is
+// "not created": it has no bounds, and any access raises error 9.
+template <class T>
+class DynArray {
+ public:
+  bool IsCreated() const noexcept { return created_; }
+
+  // Upper bound; error 9 for an array that was never created.
+  std::int32_t UBound() const {
+    if (!created_) Raise(err::kSubscriptOutOfRange);
+    return static_cast<std::int32_t>(items_.size()) - 1;
+  }
+
+  // New bounds 0..upper, contents discarded (every element the empty value).
+  void ReDim(std::int32_t upper) {
+    CheckBound(upper);
+    std::vector<T> fresh(static_cast<std::size_t>(upper) + 1);
+    items_.swap(fresh);
+    created_ = true;
+  }
+
+  // New bounds 0..upper, elements inside the new bounds kept, new ones empty.
+  void ReDimPreserve(std::int32_t upper) {
+    CheckBound(upper);
+    items_.resize(static_cast<std::size_t>(upper) + 1);
+    created_ = true;
+  }
+
+  T& operator[](std::int32_t index) { return items_[Checked(index)]; }
+  const T& operator[](std::int32_t index) const { return items_[Checked(index)]; }
+
+ private:
+  // A bound below 0 is refused before anything changes.
+  static void CheckBound(std::int32_t upper) {
+    if (upper < 0) Raise(err::kSubscriptOutOfRange);
+  }
+  std::size_t Checked(std::int32_t index) const {
+    if (!created_ || index < 0 || static_cast<std::size_t>(index) >= items_.size())
+      Raise(err::kSubscriptOutOfRange);
+    return static_cast<std::size_t>(index);
+  }
+
+  bool created_ = false;
+  std::vector<T> items_;
+};
+
+// -------------------------------------------------------- Text conversions
+// Decimal text of an integer: a minus sign when negative, no blanks or zeros.
+Text IntToText(std::int64_t value);
+
+// A number written as text: optional blanks around it, an optional sign,
+// digits with an optional '.' fraction and an optional exponent. Anything
+// else, the empty text included, is error 13.
+float TextToSingle(const Text& text);      // error 6 beyond single range
+std::int32_t TextToLong(const Text& text); // fraction rounds half to even; 6 out of range
+Int16 TextToInt16(const Text& text);       // same rounding; 6 out of range
+
+// The text with leading and trailing space characters removed.
+Text Trim(const Text& text);
+
+// Upper case of the ASCII and Latin-1 letters; other characters unchanged.
+Text UCase(const Text& text);
+
+// 1-based position of the first occurrence of `what` in `text`, letters
+// compared without case; 0 when absent. An empty `what` is found at 1.
+std::int64_t InStrText(const Text& text, const Text& what);
+
+}  // namespace rt
