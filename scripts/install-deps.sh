@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and running PIK need,
+# on a fresh Debian 12 machine. Safe to run again. Needs root (or sudo).
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+# Linux build, tests, benchmarks and the terminal front end.
+LINUX_PKGS=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
+  libbenchmark-dev libsqlite3-dev sqlite3 libncurses-dev tmux)
+# The Windows component library: cross compilers, type-library compiler,
+# Wine to register and run it, an X server for its dialog, ODBC for data.
+WIN_PKGS=(mingw-w64 mingw-w64-tools libwine-dev wine wine64 wine32:i386 xvfb
+  unixodbc libsqliteodbc libsqliteodbc:i386 libodbc2:i386 libodbcinst2:i386)
+
+want=("${LINUX_PKGS[@]}")
+if [ "${PIK_NO_WINDOWS:-0}" != "1" ]; then want+=("${WIN_PKGS[@]}"); fi
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
+
+if [ "${PIK_NO_WINDOWS:-0}" != "1" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+fi
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
