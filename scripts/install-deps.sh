@@ -27,4 +27,4 @@ if [ "${PIK_NO_WINDOWS:-0}" != "1" ] && ! dpkg --print-foreign-architectures | g
   $SUDO dpkg --add-architecture i386
 fi
 $SUDO apt-get update -q
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"
