@@ -145,6 +145,7 @@ Window* Host::WindowOf(const host::Form& form) const {
 
 void Host::Load(host::Form& form) {
   if (WindowOf(form) != nullptr) return;  // already loaded: nothing to build
+  lastUnloaded_.reset();  // kept for inspection only until the next load
   auto window = std::make_unique<Window>(form.Design());
   form.AttachWindow(window.get());
   windows_[&form] = std::move(window);

@@ -186,7 +186,8 @@ class Host : public host::ControlHost {
 
   // The window of a loaded form, or null.
   Window* WindowOf(const host::Form& form) const;
-  // The last window destroyed by an unload, kept for inspection.
+  // The last window destroyed by an unload, kept for inspection until the
+  // next load.
   const Window* LastUnloaded() const { return lastUnloaded_.get(); }
   // "Load", "Activate", "Unload", "Show", "Hide" in the order they happened.
   std::vector<std::string> events;

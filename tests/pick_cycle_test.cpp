@@ -1,0 +1,261 @@
+// The pick cycle as an application sees it: ShowPik's result, Cancel,
+// EmptyList and SelectedText, for every way a cycle can end.
+#include "tests/fixture.h"
+
+namespace pik_test {
+namespace {
+
+constexpr char16_t kCancelledAccess[] = u"Cannot access value if PIK is cancelled";
+
+void DefineFourColumns(control::Pik& pik) {
+  pik.AddHeader(0, u"Code", 900);
+  pik.AddHeader(1, u"Name", 2000);
+  pik.AddHeader(2, u"Group", 1000);
+  pik.AddHeader(3, u"Price", 800);
+}
+
+struct Way {
+  const char* name;
+  std::vector<Action> script;
+};
+
+void PrintTo(const Way& w, std::ostream* os) { *os << w.name; }
+
+class ChosenRow : public PickTest, public ::testing::WithParamInterface<Way> {};
+
+TEST_P(ChosenRow, EndsAsAPickWithTrimmedTexts) {
+  DefineFourColumns(pik);
+  host.Script(GetParam().script);
+  EXPECT_EQ(pik.ShowPik(), rt::True);
+  EXPECT_EQ(pik.Cancel(), rt::False);
+  EXPECT_EQ(pik.EmptyList(), rt::False);
+  // Row 1 is B2; its name is stored padded and its group is NULL.
+  EXPECT_EQ(Row(3), (std::vector<std::string>{"B2", "Banana split", "", "2.25"}));
+  EXPECT_TRUE(host.Messages().empty());
+  EXPECT_FALSE(host.ScriptRanOut());
+  EXPECT_EQ(host.modalShows, 1);
+  EXPECT_FALSE(Dlg().IsLoaded());  // every cycle ends with the dialog unloaded
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ChosenRow,
+    ::testing::Values(
+        Way{"OkButton", {Action::SelectRow(1), Action::Click("cmdOk")}},
+        Way{"Enter", {Action::SelectRow(1), Action::Enter()}},
+        Way{"ShiftEnter", {Action::SelectRow(1), Action::Enter(1)}},
+        Way{"CtrlEnter", {Action::SelectRow(1), Action::Enter(2)}},
+        Way{"DoubleClick", {Action::DblClick(1)}},
+        Way{"TabToOkThenEnter", {Action::SelectRow(1), Action::Tab(), Action::Enter()}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class CancelledCycle : public PickTest, public ::testing::WithParamInterface<Way> {};
+
+TEST_P(CancelledCycle, EndsAsACancelAndKeepsTheEarlierTexts) {
+  DefineFourColumns(pik);
+  host.Script({Action::SelectRow(2), Action::Enter()});
+  ASSERT_EQ(pik.ShowPik(), rt::True);
+
+  host.Script(GetParam().script);
+  EXPECT_EQ(pik.ShowPik(), rt::False);
+  EXPECT_EQ(pik.Cancel(), rt::True);
+  EXPECT_EQ(pik.EmptyList(), rt::False);
+  EXPECT_EQ(pik.SelectedText(0), u"");
+  EXPECT_EQ(host.Messages().back().prompt, kCancelledAccess);
+  EXPECT_EQ(host.Messages().back().style, 0);
+  EXPECT_FALSE(host.ScriptRanOut());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CancelledCycle,
+    ::testing::Values(Way{"CancelButton", {Action::SelectRow(1), Action::Click("cmdCancel")}},
+                      Way{"Esc", {Action::SelectRow(1), Action::Esc()}},
+                      Way{"CloseBox", {Action::SelectRow(1), Action::CloseBox()}},
+                      Way{"EnterOnCancel",
+                          {Action::SelectRow(1), Action::Tab(), Action::Tab(), Action::Enter()}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PickTest, EmptyResultIsNotShownAndReportsEmpty) {
+  DefineFourColumns(pik);
+  pik.PikSQL(u"SELECT code, name FROM empty_items");
+  EXPECT_EQ(pik.ShowPik(), rt::True);
+  EXPECT_EQ(pik.Cancel(), rt::True);
+  EXPECT_EQ(pik.EmptyList(), rt::True);
+  EXPECT_EQ(host.modalShows, 0);
+  EXPECT_TRUE(host.Messages().empty());
+  for (rt::Int16 i : {0, 1, 3}) {  // every index answers with the message
+    EXPECT_EQ(pik.SelectedText(i), u"");
+    EXPECT_EQ(host.Messages().back().prompt, kCancelledAccess);
+  }
+}
+
+TEST_F(PickTest, ConfirmingWithoutASelectionEndsAsACancelAfterTheMessage) {
+  DefineFourColumns(pik);
+  host.Script({Action::SelectNone(), Action::Click("cmdOk")});
+  EXPECT_EQ(pik.ShowPik(), rt::False);
+  EXPECT_EQ(pik.Cancel(), rt::True);
+  EXPECT_EQ(pik.EmptyList(), rt::False);
+  ASSERT_EQ(host.Messages().size(), 1u);
+  EXPECT_EQ(host.Messages()[0].prompt, u"Object Variable not set.");
+  EXPECT_EQ(host.Messages()[0].style, 0);
+  EXPECT_FALSE(Dlg().IsLoaded());
+  // A double-click on empty space in the list behaves the same.
+  host.ClearMessages();
+  host.Script({Action::DblClick(-1)});
+  EXPECT_EQ(pik.ShowPik(), rt::False);
+  EXPECT_EQ(host.Messages()[0].prompt, u"Object Variable not set.");
+}
+
+TEST_F(PickTest, OtherErrorsInTheCycleShowNumberDashDescription) {
+  // The list has one column, but the dialog is made to report two while it
+  // is shown: reading the missing sub-item fails inside the cycle.
+  pik.PikSQL(u"SELECT code FROM items");
+  pik.AddHeader(0, u"Code", 900);
+  host.Script({Action::SelectRow(0), Action::Inspect([this](headless::Window&) { Dlg().p_iMaxCols = 1; }),
+               Action::Click("cmdOk")});
+  EXPECT_EQ(pik.ShowPik(), rt::False);
+  EXPECT_EQ(pik.Cancel(), rt::True);
+  ASSERT_EQ(host.Messages().size(), 1u);
+  EXPECT_EQ(host.Messages()[0].prompt, u"380-Invalid property value");
+  EXPECT_EQ(host.Messages()[0].style, 0);
+  EXPECT_FALSE(Dlg().IsLoaded());
+}
+
+TEST_F(PickTest, SelectedTextRaisesSubscriptErrorsToTheCaller) {
+  // A new control has no chosen row at all.
+  try {
+    pik.SelectedText(0);
+    ADD_FAILURE() << "no error";
+  } catch (const rt::Error& e) {
+    EXPECT_EQ(e.Number(), 9);
+  }
+  EXPECT_TRUE(host.Messages().empty());
+
+  DefineFourColumns(pik);
+  host.Script({Action::SelectRow(0), Action::Enter()});
+  ASSERT_EQ(pik.ShowPik(), rt::True);
+  EXPECT_EQ(pik.SelectedText(3), u"0.5");
+  for (rt::Int16 bad : {4, -1}) {
+    try {
+      pik.SelectedText(bad);
+      ADD_FAILURE() << "no error for " << bad;
+    } catch (const rt::Error& e) {
+      EXPECT_EQ(e.Number(), 9);
+    }
+  }
+}
+
+TEST_F(PickTest, HeadersHandedOverAsDescriptorsInIndexOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<rt::Int16, const char16_t*, rt::Int16>> calls;
+    std::vector<rt::Text> descriptors;
+  } cases[] = {
+      {"redefining a lower index drops the columns above it",
+       {{0, u"A", 10}, {1, u"B", 20}, {2, u"C", 30}, {1, u"B2", 25}},
+       {u"A||10", u"B2||25"}},
+      {"an index never set is handed over as ||0", {{1, u"B", 20}}, {u"||0", u"B||20"}},
+      {"negative width", {{0, u"Neg", -15}}, {u"Neg||-15"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless::Host h(data);
+    headless::Site s;
+    control::Pik p(h, s);
+    p.ActiveConnection(db);
+    p.PikSQL(u"SELECT code, name FROM items");
+    for (auto& [i, text, width] : c.calls) p.AddHeader(i, text, width);
+    std::vector<rt::Text> seen;
+    h.Script({Action::Inspect([&](headless::Window&) {
+                auto& d = dialog::FrmPik::Shared(h).HeaderDescriptors();
+                for (std::int32_t i = 0; i <= d.UBound(); ++i) seen.push_back(d[i]);
+              }),
+              Action::Click("cmdCancel")});
+    p.ShowPik();
+    EXPECT_EQ(seen, c.descriptors);
+  }
+}
+
+TEST_F(PickTest, AddHeaderWithNegativeIndexFailsAndChangesNothing) {
+  pik.AddHeader(0, u"Code", 900);
+  try {
+    pik.AddHeader(-1, u"Bad", 1);
+    ADD_FAILURE() << "no error";
+  } catch (const rt::Error& e) {
+    EXPECT_EQ(e.Number(), 9);
+  }
+  host.Script({Action::Inspect([this](headless::Window&) {
+                 EXPECT_EQ(Dlg().HeaderDescriptors().UBound(), 0);
+                 EXPECT_EQ(Dlg().HeaderDescriptors()[0], u"Code||900");
+               }),
+               Action::Click("cmdCancel")});
+  pik.ShowPik();
+}
+
+TEST_F(PickTest, CycleWritesTheDialogFields) {
+  pik.PikTitle(u"Choose one");
+  pik.ShowPik();  // no headers: the fill says so, then shows field-name columns
+  dialog::FrmPik& d = Dlg();
+  EXPECT_EQ(d.m_iHeight, u"5000");
+  EXPECT_EQ(d.m_iWidth, u"5000");
+  EXPECT_EQ(d.m_sCaption, u"Choose one");
+  EXPECT_EQ(d.m_bHeaderInit, rt::False);
+  EXPECT_EQ(d.mSQL, u"SELECT code, name, grp, price FROM items ORDER BY code");
+  EXPECT_EQ(d.mConn, nullptr);  // the dialog lets go after the fill
+  EXPECT_EQ(d.HeaderDescriptors().UBound(), 0);
+  EXPECT_EQ(d.HeaderDescriptors()[0], u"");
+  EXPECT_EQ(host.Messages().front().prompt, u"Atleast one Column Header must be initialised");
+}
+
+TEST_F(PickTest, FailedOpenEndsAsACancelWhateverTheEarlierCycleLeft) {
+  DefineFourColumns(pik);
+  struct Case { const char* name; const char16_t* before; } cases[] = {
+      {"first cycle", nullptr},
+      {"after a pick", u"SELECT code, name, grp, price FROM items"},
+      {"after an empty result", u"SELECT code, name FROM empty_items"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before) {
+      pik.PikSQL(c.before);
+      host.Script({Action::SelectRow(0), Action::Enter()});
+      pik.ShowPik();
+    }
+    host.ClearMessages();
+    host.modalShows = 0;
+    pik.PikSQL(u"SELEKT nothing");
+    EXPECT_EQ(pik.ShowPik(), rt::False);
+    EXPECT_EQ(pik.Cancel(), rt::True);
+    EXPECT_EQ(pik.EmptyList(), rt::False);
+    EXPECT_EQ(host.modalShows, 0);
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(host.Messages()[0].prompt,
+              u"Active Connection may not be initialised or SQL Query may be wrong.");
+    EXPECT_EQ(host.Messages()[0].style, 0);
+    EXPECT_EQ(Dlg().mConn, db);  // kept after a failed open
+  }
+}
+
+TEST_F(PickTest, UnsetOrClosedConnectionIsAnOpenFailure) {
+  DefineFourColumns(pik);
+  pik.ActiveConnection(nullptr);
+  EXPECT_EQ(pik.ShowPik(), rt::False);
+  EXPECT_EQ(host.Messages().at(0).prompt,
+            u"Active Connection may not be initialised or SQL Query may be wrong.");
+  auto closed = sqlite::Connection::OpenMemory();
+  closed->Close();
+  pik.ActiveConnection(closed);
+  EXPECT_EQ(pik.ShowPik(), rt::False);
+  EXPECT_EQ(host.Messages().size(), 2u);
+}
+
+TEST_F(PickTest, ConnectionHandedOverOnceServesEveryCycle) {
+  DefineFourColumns(pik);
+  for (int i = 0; i < 3; ++i) {
+    host.Script({Action::SelectRow(i), Action::Enter()});
+    ASSERT_EQ(pik.ShowPik(), rt::True);
+  }
+  EXPECT_EQ(pik.SelectedText(0), u"C3");
+}
+
+}  // namespace
+}  // namespace pik_test
