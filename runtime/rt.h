@@ -26,6 +26,10 @@ using Text = std::u16string;
 
 Text FromUtf8(std::string_view utf8);
 std::string ToUtf8(const Text& text);
+// For writing UTF-8 into storage of the caller's: the length first, then
+// the bytes (exactly that many) from `out` on.
+std::size_t Utf8Length(const Text& text);
+void WriteUtf8(const Text& text, char* out);
 
 // ------------------------------------------------------------------ Errors
 namespace err {

@@ -1,14 +1,15 @@
 // Compact storage of a list's rows: every row's cells (its text, then its
-// sub-items) packed as UTF-8 in one arena, each cell prefixed by its length.
-// A list of 32,768 rows costs little more than its text bytes, and adding a
-// row with its sub-items in order is an append.
+// sub-items) packed as UTF-8, each prefixed by its length, in chunked
+// storage. A list of 32,768 rows costs little more than its text bytes, and
+// adding a row with its sub-items in order is an append.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "platform/common/arena.h"
 #include "runtime/rt.h"
 
 namespace platform {
@@ -18,27 +19,23 @@ class ListStore {
   std::int32_t RowCount() const { return static_cast<std::int32_t>(rows_.size()); }
   void Clear();
   // Appends a row holding `text` as its cell 0; returns its index.
-  std::int32_t AddRow(std::string_view utf8);
-  // Cell `cell` of `row`; a cell never set reads as empty.
+  std::int32_t AddRow(const rt::Text& text);
+  // Cell `cell` of `row` as UTF-8; a cell never set reads as empty.
   std::string_view Cell(std::int32_t row, std::int32_t cell) const;
-  rt::Text CellText(std::int32_t row, std::int32_t cell) const {
-    return rt::FromUtf8(Cell(row, cell));
-  }
-  void SetCell(std::int32_t row, std::int32_t cell, std::string_view utf8);
+  rt::Text CellText(std::int32_t row, std::int32_t cell) const { return rt::FromUtf8(Cell(row, cell)); }
+  void SetCell(std::int32_t row, std::int32_t cell, const rt::Text& text);
   // Bytes held, for measurements.
-  std::size_t ArenaBytes() const { return arena_.size(); }
+  std::size_t Bytes() const { return arena_.Bytes() + rows_.size() * sizeof(Row); }
 
  private:
   struct Row {
-    std::uint32_t offset = 0;
-    std::uint32_t length = 0;
+    Arena::Pos pos = 0;
     std::uint32_t cells = 0;
   };
-  void Append(std::string_view utf8);
-  std::vector<std::string_view> Decode(const Row& row) const;
+  void PutCell(const rt::Text& text);
 
-  std::string arena_;
-  std::vector<Row> rows_;
+  Arena arena_;
+  std::deque<Row> rows_;  // grows without moving what it holds
 };
 
 }  // namespace platform

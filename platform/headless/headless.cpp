@@ -28,7 +28,7 @@ void List::ColumnHeadersAdd(const rt::Text& text, float width) {
 }
 
 host::ListItem List::ListItemsAdd(const std::optional<rt::Text>& value) {
-  std::int32_t index = rows_.AddRow(value ? rt::ToUtf8(*value) : std::string());
+  std::int32_t index = rows_.AddRow(value ? *value : rt::Text());
   return host::ListItem(this, index);
 }
 
@@ -53,7 +53,7 @@ rt::Text List::SubItemText(std::int32_t index, rt::Int16 i) const {
 
 void List::SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) {
   CheckSubItem(i);
-  rows_.SetCell(index, i, rt::ToUtf8(text));
+  rows_.SetCell(index, i, text);
 }
 
 // ------------------------------------------------------------------ Window

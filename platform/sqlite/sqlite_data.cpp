@@ -4,7 +4,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <deque>
 #include <limits>
+
+#include "platform/common/arena.h"
 
 namespace sqlite {
 
@@ -48,7 +51,10 @@ std::string BlobText(const unsigned char* data, std::size_t size) {
 
 std::shared_ptr<Connection> Connection::OpenFile(const std::string& path, bool readOnly) {
   sqlite3* db = nullptr;
-  int flags = readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  // A connection lives on its application's user-interface thread, so the
+  // per-call locking of a connection shared between threads is not needed.
+  int flags = (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) |
+              SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     rt::Error e(rc, rt::FromUtf8(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
@@ -128,7 +134,7 @@ class Recordset : public host::Recordset, public host::Fields {
     open_ = false;
     names_.clear();
     fields_.clear();
-    arena_.clear();
+    arena_.Clear();
     rows_.clear();
   }
 
@@ -150,15 +156,14 @@ class Recordset : public host::Recordset, public host::Fields {
     CheckOpen();
     if (current_ >= rows_.size()) RaiseOwn(kErrBofEof, u"There is no current record.");
     const Cell& c = cells_[static_cast<std::size_t>(column)];
-    if (c.null) return std::nullopt;
-    return rt::FromUtf8(std::string_view(arena_.data() + c.offset, c.length));
+    if (c.data == nullptr) return std::nullopt;
+    return rt::FromUtf8(std::string_view(c.data, c.length));
   }
 
  private:
   struct Cell {
-    std::size_t offset = 0;
+    const char* data = nullptr;  // null for a null value
     std::size_t length = 0;
-    bool null = false;
   };
   void CheckOpen() const {
     if (!open_) RaiseOwn(kErrClosed, u"The recordset is closed: the command returned no result set.");
@@ -170,10 +175,10 @@ class Recordset : public host::Recordset, public host::Fields {
   std::int32_t cursorLocation_ = 2;
   std::vector<rt::Text> names_;
   std::vector<Field> fields_;
-  // Every record packed in one arena: per cell a tag byte (0 null, 1 text),
-  // a length and the UTF-8 bytes. rows_ holds where each record starts.
-  std::string arena_;
-  std::vector<std::size_t> rows_;
+  // Every record packed in chunked storage: per cell its length + 1 (0 for
+  // a null) and its UTF-8 bytes. rows_ holds where each record starts.
+  platform::Arena arena_;
+  std::deque<platform::Arena::Pos> rows_;
   std::size_t current_ = 0;
   std::vector<Cell> cells_;  // the current record's cells
 };
@@ -181,49 +186,34 @@ class Recordset : public host::Recordset, public host::Fields {
 rt::Text Field::Name() const { return rs_.NameOf(column_); }
 std::optional<rt::Text> Field::Value() const { return rs_.ValueOf(column_); }
 
-void PutLength(std::string& a, std::size_t n) {
-  while (n >= 0x80) {
-    a.push_back(static_cast<char>((n & 0x7F) | 0x80));
-    n >>= 7;
-  }
-  a.push_back(static_cast<char>(n));
-}
-
-std::size_t GetLength(const std::string& a, std::size_t& pos) {
-  std::size_t v = 0;
-  int shift = 0;
-  for (;;) {
-    unsigned char b = static_cast<unsigned char>(a[pos++]);
-    v |= static_cast<std::size_t>(b & 0x7F) << shift;
-    if ((b & 0x80) == 0) return v;
-    shift += 7;
-  }
-}
-
 void Recordset::Seek(std::size_t row) {
   current_ = row;
   if (row >= rows_.size()) return;
-  std::size_t pos = rows_[row];
+  const char* p = arena_.Data(rows_[row]);
   for (Cell& c : cells_) {
-    c.null = arena_[pos++] == 0;
-    c.length = c.null ? 0 : GetLength(arena_, pos);
-    c.offset = pos;
-    pos += c.length;
+    std::size_t tagged = platform::GetLength(p);
+    c.data = tagged == 0 ? nullptr : p;
+    c.length = tagged == 0 ? 0 : tagged - 1;
+    p += c.length;
   }
 }
 
 void Recordset::Fetch(sqlite3* db, sqlite3_stmt* stmt) {
   const int columns = sqlite3_column_count(stmt);
   std::string text;
+  auto put = [this](const char* data, std::size_t n) {
+    platform::PutLength(arena_, n + 1);
+    arena_.Append(data, n);
+  };
   for (;;) {
     int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) RaiseSqlite(db, rc);
-    rows_.push_back(arena_.size());
+    arena_.Start();
     for (int i = 0; i < columns; ++i) {
       switch (sqlite3_column_type(stmt, i)) {
         case SQLITE_NULL:
-          arena_.push_back(0);
+          platform::PutLength(arena_, 0);
           continue;
         case SQLITE_INTEGER:
           text = IntegerText(sqlite3_column_int64(stmt, i));
@@ -239,14 +229,13 @@ void Recordset::Fetch(sqlite3* db, sqlite3_stmt* stmt) {
         }
         default: {
           const unsigned char* p = sqlite3_column_text(stmt, i);
-          text.assign(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
-          break;
+          put(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+          continue;
         }
       }
-      arena_.push_back(1);
-      PutLength(arena_, text.size());
-      arena_.append(text);
+      put(text.data(), text.size());
     }
+    rows_.push_back(arena_.Open());
   }
 }
 
@@ -285,7 +274,7 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
     const char* n = sqlite3_column_name(stmt, i);
     names.push_back(rt::FromUtf8(n != nullptr ? n : ""));
   }
-  arena_.clear();
+  arena_.Clear();
   rows_.clear();
   Fetch(db, stmt);
   if (rows_.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
