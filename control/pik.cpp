@@ -10,8 +10,15 @@ constexpr char16_t kCancelledAccess[] = u"Cannot access value if PIK is cancelle
 constexpr char16_t kObjectNotSet[] = u"Object Variable not set.";
 }  // namespace
 
+const host::FaceDesign& PikFaceDesign() {
+  static const host::FaceDesign design{
+      0xFFFF80, 1050, 465, {"PropPik"}, {{"lblPik", u"PIK", 0xFFFF80, 45, 105, 315, 195, true}}};
+  return design;
+}
+
 Pik::Pik(host::ControlHost& host, host::ControlSite& site) : host_(host), site_(site) {
   Initialize();
+  site_.Attach(*this);
 }
 
 void Pik::Initialize() {
@@ -140,7 +147,48 @@ void Pik::PikWidth(rt::Int16 vNewValue) {
 
 void Pik::Caption(const rt::Text& vNewValue) {
   m_sFaceCaption = vNewValue;
+  if (host::Face* face = site_.GetFace()) {
+    host::Label& label = face->FaceLabel("lblPik");
+    label.SetCaption(u"PIK: " + vNewValue);
+    FitToLabel(*face);
+  }
   site_.PropertyChanged("Caption");
+}
+
+// ------------------------------------------------------ container events
+
+namespace {
+constexpr char16_t kDefaultTitle[] = u"Select from List";
+}  // namespace
+
+void Pik::ReadProperties(host::PropertyBag& PropBag) {
+  // Stored sizes are taken as they stand, unclamped; a size that is no
+  // 16-bit integer stops the read at its entry.
+  m_sPikSQL = rt::CStr(PropBag.ReadProperty("PikSQL", rt::Text()));
+  m_iPikHeight = rt::CInt16(PropBag.ReadProperty("PikHeight", m_iDefHeight));
+  m_iPikWidth = rt::CInt16(PropBag.ReadProperty("PikWidth", m_iDefWidth));
+  m_sPikTitle = rt::CStr(PropBag.ReadProperty("PikTitle", rt::Text(kDefaultTitle)));
+  Caption(rt::CStr(PropBag.ReadProperty("Caption", rt::Text())));
+}
+
+void Pik::WriteProperties(host::PropertyBag& PropBag) {
+  PropBag.WriteProperty("PikSQL", m_sPikSQL, rt::Text());
+  PropBag.WriteProperty("PikHeight", m_iPikHeight, m_iDefHeight);
+  PropBag.WriteProperty("PikWidth", m_iPikWidth, m_iDefWidth);
+  PropBag.WriteProperty("PikTitle", m_sPikTitle, rt::Text(kDefaultTitle));
+  PropBag.WriteProperty("Caption", m_sFaceCaption, rt::Text());
+}
+
+void Pik::Resize() {
+  if (host::Face* face = site_.GetFace()) FitToLabel(*face);
+}
+
+void Pik::FitToLabel(host::Face& face) {
+  host::Label& label = face.FaceLabel("lblPik");
+  label.SetTop(0);
+  label.SetLeft(0);
+  face.SetHeight(label.Height());
+  face.SetWidth(label.Width());
 }
 
 }  // namespace control

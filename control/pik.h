@@ -7,7 +7,10 @@
 
 namespace control {
 
-class Pik {
+// The control's face as designed: a light-yellow surface with one label.
+const host::FaceDesign& PikFaceDesign();
+
+class Pik : public host::ControlEvents {
  public:
   Pik(host::ControlHost& host, host::ControlSite& site);
 
@@ -31,7 +34,13 @@ class Pik {
   const rt::Text& Caption() const { return m_sFaceCaption; }
   void Caption(const rt::Text& vNewValue);
 
+  // ---- events raised by the container
+  void ReadProperties(host::PropertyBag& PropBag) override;
+  void WriteProperties(host::PropertyBag& PropBag) override;
+  void Resize() override;
+
  private:
+  void FitToLabel(host::Face& face);
   void Initialize();
 
   host::ControlHost& host_;

@@ -104,6 +104,63 @@ class Form {
   Window* window_ = nullptr;
 };
 
+// ------------------------------------------------------- Stored properties
+// The container's store of a control's settings, kept with its form.
+class PropertyBag {
+ public:
+  virtual ~PropertyBag() = default;
+  // The value stored under `name`, or `defaultValue` when there is none.
+  virtual rt::Variant ReadProperty(std::string_view name, const rt::Variant& defaultValue) = 0;
+  virtual void WriteProperty(std::string_view name, const rt::Variant& value,
+                             const rt::Variant& defaultValue) = 0;
+};
+
+// ------------------------------------------------------------ Control face
+// A label that sizes itself to its caption: its size is up to date when read.
+class Label : public ControlGeometry {
+ public:
+  virtual rt::Text Caption() const = 0;
+  virtual void SetCaption(const rt::Text& caption) = 0;
+};
+
+struct LabelDesign {
+  std::string name;
+  rt::Text caption;
+  std::uint32_t backColor;  // 0xRRGGBB
+  float left, top, width, height;
+  bool autoSize = true;
+};
+
+// A control's surface as designed: its colour, its designed size, its
+// property pages and its child labels.
+struct FaceDesign {
+  std::uint32_t backColor;  // 0xRRGGBB
+  float width, height;
+  std::vector<std::string> propertyPages;
+  std::vector<LabelDesign> labels;
+};
+
+// The drawn surface of a control in a designer, built from its FaceDesign.
+class Face {
+ public:
+  virtual ~Face() = default;
+  virtual Label& FaceLabel(std::string_view name) = 0;
+  // The control's own size, twips. A change raises Resize on the control.
+  virtual float Width() const = 0;
+  virtual float Height() const = 0;
+  virtual void SetWidth(float v) = 0;
+  virtual void SetHeight(float v) = 0;
+};
+
+// Events that the container raises on a control.
+class ControlEvents {
+ public:
+  virtual ~ControlEvents() = default;
+  virtual void ReadProperties(PropertyBag& bag) = 0;
+  virtual void WriteProperties(PropertyBag& bag) = 0;
+  virtual void Resize() = 0;
+};
+
 // ------------------------------------------------------------ Control site
 // What the container gives each control instance of its own.
 class ControlSite {
@@ -111,6 +168,71 @@ class ControlSite {
   virtual ~ControlSite() = default;
   // The named property changed: the container stores the properties again.
   virtual void PropertyChanged(std::string_view name) = 0;
+  // The control's face, or null where none is drawn (the control is
+  // invisible at run time).
+  virtual Face* GetFace() { return nullptr; }
+  // The control introduces itself, so that the container can raise its events.
+  virtual void Attach(ControlEvents& events) { (void)events; }
+};
+
+// ---------------------------------------------------------- Access by name
+// An object reached the way an automation client reaches it: properties read
+// and written by name. A write converts the value to the property's type or
+// raises the conversion's error (13, 6).
+class NamedObject {
+ public:
+  virtual ~NamedObject() = default;
+  virtual rt::Variant GetProperty(std::string_view name) = 0;
+  virtual void SetProperty(std::string_view name, const rt::Variant& value) = 0;
+};
+
+// ---------------------------------------------------------- Property pages
+class TextBox : public ControlGeometry {
+ public:
+  virtual rt::Text Text() const = 0;
+  // Raises the box's Change event when the text really changes.
+  virtual void SetText(const rt::Text& text) = 0;
+};
+
+// What a property page needs of the designer that shows it.
+class PageHost {
+ public:
+  virtual ~PageHost() = default;
+  // The controls selected in the designer; item 0 is the first.
+  virtual NamedObject& SelectedControls(std::int32_t index) = 0;
+  virtual std::int32_t SelectedCount() const = 0;
+  // Set True to let the user apply.
+  virtual void SetChanged(rt::Boolean changed) = 0;
+};
+
+// Base of property page classes; the designer builds the page's window from
+// Design() and raises the events.
+class PropertyPage {
+ public:
+  virtual ~PropertyPage() = default;
+  virtual const FormDesign& Design() const = 0;
+  virtual void Change(std::string_view textBox) = 0;
+  virtual void SelectionChanged() = 0;
+  virtual void ApplyChanges() = 0;
+
+  // The page's text boxes while it is shown; error 91 otherwise.
+  TextBox& Box(std::string_view name) const {
+    if (boxes_ == nullptr) rt::Raise(rt::err::kObjectNotSet);
+    return boxes_(name);
+  }
+  PageHost& Host() const {
+    if (host_ == nullptr) rt::Raise(rt::err::kObjectNotSet);
+    return *host_;
+  }
+  // For designers only.
+  void AttachPage(PageHost* host, std::function<TextBox&(std::string_view)> boxes) {
+    host_ = host;
+    boxes_ = std::move(boxes);
+  }
+
+ private:
+  PageHost* host_ = nullptr;
+  std::function<TextBox&(std::string_view)> boxes_;
 };
 
 // -------------------------------------------------------------- The host

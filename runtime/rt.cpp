@@ -250,6 +250,37 @@ Int16 TextToInt16(const Text& t) {
   return static_cast<Int16>(r);
 }
 
+Int16 CInt16(const Variant& v) {
+  struct Visit {
+    Int16 operator()(Empty) const { return 0; }
+    Int16 operator()(Int16 i) const { return i; }
+    Int16 operator()(std::int32_t i) const { return CInt16(static_cast<std::int64_t>(i)); }
+    Int16 operator()(double d) const {
+      double r = RoundHalfEven(d);
+      if (!(r >= -32768.0 && r <= 32767.0)) Raise(err::kOverflow);
+      return static_cast<Int16>(r);
+    }
+    Int16 operator()(const Text& t) const { return TextToInt16(t); }
+  };
+  return std::visit(Visit{}, v);
+}
+
+Text CStr(const Variant& v) {
+  struct Visit {
+    Text operator()(Empty) const { return Text(); }
+    Text operator()(Int16 i) const { return IntToText(i); }
+    Text operator()(std::int32_t i) const { return IntToText(i); }
+    Text operator()(double d) const {
+      char buf[64];
+      auto [end, ec] = std::to_chars(buf, buf + sizeof buf, d);
+      (void)ec;
+      return Text(buf, end);
+    }
+    Text operator()(const Text& t) const { return t; }
+  };
+  return std::visit(Visit{}, v);
+}
+
 Text Trim(const Text& t) {
   std::size_t b = 0, e = t.size();
   while (b < e && t[b] == u' ') ++b;

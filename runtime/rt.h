@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace rt {
@@ -149,6 +150,19 @@ Text Trim(const Text& text);
 
 // Upper case of the ASCII and Latin-1 letters; other characters unchanged.
 Text UCase(const Text& text);
+
+// ---------------------------------------------------------------- Variants
+// A value whose type is known only at run time: what a property bag stores
+// and what access by name passes. Empty is the value never set.
+struct Empty {
+  bool operator==(const Empty&) const = default;
+};
+using Variant = std::variant<Empty, Int16, std::int32_t, double, Text>;
+
+// Conversions as an automation client makes them: a text must be a number
+// (error 13, the empty text included), and the number must fit (error 6).
+Int16 CInt16(const Variant& value);
+Text CStr(const Variant& value);
 
 // 1-based position of the first occurrence of `what` in `text`, letters
 // compared without case; 0 when absent. An empty `what` is found at 1.

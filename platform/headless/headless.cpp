@@ -268,3 +268,119 @@ void Host::Perform(host::Form& form, Window& window, Action& a) {
 }
 
 }  // namespace headless
+
+namespace headless {
+
+// -------------------------------------------------------------- the face
+
+Label::Label(const host::LabelDesign& d)
+    : design(d), geometry_(d.left, d.top, d.width, d.height), caption_(d.caption) {}
+
+void Label::SetCaption(const rt::Text& caption) {
+  caption_ = caption;
+  if (!design.autoSize) return;
+  std::size_t lines = 1, longest = 0, current = 0;
+  for (char16_t c : caption) {
+    if (c == u'\n') {
+      ++lines;
+      longest = std::max(longest, current);
+      current = 0;
+    } else if (c != u'\r') {
+      ++current;
+    }
+  }
+  longest = std::max(longest, current);
+  geometry_.SetWidth(static_cast<float>(longest) * kCharWidth);
+  geometry_.SetHeight(static_cast<float>(lines) * kLineHeight);
+}
+
+Face::Face(const host::FaceDesign& d) : design(d), width_(d.width), height_(d.height) {
+  for (const host::LabelDesign& l : d.labels) labels_.push_back(std::make_unique<headless::Label>(l));
+}
+
+headless::Label* Face::FindLabel(std::string_view name) {
+  for (auto& l : labels_)
+    if (l->design.name == name) return l.get();
+  return nullptr;
+}
+
+host::Label& Face::FaceLabel(std::string_view name) {
+  if (headless::Label* l = FindLabel(name)) return *l;
+  rt::Raise(rt::err::kObjectNotSet);
+}
+
+void Face::SetWidth(float v) {
+  if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
+  if (v == width_) return;
+  width_ = v;
+  ++resizes;
+  if (events) events->Resize();
+}
+
+void Face::SetHeight(float v) {
+  if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
+  if (v == height_) return;
+  height_ = v;
+  ++resizes;
+  if (events) events->Resize();
+}
+
+void Site::Attach(host::ControlEvents& e) {
+  events = &e;
+  if (face_) face_->events = &e;
+}
+
+void Site::SetExtent(float width, float height) {
+  if (!face_) return;
+  face_->SetWidth(width);
+  face_->SetHeight(height);
+}
+
+// ------------------------------------------------------------------- bag
+
+rt::Variant Bag::ReadProperty(std::string_view name, const rt::Variant& defaultValue) {
+  reads.emplace_back(name);
+  auto it = values.find(name);
+  return it == values.end() ? defaultValue : it->second;
+}
+
+void Bag::WriteProperty(std::string_view name, const rt::Variant& value,
+                        const rt::Variant& defaultValue) {
+  writes.push_back({std::string(name), value, defaultValue});
+  values[std::string(name)] = value;
+}
+
+// -------------------------------------------------------- property pages
+
+void TextBox::SetText(const rt::Text& text) {
+  if (text == text_) return;
+  text_ = text;
+  if (onChange_) onChange_();
+}
+
+PageHost::PageHost(host::PropertyPage& page, std::vector<host::NamedObject*> selection)
+    : page_(page), selection_(std::move(selection)) {
+  for (const host::ControlDesign& c : page.Design().controls) {
+    if (c.kind != host::ControlKind::kTextBox) continue;
+    std::string name = c.name;
+    boxes_.push_back(std::make_unique<TextBox>(c, [this, name] { page_.Change(name); }));
+  }
+  page_.AttachPage(this, [this](std::string_view name) -> host::TextBox& { return Box(name); });
+}
+
+PageHost::~PageHost() { page_.AttachPage(nullptr, nullptr); }
+
+host::NamedObject& PageHost::SelectedControls(std::int32_t index) {
+  ++selectionQueries;
+  if (index < 0 || static_cast<std::size_t>(index) >= selection_.size())
+    rt::Raise(rt::err::kSubscriptOutOfRange);
+  return *selection_[static_cast<std::size_t>(index)];
+}
+
+TextBox& PageHost::Box(std::string_view name) {
+  for (auto& b : boxes_)
+    if (b->design.name == name) return *b;
+  rt::Raise(rt::err::kObjectNotSet);
+}
+
+}  // namespace headless

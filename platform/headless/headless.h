@@ -153,11 +153,138 @@ struct Action {
   }
 };
 
-// Records the property-changed notices of one control.
+// Deterministic text metrics for labels that size themselves: every
+// character 90 twips wide, every line 195 twips high.
+inline constexpr float kCharWidth = 90;
+inline constexpr float kLineHeight = 195;
+
+class Label : public host::Label {
+ public:
+  explicit Label(const host::LabelDesign& d);
+  rt::Text Caption() const override { return caption_; }
+  void SetCaption(const rt::Text& caption) override;
+  float Left() const override { return geometry_.Left(); }
+  float Top() const override { return geometry_.Top(); }
+  float Width() const override { return geometry_.Width(); }
+  float Height() const override { return geometry_.Height(); }
+  void SetLeft(float v) override { geometry_.SetLeft(v); }
+  void SetTop(float v) override { geometry_.SetTop(v); }
+  void SetWidth(float v) override { geometry_.SetWidth(v); }
+  void SetHeight(float v) override { geometry_.SetHeight(v); }
+  host::LabelDesign design;
+
+ private:
+  Geometry geometry_;
+  rt::Text caption_;
+};
+
+// A control's surface on a design form: its labels and its own size; a
+// size that really changes raises Resize on the control.
+class Face : public host::Face {
+ public:
+  explicit Face(const host::FaceDesign& design);
+  host::Label& FaceLabel(std::string_view name) override;
+  float Width() const override { return width_; }
+  float Height() const override { return height_; }
+  void SetWidth(float v) override;
+  void SetHeight(float v) override;
+  headless::Label* FindLabel(std::string_view name);
+
+  host::ControlEvents* events = nullptr;
+  int resizes = 0;
+  host::FaceDesign design;
+
+ private:
+  float width_, height_;
+  std::vector<std::unique_ptr<headless::Label>> labels_;
+};
+
+// The container's place for one control: property-changed notices, and, on
+// a design form, the control's face.
 class Site : public host::ControlSite {
  public:
+  Site() = default;  // at run time: no face
+  explicit Site(const host::FaceDesign& design) : face_(std::make_unique<Face>(design)) {}
+
   void PropertyChanged(std::string_view name) override { notices.emplace_back(name); }
+  host::Face* GetFace() override { return face_.get(); }
+  void Attach(host::ControlEvents& events) override;
+  headless::Face* FaceOf() { return face_.get(); }
+  // The container gives the control a new size, as a designer does when the
+  // control is placed or stretched.
+  void SetExtent(float width, float height);
+
   std::vector<std::string> notices;
+  host::ControlEvents* events = nullptr;
+
+ private:
+  std::unique_ptr<Face> face_;
+};
+
+// A property bag that keeps what is written, and logs writes and reads.
+class Bag : public host::PropertyBag {
+ public:
+  struct Write {
+    std::string name;
+    rt::Variant value, defaultValue;
+    bool operator==(const Write&) const = default;
+  };
+  rt::Variant ReadProperty(std::string_view name, const rt::Variant& defaultValue) override;
+  void WriteProperty(std::string_view name, const rt::Variant& value,
+                     const rt::Variant& defaultValue) override;
+  std::map<std::string, rt::Variant, std::less<>> values;
+  std::vector<Write> writes;
+  std::vector<std::string> reads;
+};
+
+// ---------------------------------------------------------- property pages
+
+class TextBox : public host::TextBox {
+ public:
+  TextBox(const host::ControlDesign& d, std::function<void()> onChange)
+      : design(d), geometry_(d.left, d.top, d.width, d.height), onChange_(std::move(onChange)) {}
+  rt::Text Text() const override { return text_; }
+  void SetText(const rt::Text& text) override;
+  float Left() const override { return geometry_.Left(); }
+  float Top() const override { return geometry_.Top(); }
+  float Width() const override { return geometry_.Width(); }
+  float Height() const override { return geometry_.Height(); }
+  void SetLeft(float v) override { geometry_.SetLeft(v); }
+  void SetTop(float v) override { geometry_.SetTop(v); }
+  void SetWidth(float v) override { geometry_.SetWidth(v); }
+  void SetHeight(float v) override { geometry_.SetHeight(v); }
+  host::ControlDesign design;
+
+ private:
+  Geometry geometry_;
+  rt::Text text_;
+  std::function<void()> onChange_;
+};
+
+// A designer showing one property page for a selection of controls.
+class PageHost : public host::PageHost {
+ public:
+  // Builds the page's boxes from its design and attaches the page.
+  PageHost(host::PropertyPage& page, std::vector<host::NamedObject*> selection);
+  ~PageHost() override;
+
+  host::NamedObject& SelectedControls(std::int32_t index) override;
+  std::int32_t SelectedCount() const override { return static_cast<std::int32_t>(selection_.size()); }
+  void SetChanged(rt::Boolean changed) override { this->changed = changed; }
+
+  // The designer's side: show the selection, let the user type, apply.
+  void ShowSelection() { page_.SelectionChanged(); }
+  void Type(std::string_view box, const rt::Text& text) { Box(box).SetText(text); }
+  void Apply() { page_.ApplyChanges(); }
+
+  TextBox& Box(std::string_view name);
+  rt::Boolean changed = rt::False;
+  int selectionQueries = 0;
+
+ private:
+  host::PropertyPage& page_;
+  std::vector<host::NamedObject*> selection_;
+  std::vector<std::unique_ptr<TextBox>> boxes_;
 };
 
 class Host : public host::ControlHost {
