@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 
 #include "control/pik.h"
@@ -123,9 +124,13 @@ BENCHMARK(BM_PickCycle)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+    // With repetitions the mean stands for the benchmark; without, its run.
+    for (const Run& r : runs) {
+      const bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
+      if (mean || (r.run_type == Run::RT_Iteration && !means_.count(r.run_name.function_name)))
         times_[r.run_name.function_name] = r.GetAdjustedRealTime();
+      if (mean) means_.insert(r.run_name.function_name);
+    }
     ConsoleReporter::ReportRuns(runs);
   }
   void Finalize() override {
@@ -137,6 +142,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::map<std::string, double> times_;
+  std::set<std::string> means_;
 };
 
 }  // namespace

@@ -68,12 +68,16 @@ void FrmPik::FillList() {
       const rt::Int16 n = rt::CInt16(static_cast<std::int64_t>(rs->RecordCount()) - 1);
       // Every text of a record is read before its item is added, so a failing
       // read never leaves a half-filled row.
+      // The buffers keep their room from record to record.
       std::vector<rt::Text> row(static_cast<std::size_t>(p_iMaxCols > 0 ? p_iMaxCols + 1 : 1));
+      std::optional<rt::Text> first;
       rt::ForInt16(0, n, [&](rt::Int16) {
         rt::ForInt16(1, p_iMaxCols, [&](rt::Int16 k) {
-          row[static_cast<std::size_t>(k)] = fields.Item(k).Value().value_or(rt::Text());
+          fields.Item(k).ReadValue(row[static_cast<std::size_t>(k)]);  // a null reads as empty
         });
-        host::ListItem item = list.ListItemsAdd(fields.Item(0).Value());
+        if (!first) first.emplace();
+        if (!fields.Item(0).ReadValue(*first)) first.reset();
+        host::ListItem item = list.ListItemsAdd(first);
         rt::ForInt16(1, p_iMaxCols,
                      [&](rt::Int16 k) { item.SubItems(k, row[static_cast<std::size_t>(k)]); });
         rs->MoveNext();

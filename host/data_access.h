@@ -30,6 +30,13 @@ class Field {
   virtual rt::Text Name() const = 0;
   // The current record's value as text; nullopt for a null value.
   virtual std::optional<rt::Text> Value() const = 0;
+  // The same into a buffer of the caller's, which keeps its room from one
+  // record to the next; false (and `out` emptied) for a null value.
+  virtual bool ReadValue(rt::Text& out) const {
+    std::optional<rt::Text> v = Value();
+    out = v ? std::move(*v) : rt::Text();
+    return v.has_value();
+  }
 };
 
 class Fields {

@@ -10,8 +10,14 @@ namespace rt {
 // ------------------------------------------------------------------- Texts
 
 Text FromUtf8(std::string_view s) {
+  Text out;
+  AssignFromUtf8(out, s);
+  return out;
+}
+
+void AssignFromUtf8(Text& out, std::string_view s) {
   // Never more units than bytes: write into room for all, then cut.
-  Text out(s.size(), u'\0');
+  out.resize(s.size());
   char16_t* o = out.data();
   std::size_t i = 0;
   const std::size_t n = s.size();
@@ -52,7 +58,6 @@ Text FromUtf8(std::string_view s) {
     i += len;
   }
   out.resize(static_cast<std::size_t>(o - out.data()));
-  return out;
 }
 
 namespace {

@@ -26,6 +26,8 @@ constexpr Boolean ToBoolean(bool b) { return b ? True : False; }
 using Text = std::u16string;
 
 Text FromUtf8(std::string_view utf8);
+// The same into `out`, reusing its room.
+void AssignFromUtf8(Text& out, std::string_view utf8);
 std::string ToUtf8(const Text& text);
 // For writing UTF-8 into storage of the caller's: the length first, then
 // the bytes (exactly that many) from `out` on.

@@ -98,6 +98,7 @@ class Field : public host::Field {
   Field(const Recordset& rs, int column) : rs_(rs), column_(column) {}
   rt::Text Name() const override;
   std::optional<rt::Text> Value() const override;
+  bool ReadValue(rt::Text& out) const override;
 
  private:
   const Recordset& rs_;
@@ -159,6 +160,13 @@ class Recordset : public host::Recordset, public host::Fields {
     if (c.data == nullptr) return std::nullopt;
     return rt::FromUtf8(std::string_view(c.data, c.length));
   }
+  bool ReadValueOf(int column, rt::Text& out) const {
+    CheckOpen();
+    if (current_ >= rows_.size()) RaiseOwn(kErrBofEof, u"There is no current record.");
+    const Cell& c = cells_[static_cast<std::size_t>(column)];
+    rt::AssignFromUtf8(out, std::string_view(c.data, c.data ? c.length : 0));
+    return c.data != nullptr;
+  }
 
  private:
   struct Cell {
@@ -185,6 +193,7 @@ class Recordset : public host::Recordset, public host::Fields {
 
 rt::Text Field::Name() const { return rs_.NameOf(column_); }
 std::optional<rt::Text> Field::Value() const { return rs_.ValueOf(column_); }
+bool Field::ReadValue(rt::Text& out) const { return rs_.ReadValueOf(column_, out); }
 
 void Recordset::Seek(std::size_t row) {
   current_ = row;
