@@ -50,8 +50,22 @@ void Pik::AddHeader(rt::Int16 iCol, const rt::Text& sHeader, rt::Int16 iColWidth
 rt::Boolean Pik::ShowPik() {
   rt::Boolean result = rt::False;
   dialog::FrmPik* dlg = nullptr;
+  struct CycleMark {
+    dialog::FrmPik* dlg = nullptr;
+    ~CycleMark() {
+      if (dlg) dlg->inCycle = false;
+    }
+  } mark;
   try {
     dlg = &dialog::FrmPik::Shared(host_);
+    if (dlg->inCycle) {
+      // Another cycle owns the dialog: this one ends as a cancel at once,
+      // touching nothing of the other's.
+      m_bCancel = rt::True;
+      return rt::False;
+    }
+    dlg->inCycle = true;
+    mark.dlg = dlg;
     dlg->m_iHeight = rt::IntToText(m_iPikHeight);
     dlg->m_iWidth = rt::IntToText(m_iPikWidth);
     dlg->m_sCaption = m_sPikTitle;

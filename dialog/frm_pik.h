@@ -29,6 +29,11 @@ class FrmPik : public host::Form {
   // p_bEmptyList; with it the cycle ends as a cancel after the message.
   rt::Boolean p_bOpenFailed = rt::False;
 
+  // True while a pick cycle uses this dialog. The dialog is shared by every
+  // control on the thread, so a second cycle started from inside the first
+  // (a timer, a message box's event) must not run on it.
+  bool inCycle = false;
+
   // Write-only indexed property: the header descriptor of column iIdx.
   void PikHeaders(rt::Int16 iIdx, const rt::Text& vNewValue);
   rt::Boolean PikCanceled() const { return m_bPikCanceled; }

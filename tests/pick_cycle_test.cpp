@@ -248,6 +248,26 @@ TEST_F(PickTest, UnsetOrClosedConnectionIsAnOpenFailure) {
   EXPECT_EQ(host.Messages().size(), 2u);
 }
 
+TEST_F(PickTest, CycleStartedInsideARunningCycleEndsAsACancelAndLeavesTheFirstAlone) {
+  DefineFourColumns(pik);
+  headless::Site otherSite;
+  control::Pik other(host, otherSite);
+  other.ActiveConnection(db);
+  other.PikSQL(u"SELECT name FROM items");
+  rt::Boolean inner = rt::True;
+  host.Script({Action::SelectRow(2), Action::Inspect([&](headless::Window&) { inner = other.ShowPik(); }),
+               Action::Enter()});
+  EXPECT_EQ(pik.ShowPik(), rt::True);
+  EXPECT_EQ(inner, rt::False);
+  EXPECT_EQ(other.Cancel(), rt::True);
+  EXPECT_EQ(pik.SelectedText(0), u"C3");
+  EXPECT_TRUE(host.Messages().empty());
+  // Once the first is over, the other runs normally.
+  host.Script({Action::SelectRow(0), Action::Enter()});
+  EXPECT_EQ(other.ShowPik(), rt::True);
+  EXPECT_EQ(other.SelectedText(0), u"Apple");
+}
+
 TEST_F(PickTest, ConnectionHandedOverOnceServesEveryCycle) {
   DefineFourColumns(pik);
   for (int i = 0; i < 3; ++i) {
