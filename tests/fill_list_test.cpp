@@ -1,4 +1,5 @@
 // The dialog: its layout, its handlers, and the filling of its list.
+#include "tests/error_of.h"
 #include "tests/fixture.h"
 
 namespace pik_test {
@@ -226,12 +227,7 @@ TEST_F(FillTest, LoadFailsOnASizeTextThatIsNoNumber) {
   d.m_iWidth = u"wide";
   d.m_iHeight = u"5000";
   d.PikCanceled(rt::False);
-  try {
-    host.Load(d);
-    ADD_FAILURE() << "no error";
-  } catch (const rt::Error& e) {
-    EXPECT_EQ(e.Number(), 13);
-  }
+  EXPECT_EQ(ErrorOf([&] { host.Load(d); }), 13);
   EXPECT_EQ(d.PikCanceled(), rt::False);  // stopped before the later steps
   EXPECT_TRUE(host.Messages().empty());   // and before the fill
   host.Unload(d);
@@ -247,12 +243,7 @@ TEST_F(FillTest, HeaderDescriptorArrayOfTheDialog) {
   d.PikHeaders(2, u"z||3");
   EXPECT_EQ(d.HeaderDescriptors().UBound(), 2);
   EXPECT_EQ(d.HeaderDescriptors()[2], u"z||3");
-  try {
-    d.PikHeaders(-1, u"bad");
-    ADD_FAILURE() << "no error";
-  } catch (const rt::Error& e) {
-    EXPECT_EQ(e.Number(), 9);
-  }
+  EXPECT_EQ(ErrorOf([&] { d.PikHeaders(-1, u"bad"); }), 9);
 }
 
 TEST_F(FillTest, ActivationWithAnEmptyListHidesAtOnce) {

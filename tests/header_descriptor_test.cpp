@@ -3,8 +3,11 @@
 #include <optional>
 
 #include "dialog/header_descriptor.h"
+#include "tests/error_of.h"
 
 namespace {
+
+using pik_test::ErrorOf;
 
 TEST(HeaderDescriptor, IsHeaderSeparatorAndDecimalWidth) {
   EXPECT_EQ(dialog::MakeHeaderDescriptor(u"Code", 975), u"Code||975");
@@ -37,12 +40,7 @@ TEST(HeaderDescriptor, Parsing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(rt::ToUtf8(c.descriptor));
     if (c.error) {
-      try {
-        dialog::ParseHeaderDescriptor(c.descriptor);
-        ADD_FAILURE() << "no error";
-      } catch (const rt::Error& e) {
-        EXPECT_EQ(e.Number(), *c.error);
-      }
+      EXPECT_EQ(ErrorOf([&] { dialog::ParseHeaderDescriptor(c.descriptor); }), *c.error);
     } else {
       dialog::HeaderColumn col = dialog::ParseHeaderDescriptor(c.descriptor);
       EXPECT_EQ(col.text, c.text);
@@ -55,12 +53,7 @@ TEST(HeaderDescriptor, SeparatorPositionsAreSixteenBit) {
   // The separator at 32766: its position fits, the start of the width text does not.
   rt::Text far(32765, u'x');
   far += u"||1";
-  try {
-    dialog::ParseHeaderDescriptor(far);
-    ADD_FAILURE() << "no error";
-  } catch (const rt::Error& e) {
-    EXPECT_EQ(e.Number(), 6);
-  }
+  EXPECT_EQ(ErrorOf([&] { dialog::ParseHeaderDescriptor(far); }), 6);
   // At 32765 the width text still starts at 32767.
   rt::Text near(32764, u'x');
   near += u"||1";

@@ -1,5 +1,6 @@
 // The pick cycle as an application sees it: ShowPik's result, Cancel,
 // EmptyList and SelectedText, for every way a cycle can end.
+#include "tests/error_of.h"
 #include "tests/fixture.h"
 
 namespace pik_test {
@@ -122,12 +123,7 @@ TEST_F(PickTest, OtherErrorsInTheCycleShowNumberDashDescription) {
 
 TEST_F(PickTest, SelectedTextRaisesSubscriptErrorsToTheCaller) {
   // A new control has no chosen row at all.
-  try {
-    pik.SelectedText(0);
-    ADD_FAILURE() << "no error";
-  } catch (const rt::Error& e) {
-    EXPECT_EQ(e.Number(), 9);
-  }
+  EXPECT_EQ(ErrorOf([&] { pik.SelectedText(0); }), 9);
   EXPECT_TRUE(host.Messages().empty());
 
   DefineFourColumns(pik);
@@ -135,12 +131,7 @@ TEST_F(PickTest, SelectedTextRaisesSubscriptErrorsToTheCaller) {
   ASSERT_EQ(pik.ShowPik(), rt::True);
   EXPECT_EQ(pik.SelectedText(3), u"0.5");
   for (rt::Int16 bad : {4, -1}) {
-    try {
-      pik.SelectedText(bad);
-      ADD_FAILURE() << "no error for " << bad;
-    } catch (const rt::Error& e) {
-      EXPECT_EQ(e.Number(), 9);
-    }
+    EXPECT_EQ(ErrorOf([&] { pik.SelectedText(bad); }), 9);
   }
 }
 
@@ -177,12 +168,7 @@ TEST_F(PickTest, HeadersHandedOverAsDescriptorsInIndexOrder) {
 
 TEST_F(PickTest, AddHeaderWithNegativeIndexFailsAndChangesNothing) {
   pik.AddHeader(0, u"Code", 900);
-  try {
-    pik.AddHeader(-1, u"Bad", 1);
-    ADD_FAILURE() << "no error";
-  } catch (const rt::Error& e) {
-    EXPECT_EQ(e.Number(), 9);
-  }
+  EXPECT_EQ(ErrorOf([&] { pik.AddHeader(-1, u"Bad", 1); }), 9);
   host.Script({Action::Inspect([this](headless::Window&) {
                  EXPECT_EQ(Dlg().HeaderDescriptors().UBound(), 0);
                  EXPECT_EQ(Dlg().HeaderDescriptors()[0], u"Code||900");

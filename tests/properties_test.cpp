@@ -1,19 +1,10 @@
 // The control's stored properties, the property bag and the design face.
 #include "control/pik.h"
+#include "tests/error_of.h"
 #include "tests/fixture.h"
 
 namespace pik_test {
 namespace {
-
-template <class F>
-std::optional<int> ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const rt::Error& e) {
-    return e.Number();
-  }
-  return std::nullopt;
-}
 
 class Properties : public ::testing::Test {
  protected:

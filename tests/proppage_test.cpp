@@ -1,6 +1,7 @@
 // The property page against real controls, reached by name only.
 #include "control/pik_automation.h"
 #include "proppage/prop_pik.h"
+#include "tests/error_of.h"
 #include "tests/fixture.h"
 
 namespace pik_test {
@@ -85,12 +86,7 @@ TEST_F(Page, SizeTextThatDoesNotConvertStopsTheApplyAtItsStep) {
     firstSite.notices.clear();
     designer.Type("txtPikSQL", u"SELECT 2");
     designer.Type(c.box, c.text);
-    try {
-      designer.Apply();
-      ADD_FAILURE() << "no error";
-    } catch (const rt::Error& e) {
-      EXPECT_EQ(e.Number(), c.error);
-    }
+    EXPECT_EQ(ErrorOf([&] { designer.Apply(); }), c.error);
     EXPECT_EQ(firstSite.notices, c.notices);
     EXPECT_EQ(first.PikSQL(), u"SELECT 1");  // a later step: not written
   }
@@ -98,12 +94,7 @@ TEST_F(Page, SizeTextThatDoesNotConvertStopsTheApplyAtItsStep) {
 
 TEST_F(Page, EmptySelectionIsAnErrorToTheDesigner) {
   headless::PageHost none{page, {}};
-  try {
-    none.ShowSelection();
-    ADD_FAILURE() << "no error";
-  } catch (const rt::Error& e) {
-    EXPECT_EQ(e.Number(), 9);
-  }
+  EXPECT_EQ(ErrorOf([&] { none.ShowSelection(); }), 9);
 }
 
 }  // namespace

@@ -3,19 +3,11 @@
 #include <optional>
 
 #include "runtime/rt.h"
+#include "tests/error_of.h"
 
 namespace {
 
-// The error number a call raises, or nullopt when it raises none.
-template <class F>
-std::optional<int> ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const rt::Error& e) {
-    return e.Number();
-  }
-  return std::nullopt;
-}
+using pik_test::ErrorOf;
 
 TEST(Runtime, BooleansAreSixteenBitAllOnesForTrue) {
   static_assert(sizeof(rt::Boolean) == 2);

@@ -5,17 +5,13 @@
 #include <optional>
 
 #include "platform/sqlite/sqlite_data.h"
+#include "tests/error_of.h"
 
 namespace {
 
 template <class F>
 std::optional<rt::Error> ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const rt::Error& e) {
-    return e;
-  }
-  return std::nullopt;
+  return pik_test::RaisedError(f);
 }
 
 class SqliteData : public ::testing::Test {

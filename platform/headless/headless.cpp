@@ -4,17 +4,6 @@
 
 namespace headless {
 
-// ---------------------------------------------------------------- Geometry
-
-void Geometry::SetWidth(float v) {
-  if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
-  width_ = v;
-}
-void Geometry::SetHeight(float v) {
-  if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
-  height_ = v;
-}
-
 // -------------------------------------------------------------------- List
 
 void List::ListItemsClear() {
@@ -274,7 +263,7 @@ namespace headless {
 // -------------------------------------------------------------- the face
 
 Label::Label(const host::LabelDesign& d)
-    : design(d), geometry_(d.left, d.top, d.width, d.height), caption_(d.caption) {}
+    : WithGeometry(d.left, d.top, d.width, d.height), design(d), caption_(d.caption) {}
 
 void Label::SetCaption(const rt::Text& caption) {
   caption_ = caption;
@@ -290,8 +279,8 @@ void Label::SetCaption(const rt::Text& caption) {
     }
   }
   longest = std::max(longest, current);
-  geometry_.SetWidth(static_cast<float>(longest) * kCharWidth);
-  geometry_.SetHeight(static_cast<float>(lines) * kLineHeight);
+  SetWidth(static_cast<float>(longest) * kCharWidth);
+  SetHeight(static_cast<float>(lines) * kLineHeight);
 }
 
 Face::Face(const host::FaceDesign& d) : design(d), width_(d.width), height_(d.height) {

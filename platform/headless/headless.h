@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/control_host.h"
+#include "platform/common/geometry.h"
 #include "platform/common/list_store.h"
 
 namespace headless {
@@ -22,22 +23,7 @@ namespace headless {
 inline constexpr float kBorder = 45;
 inline constexpr float kCaptionBar = 330;
 
-// Position and size of one control; a negative size is refused with 380.
-class Geometry : public host::ControlGeometry {
- public:
-  Geometry(float l, float t, float w, float h) : left_(l), top_(t), width_(w), height_(h) {}
-  float Left() const override { return left_; }
-  float Top() const override { return top_; }
-  float Width() const override { return width_; }
-  float Height() const override { return height_; }
-  void SetLeft(float v) override { left_ = v; }
-  void SetTop(float v) override { top_ = v; }
-  void SetWidth(float v) override;
-  void SetHeight(float v) override;
-
- private:
-  float left_, top_, width_, height_;
-};
+using platform::Geometry;
 
 class Button : public Geometry {
  public:
@@ -46,27 +32,20 @@ class Button : public Geometry {
   host::ControlDesign design;
 };
 
-class List : public host::ListView {
+class List : public platform::WithGeometry<host::ListView> {
  public:
   struct Column {
     rt::Text text;
     float width;
   };
-  explicit List(const host::ControlDesign& d) : design(d), geometry_(d.left, d.top, d.width, d.height) {}
+  explicit List(const host::ControlDesign& d)
+      : WithGeometry(d.left, d.top, d.width, d.height), design(d) {}
 
   void ListItemsClear() override;
   void ColumnHeadersAdd(const rt::Text& text, float width) override;
   host::ListItem ListItemsAdd(const std::optional<rt::Text>& value) override;
   host::ListItem SelectedItem() override;
 
-  float Left() const override { return geometry_.Left(); }
-  float Top() const override { return geometry_.Top(); }
-  float Width() const override { return geometry_.Width(); }
-  float Height() const override { return geometry_.Height(); }
-  void SetLeft(float v) override { geometry_.SetLeft(v); }
-  void SetTop(float v) override { geometry_.SetTop(v); }
-  void SetWidth(float v) override { geometry_.SetWidth(v); }
-  void SetHeight(float v) override { geometry_.SetHeight(v); }
 
   // Inspection and the scripted user's selection.
   const std::vector<Column>& Columns() const { return columns_; }
@@ -84,7 +63,6 @@ class List : public host::ListView {
 
  private:
   void CheckSubItem(rt::Int16 i) const;
-  Geometry geometry_;
   std::vector<Column> columns_;
   platform::ListStore rows_;
   std::int32_t selected_ = -1;
@@ -158,23 +136,14 @@ struct Action {
 inline constexpr float kCharWidth = 90;
 inline constexpr float kLineHeight = 195;
 
-class Label : public host::Label {
+class Label : public platform::WithGeometry<host::Label> {
  public:
   explicit Label(const host::LabelDesign& d);
   rt::Text Caption() const override { return caption_; }
   void SetCaption(const rt::Text& caption) override;
-  float Left() const override { return geometry_.Left(); }
-  float Top() const override { return geometry_.Top(); }
-  float Width() const override { return geometry_.Width(); }
-  float Height() const override { return geometry_.Height(); }
-  void SetLeft(float v) override { geometry_.SetLeft(v); }
-  void SetTop(float v) override { geometry_.SetTop(v); }
-  void SetWidth(float v) override { geometry_.SetWidth(v); }
-  void SetHeight(float v) override { geometry_.SetHeight(v); }
   host::LabelDesign design;
 
  private:
-  Geometry geometry_;
   rt::Text caption_;
 };
 
@@ -239,24 +208,15 @@ class Bag : public host::PropertyBag {
 
 // ---------------------------------------------------------- property pages
 
-class TextBox : public host::TextBox {
+class TextBox : public platform::WithGeometry<host::TextBox> {
  public:
   TextBox(const host::ControlDesign& d, std::function<void()> onChange)
-      : design(d), geometry_(d.left, d.top, d.width, d.height), onChange_(std::move(onChange)) {}
+      : WithGeometry(d.left, d.top, d.width, d.height), design(d), onChange_(std::move(onChange)) {}
   rt::Text Text() const override { return text_; }
   void SetText(const rt::Text& text) override;
-  float Left() const override { return geometry_.Left(); }
-  float Top() const override { return geometry_.Top(); }
-  float Width() const override { return geometry_.Width(); }
-  float Height() const override { return geometry_.Height(); }
-  void SetLeft(float v) override { geometry_.SetLeft(v); }
-  void SetTop(float v) override { geometry_.SetTop(v); }
-  void SetWidth(float v) override { geometry_.SetWidth(v); }
-  void SetHeight(float v) override { geometry_.SetHeight(v); }
   host::ControlDesign design;
 
  private:
-  Geometry geometry_;
   rt::Text text_;
   std::function<void()> onChange_;
 };
