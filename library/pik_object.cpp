@@ -1,0 +1,348 @@
+#include "pik_object.h"
+
+#include "dispatch_args.h"
+#include "platform/win32/ado_data.h"
+
+namespace pik {
+
+namespace {
+
+constexpr wchar_t kPikSource[] = L"prjjPIK.PIK";
+
+enum : DISPID {
+  kActiveConnection = 0x60030007,
+  kEmptyList = 0x68030006,
+  kPikTitle = 0x68030005,
+  kPikSQL = 0x68030004,
+  kCancel = 0x68030003,
+  kPikHeight = 0x68030002,
+  kPikWidth = 0x68030001,
+  kCaption = 0x68030000,
+  kAddHeader = 0x60030008,
+  kSelectedText = 0x60030009,
+  kShowPik = 0x6003000a,
+};
+
+HRESULT TypeInfoFor(REFGUID guid, UINT index, ITypeInfo** info) {
+  if (!info) return E_POINTER;
+  *info = nullptr;
+  if (index != 0) return DISP_E_BADINDEX;
+  *info = OwnTypeInfo(guid);
+  return *info ? S_OK : TYPE_E_CANTLOADLIBRARY;
+}
+
+HRESULT IdsOfNames(REFGUID guid, LPOLESTR* names, UINT count, DISPID* ids) {
+  ITypeInfo* info = OwnTypeInfo(guid);
+  if (!info) return TYPE_E_CANTLOADLIBRARY;
+  HRESULT hr = DispGetIDsOfNames(info, names, count, ids);
+  info->Release();
+  return hr;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ PIK
+
+PikObject::PikObject() : host_(win32::Host::ForThisThread()), pik_(*host_, site_) {}
+
+PikObject::~PikObject() = default;
+
+STDMETHODIMP PikObject::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__PIK) {
+    *ppv = static_cast<_PIK*>(this);
+  } else if (riid == IID_ISupportErrorInfo) {
+    *ppv = static_cast<ISupportErrorInfo*>(this);
+  } else {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP_(ULONG) PikObject::Release() {
+  ULONG n = --refs_;
+  if (n == 0) delete this;
+  return n;
+}
+
+STDMETHODIMP PikObject::GetTypeInfoCount(UINT* count) {
+  if (!count) return E_POINTER;
+  *count = 1;
+  return S_OK;
+}
+
+STDMETHODIMP PikObject::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+  return TypeInfoFor(IID__PIK, index, info);
+}
+
+STDMETHODIMP PikObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+  return IdsOfNames(IID__PIK, names, count, ids);
+}
+
+STDMETHODIMP PikObject::InterfaceSupportsErrorInfo(REFIID riid) {
+  return riid == IID__PIK ? S_OK : S_FALSE;
+}
+
+template <class F>
+HRESULT PikObject::Run(F&& f) {
+  try {
+    f();
+    return S_OK;
+  } catch (...) {
+    return ReportError(rt::CurrentError(), kPikSource, IID__PIK);
+  }
+}
+
+void PikObject::SetConnection(IUnknown* object) {
+  pik_.ActiveConnection(win32::AdoConnectionFrom(object));
+}
+
+// ---- the dual interface's own entries
+
+STDMETHODIMP PikObject::ActiveConnection(_Connection* AdoConnection) {
+  return Run([&] { SetConnection(reinterpret_cast<IUnknown*>(AdoConnection)); });
+}
+
+STDMETHODIMP PikObject::get_EmptyList(VARIANT_BOOL* r) {
+  if (!r) return E_POINTER;
+  return Run([&] { *r = pik_.EmptyList(); });
+}
+
+STDMETHODIMP PikObject::get_PikTitle(BSTR* r) {
+  if (!r) return E_POINTER;
+  *r = nullptr;
+  return Run([&] { *r = ToBstr(pik_.PikTitle()); });
+}
+
+STDMETHODIMP PikObject::put_PikTitle(BSTR v) {
+  return Run([&] { pik_.PikTitle(FromBstr(v)); });
+}
+
+STDMETHODIMP PikObject::get_PikSQL(BSTR* r) {
+  if (!r) return E_POINTER;
+  *r = nullptr;
+  return Run([&] { *r = ToBstr(pik_.PikSQL()); });
+}
+
+STDMETHODIMP PikObject::put_PikSQL(BSTR v) {
+  return Run([&] { pik_.PikSQL(FromBstr(v)); });
+}
+
+STDMETHODIMP PikObject::get_Cancel(VARIANT_BOOL* r) {
+  if (!r) return E_POINTER;
+  return Run([&] { *r = pik_.Cancel(); });
+}
+
+STDMETHODIMP PikObject::get_PikHeight(short* r) {
+  if (!r) return E_POINTER;
+  return Run([&] { *r = pik_.PikHeight(); });
+}
+
+STDMETHODIMP PikObject::put_PikHeight(short v) {
+  return Run([&] { pik_.PikHeight(v); });
+}
+
+STDMETHODIMP PikObject::get_PikWidth(short* r) {
+  if (!r) return E_POINTER;
+  return Run([&] { *r = pik_.PikWidth(); });
+}
+
+STDMETHODIMP PikObject::put_PikWidth(short v) {
+  return Run([&] { pik_.PikWidth(v); });
+}
+
+STDMETHODIMP PikObject::get_Caption(BSTR* r) {
+  if (!r) return E_POINTER;
+  *r = nullptr;
+  return Run([&] { *r = ToBstr(pik_.Caption()); });
+}
+
+STDMETHODIMP PikObject::put_Caption(BSTR v) {
+  return Run([&] { pik_.Caption(FromBstr(v)); });
+}
+
+STDMETHODIMP PikObject::AddHeader(short* iCol, BSTR* sHeader, short* iColWidth) {
+  if (!iCol || !sHeader || !iColWidth) return E_POINTER;
+  return Run([&] { pik_.AddHeader(*iCol, FromBstr(*sHeader), *iColWidth); });
+}
+
+STDMETHODIMP PikObject::SelectedText(short* iCol, BSTR* r) {
+  if (!iCol || !r) return E_POINTER;
+  *r = nullptr;
+  return Run([&] { *r = ToBstr(pik_.SelectedText(*iCol)); });
+}
+
+STDMETHODIMP PikObject::ShowPik(VARIANT_BOOL* r) {
+  if (!r) return E_POINTER;
+  return Run([&] { *r = pik_.ShowPik(); });
+}
+
+// ---- late binding
+//
+// Invoke converts its arguments itself instead of leaving that to the
+// standard dispatch helper, which refuses a variant passed by reference
+// where the library declares a typed reference, as scripts pass variables.
+
+STDMETHODIMP PikObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
+                               VARIANT* result, EXCEPINFO* excep, UINT* argErr) {
+  if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+  static DISPPARAMS none = {nullptr, nullptr, 0, 0};
+  if (!params) params = &none;
+  const bool get = (flags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET)) != 0;
+  const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+  const UINT argc = params->cArgs;
+  if (params->cNamedArgs > (put ? 1u : 0u)) return DISP_E_NONAMEDARGS;
+  if (put && (params->cNamedArgs != 1 || params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT))
+    return DISP_E_PARAMNOTOPTIONAL;
+  auto arg = [&](UINT i) -> const VARIANT& { return params->rgvarg[argc - 1 - i]; };
+
+  VARIANT out;
+  VariantInit(&out);
+  HRESULT hr = S_OK;
+  auto want = [&](UINT n) { return argc == n; };
+  auto text = [&](const rt::Text& t) {
+    V_VT(&out) = VT_BSTR;
+    V_BSTR(&out) = ToBstr(t);
+  };
+  auto boolean = [&](rt::Boolean b) {
+    V_VT(&out) = VT_BOOL;
+    V_BOOL(&out) = b;
+  };
+  auto int16 = [&](rt::Int16 i) {
+    V_VT(&out) = VT_I2;
+    V_I2(&out) = i;
+  };
+
+  // Each member, the kinds of call it answers and its argument count.
+  auto call = [&](auto&& body) {
+    hr = Run(body);
+    if (FAILED(hr)) {
+      FillExcepInfo(hr, excep);
+      VariantClear(&out);
+      hr = DISP_E_EXCEPTION;
+    }
+  };
+  switch (id) {
+    case kActiveConnection:
+      if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+      if (!want(1)) return DISP_E_BADPARAMCOUNT;
+      call([&] {
+        IUnknown* object = ArgObject(arg(0));
+        struct Drop {
+          IUnknown* p;
+          ~Drop() {
+            if (p) p->Release();
+          }
+        } drop{object};
+        SetConnection(object);
+      });
+      break;
+    case kEmptyList:
+    case kCancel:
+      if (put || !get) return DISP_E_MEMBERNOTFOUND;
+      if (!want(0)) return DISP_E_BADPARAMCOUNT;
+      call([&] { boolean(id == kEmptyList ? pik_.EmptyList() : pik_.Cancel()); });
+      break;
+    case kPikTitle:
+    case kPikSQL:
+    case kCaption:
+      if (put) {
+        if (!want(1)) return DISP_E_BADPARAMCOUNT;
+        call([&] {
+          rt::Text v = ArgText(arg(0));
+          if (id == kPikTitle) pik_.PikTitle(v);
+          else if (id == kPikSQL) pik_.PikSQL(v);
+          else pik_.Caption(v);
+        });
+      } else {
+        if (!want(0)) return DISP_E_BADPARAMCOUNT;
+        call([&] {
+          text(id == kPikTitle ? pik_.PikTitle() : id == kPikSQL ? pik_.PikSQL() : pik_.Caption());
+        });
+      }
+      break;
+    case kPikHeight:
+    case kPikWidth:
+      if (put) {
+        if (!want(1)) return DISP_E_BADPARAMCOUNT;
+        call([&] {
+          rt::Int16 v = ArgInt16(arg(0));
+          if (id == kPikHeight) pik_.PikHeight(v);
+          else pik_.PikWidth(v);
+        });
+      } else {
+        if (!want(0)) return DISP_E_BADPARAMCOUNT;
+        call([&] { int16(id == kPikHeight ? pik_.PikHeight() : pik_.PikWidth()); });
+      }
+      break;
+    case kAddHeader:
+      if (put || !get) return DISP_E_MEMBERNOTFOUND;
+      if (!want(3)) return DISP_E_BADPARAMCOUNT;
+      call([&] {
+        rt::Int16 col = ArgInt16(arg(0));
+        rt::Text header = ArgText(arg(1));
+        rt::Int16 width = ArgInt16(arg(2));
+        pik_.AddHeader(col, header, width);
+      });
+      break;
+    case kSelectedText:
+      if (put || !get) return DISP_E_MEMBERNOTFOUND;
+      if (!want(1)) return DISP_E_BADPARAMCOUNT;
+      call([&] { text(pik_.SelectedText(ArgInt16(arg(0)))); });
+      break;
+    case kShowPik:
+      if (put || !get) return DISP_E_MEMBERNOTFOUND;
+      if (!want(0)) return DISP_E_BADPARAMCOUNT;
+      call([&] { boolean(pik_.ShowPik()); });
+      break;
+    default:
+      return DISP_E_MEMBERNOTFOUND;
+  }
+  if (argErr) *argErr = 0;
+  if (SUCCEEDED(hr) && result) *result = out;
+  else VariantClear(&out);
+  return hr;
+}
+
+// -------------------------------------------------------------- PropPik
+
+STDMETHODIMP PropPikObject::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__PropPik) {
+    *ppv = static_cast<_PropPik*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *ppv = nullptr;
+  return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) PropPikObject::Release() {
+  ULONG n = --refs_;
+  if (n == 0) delete this;
+  return n;
+}
+
+STDMETHODIMP PropPikObject::GetTypeInfoCount(UINT* count) {
+  if (!count) return E_POINTER;
+  *count = 1;
+  return S_OK;
+}
+
+STDMETHODIMP PropPikObject::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+  return TypeInfoFor(IID__PropPik, index, info);
+}
+
+STDMETHODIMP PropPikObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
+  return IdsOfNames(IID__PropPik, names, count, ids);
+}
+
+STDMETHODIMP PropPikObject::Invoke(DISPID, REFIID riid, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*) {
+  if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+  return DISP_E_MEMBERNOTFOUND;  // _PropPik has no members
+}
+
+}  // namespace pik

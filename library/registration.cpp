@@ -1,0 +1,280 @@
+// DllRegisterServer and DllUnregisterServer: the type library and the
+// class records of PIK and PropPik. A registration that fails half-way
+// takes back what it wrote, from a journal of every key it created and every
+// value it set.
+#include <windows.h>
+#include <oleauto.h>
+#include <olectl.h>
+
+#include <string>
+#include <vector>
+
+#include "pik_h.h"
+#include "server.h"
+
+namespace {
+
+constexpr wchar_t kPikProgId[] = L"prjjPIK.PIK";
+constexpr wchar_t kPropPikProgId[] = L"prjjPIK.PropPik";
+// Recompose on resize, cannot link inside, inside-out, activate when
+// visible, invisible at run time, set client site first.
+constexpr wchar_t kPikMiscStatus[] = L"132497";
+constexpr unsigned kToolboxBitmap = 30000;
+
+std::wstring GuidText(REFGUID guid) {
+  wchar_t buf[40];
+  StringFromGUID2(guid, buf, 40);
+  return buf;
+}
+
+// One value of the registration: a key below HKEY_CLASSES_ROOT, a value
+// name (empty: the key's default value) and its text. A null `data` marks a
+// key that only has to exist.
+struct Entry {
+  std::wstring key;
+  std::wstring name;
+  const wchar_t* data;
+  std::wstring text;
+};
+
+std::vector<Entry> ClassEntries(bool withShared) {
+  const std::wstring path = pik::ModulePath();
+  const std::wstring lib = GuidText(LIBID_prjjPIK);
+  const std::wstring pik = L"CLSID\\" + GuidText(CLSID_PIK);
+  const std::wstring prop = L"CLSID\\" + GuidText(CLSID_PropPik);
+  auto text = [](std::wstring key, std::wstring name, std::wstring value) {
+    return Entry{std::move(key), std::move(name), L"", std::move(value)};
+  };
+  std::vector<Entry> e = {
+      text(pik + L"\\InprocServer32", L"", path),
+      text(pik + L"\\InprocServer32", L"ThreadingModel", L"Apartment"),
+      text(pik + L"\\ProgID", L"", kPikProgId),
+      Entry{pik + L"\\Control", L"", nullptr, L""},
+      text(pik + L"\\MiscStatus\\1", L"", kPikMiscStatus),
+      text(pik + L"\\ToolboxBitmap32", L"", path + L", " + std::to_wstring(kToolboxBitmap)),
+      text(pik + L"\\TypeLib", L"", lib),
+      text(pik + L"\\Version", L"", L"1.0"),
+      text(prop + L"\\InprocServer32", L"", path),
+      text(prop + L"\\InprocServer32", L"ThreadingModel", L"Apartment"),
+      text(prop + L"\\ProgID", L"", kPropPikProgId),
+      text(prop + L"\\TypeLib", L"", lib),
+      text(prop + L"\\Version", L"", L"1.0"),
+  };
+  if (withShared) {
+    // ProgID keys are shared between the 32-bit and 64-bit registry views.
+    e.push_back(text(std::wstring(kPikProgId) + L"\\Clsid", L"", GuidText(CLSID_PIK)));
+    e.push_back(text(std::wstring(kPropPikProgId) + L"\\Clsid", L"", GuidText(CLSID_PropPik)));
+  }
+  return e;
+}
+
+// What a registration changed, so that a failure can take it back.
+class Journal {
+ public:
+  ~Journal() {
+    for (HKEY k : open_) RegCloseKey(k);
+  }
+
+  LONG Write(const Entry& e) {
+    HKEY key;
+    LONG rc = CreatePath(e.key, &key);
+    if (rc != ERROR_SUCCESS || !e.data) {
+      if (rc == ERROR_SUCCESS) RegCloseKey(key);
+      return rc;
+    }
+    Old old{e.key, e.name, false, {}};
+    DWORD type = 0, size = 0;
+    if (RegQueryValueExW(key, e.name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+      old.existed = true;
+      old.type = type;
+      old.bytes.resize(size);
+      RegQueryValueExW(key, e.name.c_str(), nullptr, &type, old.bytes.data(), &size);
+    }
+    rc = RegSetValueExW(key, e.name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(e.text.c_str()),
+                        static_cast<DWORD>((e.text.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+    if (rc == ERROR_SUCCESS) values_.push_back(std::move(old));
+    return rc;
+  }
+
+  // Takes everything back, newest first.
+  void Undo() {
+    for (auto it = values_.rbegin(); it != values_.rend(); ++it) {
+      HKEY key;
+      if (RegOpenKeyExW(HKEY_CLASSES_ROOT, it->key.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        continue;
+      if (it->existed)
+        RegSetValueExW(key, it->name.c_str(), 0, it->type, it->bytes.data(),
+                       static_cast<DWORD>(it->bytes.size()));
+      else
+        RegDeleteValueW(key, it->name.c_str());
+      RegCloseKey(key);
+    }
+    for (auto it = created_.rbegin(); it != created_.rend(); ++it)
+      RegDeleteKeyW(HKEY_CLASSES_ROOT, it->c_str());
+    values_.clear();
+    created_.clear();
+  }
+
+ private:
+  struct Old {
+    std::wstring key, name;
+    bool existed;
+    std::vector<BYTE> bytes;
+    DWORD type = REG_SZ;
+  };
+
+  // Creates each missing level of `path` and notes it.
+  LONG CreatePath(const std::wstring& path, HKEY* out) {
+    size_t pos = 0;
+    for (;;) {
+      size_t next = path.find(L'\\', pos);
+      std::wstring part = path.substr(0, next);
+      HKEY key;
+      DWORD disposition = 0;
+      LONG rc = RegCreateKeyExW(HKEY_CLASSES_ROOT, part.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                KEY_READ | KEY_WRITE, nullptr, &key, &disposition);
+      if (rc != ERROR_SUCCESS) return rc;
+      if (disposition == REG_CREATED_NEW_KEY) created_.push_back(part);
+      if (next == std::wstring::npos) {
+        *out = key;
+        return ERROR_SUCCESS;
+      }
+      RegCloseKey(key);
+      pos = next + 1;
+    }
+  }
+
+  std::vector<Old> values_;
+  std::vector<std::wstring> created_;
+  std::vector<HKEY> open_;
+};
+
+bool KeyIsEmpty(HKEY key) {
+  DWORD subkeys = 0, values = 0;
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                       nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    return false;
+  return subkeys == 0 && values == 0;
+}
+
+// Removes one value, then every level of its key that is left empty, up to
+// the first level of the path. Keys that hold anything else stay.
+void Remove(const Entry& e) {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, e.key.c_str(), 0, KEY_READ | KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+    if (e.data) RegDeleteValueW(key, e.name.c_str());
+    RegCloseKey(key);
+  }
+  std::wstring path = e.key;
+  for (;;) {
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) break;
+    bool empty = KeyIsEmpty(key);
+    RegCloseKey(key);
+    if (!empty || RegDeleteKeyW(HKEY_CLASSES_ROOT, path.c_str()) != ERROR_SUCCESS) break;
+    size_t cut = path.rfind(L'\\');
+    if (cut == std::wstring::npos) break;
+    path.resize(cut);
+    // The CLSID and Interface folders themselves are not ours.
+    if (path == L"CLSID" || path == L"Interface") break;
+  }
+}
+
+REGSAM OtherView() { return sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY; }
+
+// The in-process server path that the other registry view (32-bit from
+// 64-bit, or back) has for `clsid`; empty when it has none.
+std::wstring OtherViewServer(REFCLSID clsid) {
+  std::wstring path = L"Software\\Classes\\CLSID\\" + GuidText(clsid) + L"\\InprocServer32";
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | OtherView(), &key) != ERROR_SUCCESS)
+    return {};
+  wchar_t buf[MAX_PATH * 2] = {};
+  DWORD size = sizeof buf - sizeof(wchar_t), type = 0;
+  LONG rc = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+  RegCloseKey(key);
+  if (rc != ERROR_SUCCESS || type != REG_SZ) return {};
+  return buf;
+}
+
+bool OtherViewHas(REFCLSID clsid) { return !OtherViewServer(clsid).empty(); }
+
+// What the type library's registration writes for each interface, in this
+// registry view.
+std::vector<Entry> InterfaceEntries() {
+  const std::wstring lib = GuidText(LIBID_prjjPIK);
+  std::vector<Entry> e;
+  for (const IID* iid : {&IID__PIK, &DIID___PIK, &IID__PropPik}) {
+    const std::wstring k = L"Interface\\" + GuidText(*iid);
+    e.push_back(Entry{k, L"", L"", L""});
+    e.push_back(Entry{k + L"\\ProxyStubClsid", L"", L"", L""});
+    e.push_back(Entry{k + L"\\ProxyStubClsid32", L"", L"", L""});
+    e.push_back(Entry{k + L"\\TypeLib", L"", L"", L""});
+    e.push_back(Entry{k + L"\\TypeLib", L"Version", L"", L""});
+  }
+  return e;
+}
+
+HRESULT FromWin32(LONG rc) { return rc == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(rc); }
+
+HRESULT RegisterLibrary(Journal& journal, bool* libraryRegistered) {
+  ITypeLib* lib = nullptr;
+  const std::wstring path = pik::ModulePath();
+  HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib);
+  if (FAILED(hr)) return hr;
+  std::wstring helpDir;  // empty: no help directory
+  hr = RegisterTypeLib(lib, const_cast<LPOLESTR>(path.c_str()), helpDir.data());
+  lib->Release();
+  if (FAILED(hr)) return hr;
+  *libraryRegistered = true;
+  // The platform writes the flags of the loaded library, which carry more
+  // than the control flag; the registry gets the control flag alone, and an
+  // empty help directory.
+  const std::wstring version = L"TypeLib\\" + GuidText(LIBID_prjjPIK) + L"\\1.0";
+  hr = FromWin32(journal.Write(Entry{version + L"\\FLAGS", L"", L"", L"2"}));
+  if (SUCCEEDED(hr)) hr = FromWin32(journal.Write(Entry{version + L"\\HELPDIR", L"", L"", L""}));
+  return hr;
+}
+
+}  // namespace
+
+extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
+  Journal journal;
+  bool libraryRegistered = false;
+  HRESULT hr = RegisterLibrary(journal, &libraryRegistered);
+  if (SUCCEEDED(hr)) {
+    for (const Entry& e : ClassEntries(true)) {
+      hr = FromWin32(journal.Write(e));
+      if (FAILED(hr)) break;
+    }
+  }
+  if (FAILED(hr)) {
+    journal.Undo();
+    if (libraryRegistered && !OtherViewHas(CLSID_PIK)) UnRegisterTypeLib(LIBID_prjjPIK, 1, 0, 0, SYS_WIN32);
+    return hr == E_ACCESSDENIED || hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) ? hr : SELFREG_E_CLASS;
+  }
+  return S_OK;
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
+  std::vector<Entry> entries = ClassEntries(false);
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) Remove(*it);
+  const std::wstring other = OtherViewServer(CLSID_PIK);
+  if (!other.empty() || OtherViewHas(CLSID_PropPik)) {
+    // The other bitness, registered side by side, keeps the keys that both
+    // views share (ProgIDs, the type library); only this view's interface
+    // records go, and the type library now points at the other file.
+    std::vector<Entry> itf = InterfaceEntries();
+    for (auto it = itf.rbegin(); it != itf.rend(); ++it) Remove(*it);
+    if (!other.empty()) {
+      Journal journal;
+      journal.Write(Entry{L"TypeLib\\" + GuidText(LIBID_prjjPIK) + L"\\1.0\\0\\win32", L"", L"", other});
+    }
+    return S_OK;
+  }
+  std::vector<Entry> all = ClassEntries(true);
+  for (size_t i = entries.size(); i < all.size(); ++i) Remove(all[i]);
+  HRESULT hr = UnRegisterTypeLib(LIBID_prjjPIK, 1, 0, 0, SYS_WIN32);
+  if (FAILED(hr) && hr != TYPE_E_REGISTRYACCESS && hr != TYPE_E_LIBNOTREGISTERED) return hr;
+  return S_OK;
+}

@@ -1,0 +1,124 @@
+// The library's entry points besides registration: the process entry point,
+// the class factories of PIK and PropPik, and the unload check.
+#include "server.h"
+
+#include <atomic>
+#include <mutex>
+#include <new>
+
+#include "pik_h.h"
+#include "pik_object.h"
+
+namespace pik {
+
+namespace {
+HINSTANCE g_module = nullptr;
+std::atomic<long> g_objects{0};
+std::atomic<long> g_locks{0};
+
+std::mutex g_typeLibLock;
+ITypeLib* g_typeLib = nullptr;
+
+template <class Object>
+class ClassFactory final : public IClassFactory {
+ public:
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+      *ppv = static_cast<IClassFactory*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    Object* object = new (std::nothrow) Object();
+    if (!object) return E_OUTOFMEMORY;
+    HRESULT hr = object->QueryInterface(riid, ppv);
+    object->Release();  // the creation reference; *ppv keeps it alive
+    return hr;
+  }
+  STDMETHODIMP LockServer(BOOL lock) override {
+    pik::LockServer(lock != FALSE);
+    return S_OK;
+  }
+
+ private:
+  Counted counted_;
+  std::atomic<ULONG> refs_{1};
+};
+
+}  // namespace
+
+HINSTANCE Module() { return g_module; }
+
+std::wstring ModulePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(g_module, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+void ObjectCreated() { ++g_objects; }
+void ObjectDestroyed() { --g_objects; }
+void LockServer(bool lock) {
+  if (lock) ++g_locks;
+  else --g_locks;
+}
+bool CanUnload() { return g_objects == 0 && g_locks == 0; }
+
+ITypeInfo* OwnTypeInfo(REFGUID guid) {
+  std::lock_guard<std::mutex> hold(g_typeLibLock);
+  if (!g_typeLib) {
+    // Loaded from this very file, not from the registry, so that the objects
+    // work whatever the registration says.
+    if (FAILED(LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, &g_typeLib))) return nullptr;
+  }
+  ITypeInfo* info = nullptr;
+  if (FAILED(g_typeLib->GetTypeInfoOfGuid(guid, &info))) return nullptr;
+  return info;
+}
+
+}  // namespace pik
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    pik::g_module = instance;
+    DisableThreadLibraryCalls(instance);
+  } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+    if (pik::g_typeLib) pik::g_typeLib->Release();
+    pik::g_typeLib = nullptr;
+  }
+  return TRUE;
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  IClassFactory* factory = nullptr;
+  if (clsid == CLSID_PIK) factory = new (std::nothrow) pik::ClassFactory<pik::PikObject>();
+  else if (clsid == CLSID_PropPik) factory = new (std::nothrow) pik::ClassFactory<pik::PropPikObject>();
+  else return CLASS_E_CLASSNOTAVAILABLE;
+  if (!factory) return E_OUTOFMEMORY;
+  HRESULT hr = factory->QueryInterface(riid, ppv);
+  factory->Release();
+  return hr;
+}
+
+extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return pik::CanUnload() ? S_OK : S_FALSE; }

@@ -1,0 +1,276 @@
+// Build step, run under the platform's own type-library code: rewrites the
+// type library that widl produced so that its type descriptions stand in the
+// order given on the command line, and sets on a dispinterface the version
+// and the non-extensible flag that widl refuses there.
+//
+//   typelib_arrange <in.tlb> <out.tlb> <name>[+nonextensible] ...
+//
+// Every type of the input must be named exactly once; the run fails
+// otherwise, so a widl that adds or drops a type cannot slip through.
+#include <windows.h>
+#include <oaidl.h>
+#include <oleauto.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Fail {
+  std::string what;
+  HRESULT hr;
+};
+
+void Check(HRESULT hr, const char* what) {
+  if (FAILED(hr)) throw Fail{what, hr};
+}
+
+template <class T>
+struct Com {
+  T* p = nullptr;
+  ~Com() {
+    if (p) p->Release();
+  }
+  T** operator&() { return &p; }
+  T* operator->() const { return p; }
+  operator T*() const { return p; }
+};
+
+struct Entry {
+  std::wstring name;
+  bool nonextensible = false;
+  ITypeInfo* src = nullptr;       // as widl wrote it (the interface side of a dual)
+  ICreateTypeInfo2* dst = nullptr;
+  ITypeInfo* dstInfo = nullptr;
+};
+
+class Arranger {
+ public:
+  Arranger(ITypeLib* src, ICreateTypeLib2* dst) : src_(src), dst_(dst) {}
+
+  void Run(std::vector<Entry>& entries) {
+    CopyLibrary();
+    if (static_cast<size_t>(src_->GetTypeInfoCount()) != entries.size())
+      throw Fail{"the order does not name every type exactly once", E_INVALIDARG};
+    for (Entry& e : entries) Create(e);
+    for (Entry& e : entries) Fill(e);
+    for (Entry& e : entries) Check(e.dst->LayOut(), "LayOut");
+    Check(dst_->SaveAllChanges(), "SaveAllChanges");
+  }
+
+ private:
+  void CopyLibrary() {
+    TLIBATTR* la;
+    Check(src_->GetLibAttr(&la), "GetLibAttr");
+    TLIBATTR attr = *la;
+    src_->ReleaseTLibAttr(la);
+    BSTR name = nullptr, doc = nullptr;
+    Check(src_->GetDocumentation(-1, &name, &doc, nullptr, nullptr), "library documentation");
+    Check(dst_->SetName(name), "SetName");
+    if (doc) Check(dst_->SetDocString(doc), "SetDocString");
+    SysFreeString(name);
+    SysFreeString(doc);
+    Check(dst_->SetGuid(attr.guid), "SetGuid");
+    Check(dst_->SetVersion(attr.wMajorVerNum, attr.wMinorVerNum), "SetVersion");
+    Check(dst_->SetLcid(attr.lcid), "SetLcid");
+    Check(dst_->SetLibFlags(attr.wLibFlags), "SetLibFlags");
+  }
+
+  void Create(Entry& e) {
+    UINT count = src_->GetTypeInfoCount();
+    for (UINT i = 0; i < count && !e.src; ++i) {
+      BSTR name = nullptr;
+      Check(src_->GetDocumentation(i, &name, nullptr, nullptr, nullptr), "type name");
+      if (e.name == name) {
+        ITypeInfo* ti;
+        Check(src_->GetTypeInfo(i, &ti), "GetTypeInfo");
+        e.src = Interfaceside(ti);
+      }
+      SysFreeString(name);
+    }
+    if (!e.src) throw Fail{"type not found in the input", TYPE_E_ELEMENTNOTFOUND};
+    TYPEATTR* ta;
+    Check(e.src->GetTypeAttr(&ta), "GetTypeAttr");
+    TYPEKIND kind = ta->typekind;
+    e.src->ReleaseTypeAttr(ta);
+    ICreateTypeInfo* cti;
+    Check(dst_->CreateTypeInfo(const_cast<LPOLESTR>(e.name.c_str()), kind, &cti), "CreateTypeInfo");
+    Check(cti->QueryInterface(IID_ICreateTypeInfo2, reinterpret_cast<void**>(&e.dst)), "ICreateTypeInfo2");
+    cti->Release();
+    Check(e.dst->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(&e.dstInfo)), "ITypeInfo");
+    byGuid_[Guid(e.src)] = &e;
+  }
+
+  // The interface side of a dual interface carries the vtable functions,
+  // from which the creation interfaces derive the dispatch side.
+  static ITypeInfo* Interfaceside(ITypeInfo* ti) {
+    TYPEATTR* ta;
+    Check(ti->GetTypeAttr(&ta), "GetTypeAttr");
+    bool dual = ta->typekind == TKIND_DISPATCH && (ta->wTypeFlags & TYPEFLAG_FDUAL);
+    ti->ReleaseTypeAttr(ta);
+    if (!dual) return ti;
+    HREFTYPE href;
+    ITypeInfo* itf;
+    Check(ti->GetRefTypeOfImplType(-1, &href), "dual interface side");
+    Check(ti->GetRefTypeInfo(href, &itf), "dual interface side");
+    ti->Release();
+    return itf;
+  }
+
+  static std::wstring Guid(ITypeInfo* ti) {
+    TYPEATTR* ta;
+    Check(ti->GetTypeAttr(&ta), "GetTypeAttr");
+    wchar_t buf[64];
+    StringFromGUID2(ta->guid, buf, 64);
+    ti->ReleaseTypeAttr(ta);
+    return buf;
+  }
+
+  // A reference of the input, as a reference of the output: types of this
+  // library map to their new descriptions, outside types stay outside.
+  HREFTYPE MapRef(Entry& e, ITypeInfo* from, HREFTYPE href) {
+    Com<ITypeInfo> ref;
+    Check(from->GetRefTypeInfo(href, &ref), "GetRefTypeInfo");
+    Com<ITypeLib> lib;
+    UINT index;
+    Check(ref->GetContainingTypeLib(&lib, &index), "GetContainingTypeLib");
+    ITypeInfo* target = ref;
+    if (lib.p == src_) {
+      auto it = byGuid_.find(Guid(ref));
+      if (it == byGuid_.end()) throw Fail{"reference to an unknown type", E_FAIL};
+      target = it->second->dstInfo;
+    }
+    HREFTYPE out;
+    Check(e.dst->AddRefTypeInfo(target, &out), "AddRefTypeInfo");
+    return out;
+  }
+
+  void MapDesc(Entry& e, ITypeInfo* from, const TYPEDESC& in, TYPEDESC& out,
+               std::vector<TYPEDESC*>& keep) {
+    out.vt = in.vt;
+    if (in.vt == VT_PTR || in.vt == VT_SAFEARRAY) {
+      TYPEDESC* inner = new TYPEDESC{};
+      keep.push_back(inner);
+      MapDesc(e, from, *in.lptdesc, *inner, keep);
+      out.lptdesc = inner;
+    } else if (in.vt == VT_USERDEFINED) {
+      out.hreftype = MapRef(e, from, in.hreftype);
+    } else if (in.vt == VT_CARRAY) {
+      throw Fail{"fixed arrays are not used here", E_NOTIMPL};
+    }
+  }
+
+  void Fill(Entry& e) {
+    TYPEATTR* ta;
+    Check(e.src->GetTypeAttr(&ta), "GetTypeAttr");
+    TYPEATTR attr = *ta;
+    e.src->ReleaseTypeAttr(ta);
+
+    Check(e.dst->SetGuid(attr.guid), "SetGuid");
+    // Every published type carries version 1.0.
+    Check(e.dst->SetVersion(1, 0), "SetVersion");
+    UINT flags = attr.wTypeFlags;
+    if (e.nonextensible) flags |= TYPEFLAG_FNONEXTENSIBLE;
+    BSTR doc = nullptr;
+    Check(e.src->GetDocumentation(MEMBERID_NIL, nullptr, &doc, nullptr, nullptr), "documentation");
+    if (doc) Check(e.dst->SetDocString(doc), "SetDocString");
+    SysFreeString(doc);
+
+    for (UINT i = 0; i < attr.cImplTypes; ++i) {
+      HREFTYPE href;
+      Check(e.src->GetRefTypeOfImplType(i, &href), "GetRefTypeOfImplType");
+      Check(e.dst->AddImplType(i, MapRef(e, e.src, href)), "AddImplType");
+      INT implFlags = 0;
+      Check(e.src->GetImplTypeFlags(i, &implFlags), "GetImplTypeFlags");
+      if (implFlags) Check(e.dst->SetImplTypeFlags(i, implFlags), "SetImplTypeFlags");
+    }
+    // Flags after the base: a dual flag needs the base interface in place.
+    Check(e.dst->SetTypeFlags(flags), "SetTypeFlags");
+
+    for (UINT i = 0; i < attr.cFuncs; ++i) CopyFunction(e, i);
+  }
+
+  void CopyFunction(Entry& e, UINT i) {
+    FUNCDESC* fd;
+    Check(e.src->GetFuncDesc(i, &fd), "GetFuncDesc");
+    FUNCDESC f = *fd;
+    std::vector<TYPEDESC*> keep;
+    std::vector<ELEMDESC> params(fd->cParams);
+    for (SHORT p = 0; p < fd->cParams; ++p) {
+      params[p] = fd->lprgelemdescParam[p];
+      MapDesc(e, e.src, fd->lprgelemdescParam[p].tdesc, params[p].tdesc, keep);
+    }
+    f.lprgelemdescParam = params.empty() ? nullptr : params.data();
+    MapDesc(e, e.src, fd->elemdescFunc.tdesc, f.elemdescFunc.tdesc, keep);
+    f.lprgscode = nullptr;
+    f.cScodes = 0;
+    Check(e.dst->AddFuncDesc(i, &f), "AddFuncDesc");
+
+    // Names: the function's own, and for methods the names of the arguments
+    // before the result; property arguments and results stay unnamed.
+    BSTR names[32] = {};
+    UINT got = 0;
+    Check(e.src->GetNames(fd->memid, names, 32, &got), "GetNames");
+    UINT want = 1;
+    if (fd->invkind == INVOKE_FUNC) {
+      want = 1 + fd->cParams;
+      if (fd->cParams > 0 && (fd->lprgelemdescParam[fd->cParams - 1].paramdesc.wParamFlags &
+                              PARAMFLAG_FRETVAL))
+        --want;
+    }
+    if (got < want) throw Fail{"argument names missing", E_FAIL};
+    Check(e.dst->SetFuncAndParamNames(i, names, want), "SetFuncAndParamNames");
+    for (UINT n = 0; n < got; ++n) SysFreeString(names[n]);
+    for (TYPEDESC* t : keep) delete t;
+    e.src->ReleaseFuncDesc(fd);
+  }
+
+  ITypeLib* src_;
+  ICreateTypeLib2* dst_;
+  std::map<std::wstring, Entry*> byGuid_;
+};
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: typelib_arrange in.tlb out.tlb name[+nonextensible]...\n");
+    return 2;
+  }
+  CoInitialize(nullptr);
+  std::vector<Entry> entries;
+  for (int i = 3; i < argc; ++i) {
+    Entry e;
+    e.name = argv[i];
+    const std::wstring suffix = L"+nonextensible";
+    if (e.name.size() > suffix.size() &&
+        e.name.compare(e.name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      e.nonextensible = true;
+      e.name.resize(e.name.size() - suffix.size());
+    }
+    entries.push_back(e);
+  }
+  int rc = 0;
+  try {
+    Com<ITypeLib> src;
+    Check(LoadTypeLibEx(argv[1], REGKIND_NONE, &src), "LoadTypeLibEx");
+    DeleteFileW(argv[2]);
+    Com<ICreateTypeLib2> dst;
+    Check(CreateTypeLib2(SYS_WIN32, argv[2], &dst), "CreateTypeLib2");
+    Arranger(src, dst).Run(entries);
+  } catch (const Fail& f) {
+    std::fprintf(stderr, "typelib_arrange: %s failed (0x%08lX)\n", f.what.c_str(),
+                 static_cast<unsigned long>(f.hr));
+    rc = 1;
+  }
+  for (Entry& e : entries) {
+    if (e.dstInfo) e.dstInfo->Release();
+    if (e.dst) e.dst->Release();
+    if (e.src) e.src->Release();
+  }
+  CoUninitialize();
+  return rc;
+}
