@@ -1,0 +1,26 @@
+#include "platform/terminal/term_check.h"
+
+#include <cstdlib>
+
+#include <curses.h>
+#include <term.h>
+
+namespace terminal {
+
+std::string CheckTerminalType(const std::string& term, int fd) {
+  const char* name = term.empty() ? std::getenv("TERM") : term.c_str();
+  if (name == nullptr || *name == '\0') return "TERM is not set";
+  int err = 0;
+  TERMINAL* saved = cur_term;
+  if (setupterm(const_cast<char*>(name), fd, &err) != OK) {
+    set_curterm(saved);
+    return err == 0 ? std::string("unknown terminal type ") + name
+                    : std::string("no terminfo description for ") + name;
+  }
+  // Only the answer was wanted; the screen made later loads its own.
+  TERMINAL* probe = set_curterm(saved);
+  del_curterm(probe);
+  return {};
+}
+
+}  // namespace terminal
