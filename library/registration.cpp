@@ -199,22 +199,6 @@ std::wstring OtherViewServer(REFCLSID clsid) {
 
 bool OtherViewHas(REFCLSID clsid) { return !OtherViewServer(clsid).empty(); }
 
-// What the type library's registration writes for each interface, in this
-// registry view.
-std::vector<Entry> InterfaceEntries() {
-  const std::wstring lib = GuidText(LIBID_prjjPIK);
-  std::vector<Entry> e;
-  for (const IID* iid : {&IID__PIK, &DIID___PIK, &IID__PropPik}) {
-    const std::wstring k = L"Interface\\" + GuidText(*iid);
-    e.push_back(Entry{k, L"", L"", L""});
-    e.push_back(Entry{k + L"\\ProxyStubClsid", L"", L"", L""});
-    e.push_back(Entry{k + L"\\ProxyStubClsid32", L"", L"", L""});
-    e.push_back(Entry{k + L"\\TypeLib", L"", L"", L""});
-    e.push_back(Entry{k + L"\\TypeLib", L"Version", L"", L""});
-  }
-  return e;
-}
-
 HRESULT FromWin32(LONG rc) { return rc == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(rc); }
 
 HRESULT RegisterLibrary(Journal& journal, bool* libraryRegistered) {
@@ -262,10 +246,8 @@ extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
   const std::wstring other = OtherViewServer(CLSID_PIK);
   if (!other.empty() || OtherViewHas(CLSID_PropPik)) {
     // The other bitness, registered side by side, keeps the keys that both
-    // views share (ProgIDs, the type library); only this view's interface
-    // records go, and the type library now points at the other file.
-    std::vector<Entry> itf = InterfaceEntries();
-    for (auto it = itf.rbegin(); it != itf.rend(); ++it) Remove(*it);
+    // views share (ProgIDs, the type library and the interface records it
+    // wrote); the type library now points at the other file.
     if (!other.empty()) {
       Journal journal;
       journal.Write(Entry{L"TypeLib\\" + GuidText(LIBID_prjjPIK) + L"\\1.0\\0\\win32", L"", L"", other});
