@@ -1,0 +1,491 @@
+// The pik program in a real terminal (tmux): what the screen shows, what
+// pik prints and how it exits, and the terminal as it was afterwards.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sqlite/sqlite_data.h"
+#include "tests/terminal/tmux_terminal.h"
+
+namespace pik_term {
+namespace {
+
+// A database of the test's own, made once per test program.
+class Db {
+ public:
+  static const std::string& Path() {
+    static Db db;
+    return db.path_;
+  }
+
+ private:
+  Db() {
+    char tmpl[] = "/tmp/pikdb.XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    path_ = dir_ + "/test.db";
+    auto c = sqlite::Connection::OpenFile(path_, false);
+    c->Execute(
+        "CREATE TABLE fruit (code TEXT, name TEXT, grp TEXT, price REAL);"
+        "INSERT INTO fruit VALUES ('A1', 'Apple', 'pome', 0.5);"
+        "INSERT INTO fruit VALUES ('B2', '  Banana split  ', NULL, 2.25);"
+        "INSERT INTO fruit VALUES ('C3', 'Cherry', 'stone', 3);"
+        "INSERT INTO fruit VALUES ('C4', 'Clementine', 'citrus', 1.2);"
+        "INSERT INTO fruit VALUES ('D5', 'Date', 'stone', 4);"
+        "CREATE TABLE odd (a TEXT, b TEXT);"
+        "INSERT INTO odd VALUES ('say \"hi\"', 'back\\slash' || char(9) || 'tab');"
+        "INSERT INTO odd VALUES ('Grüße 日本', NULL);"
+        "CREATE TABLE no_rows (a TEXT, b TEXT);"
+        "CREATE TABLE many (n INTEGER, label TEXT);"
+        "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 199)"
+        " INSERT INTO many SELECT i, printf('row %03d', i) FROM k;");
+  }
+  ~Db() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string dir_, path_;
+};
+
+std::vector<std::string> Pik(std::vector<std::string> args) {
+  args.insert(args.begin(), PIK_BIN);
+  return args;
+}
+
+// The fruit list with four visible columns.
+std::vector<std::string> Fruit(std::vector<std::string> more = {}) {
+  std::vector<std::string> a = {"--db", Db::Path(), "--sql", "SELECT code, name, grp, price FROM fruit ORDER BY code",
+                                "--title", "Pick a fruit", "--header", "Code:600", "--header", "Name:1800",
+                                "--header", "Group:1200", "--header", "Price:800"};
+  a.insert(a.end(), more.begin(), more.end());
+  return Pik(a);
+}
+
+std::vector<std::string> Many() {
+  return Pik({"--db", Db::Path(), "--sql", "SELECT label, n FROM many ORDER BY n", "--title", "Many", "--header",
+              "Label:1200", "--header", "N:600"});
+}
+
+constexpr char kAppleRow[] = "A1\tApple\tpome\t0.5\n";
+
+// The terminal is as it was before pik: its normal screen with what was
+// there, the cursor shown, no keypad or mouse modes, the same tty modes.
+void ExpectRestored(const Terminal& t, const std::string& leftover) {
+  const std::string screen = t.WaitFor("PIK-AFTER");
+  EXPECT_NE(screen.find("PIK-BEFORE"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find(leftover), std::string::npos) << screen;
+  EXPECT_EQ(t.Format("#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag} #{mouse_any_flag}"),
+            "0 1 0 0 0");
+  EXPECT_EQ(t.SttyBefore(), t.SttyAfter());
+}
+
+// Starts pik and waits until the screen shows `text`.
+void Shown(const Terminal& t, const std::string& text) {
+  bool found = false;
+  std::string screen = t.WaitFor(text, &found);
+  ASSERT_TRUE(found) << "never shown: " << text << "\n" << screen << "\nstderr: " << t.Wait().err;
+}
+
+// ------------------------------------------------------------ the keyboard
+
+struct KeyCase {
+  const char* name;
+  std::vector<std::string> keys;
+  int status;
+  std::string out;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+class Keyboard : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(Keyboard, EndsThePickAsTheKeysSay) {
+  const KeyCase& c = GetParam();
+  Terminal t(Fruit());
+  Shown(t, "Clementine");
+  t.Keys(c.keys);
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, "");
+  ExpectRestored(t, "Pick a fruit");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Picks, Keyboard,
+    ::testing::Values(
+        KeyCase{"EnterPicksTheFirstRow", {"Enter"}, 0, kAppleRow},
+        KeyCase{"ArrowsThenEnter", {"Down", "Down", "Up", "Down", "Enter"}, 0, "C3\tCherry\tstone\t3\n"},
+        // Texts come back trimmed; a null is an empty text.
+        KeyCase{"TrimmedAndNull", {"Down", "Enter"}, 0, "B2\tBanana split\t\t2.25\n"},
+        KeyCase{"EndThenEnter", {"End", "Enter"}, 0, "D5\tDate\tstone\t4\n"},
+        KeyCase{"HomeAfterEnd", {"End", "Home", "Enter"}, 0, kAppleRow},
+        KeyCase{"TabToOkThenEnter", {"Down", "Tab", "Enter"}, 0, "B2\tBanana split\t\t2.25\n"},
+        KeyCase{"SpaceOnOk", {"Tab", "Space"}, 0, kAppleRow},
+        KeyCase{"TabsRoundToTheList", {"Tab", "Tab", "Tab", "End", "Enter"}, 0, "D5\tDate\tstone\t4\n"},
+        KeyCase{"AltO", {"Down", "M-o"}, 0, "B2\tBanana split\t\t2.25\n"},
+        KeyCase{"TypeAheadJumps", {"c", "Enter"}, 0, "C3\tCherry\tstone\t3\n"},
+        KeyCase{"TypeAheadSameLetterGoesOn", {"c", "c", "Enter"}, 0, "C4\tClementine\tcitrus\t1.2\n"},
+        // The first column is searched: "c4" goes on from C3 to C4.
+        KeyCase{"TypeAheadPrefix", {"c", "4", "Enter"}, 0, "C4\tClementine\tcitrus\t1.2\n"},
+        KeyCase{"TypeAheadNoMatchStays", {"Down", "x", "Enter"}, 0, "B2\tBanana split\t\t2.25\n"},
+        KeyCase{"TypeAheadIgnoresCase", {"D", "Enter"}, 0, "D5\tDate\tstone\t4\n"},
+        KeyCase{"EscCancels", {"Down", "Escape"}, 1, ""},
+        KeyCase{"EnterOnCancelCancels", {"Tab", "Tab", "Enter"}, 1, ""},
+        KeyCase{"ShiftTabReachesCancel", {"BTab", "Enter"}, 1, ""},
+        KeyCase{"AltC", {"M-c"}, 1, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the mouse
+
+TEST(Mouse, DoubleClickPicksTheRowUnderIt) {
+  Terminal t(Fruit());
+  std::string screen = t.WaitFor("Cherry");
+  Cell cherry = Find(screen, "Cherry");
+  ASSERT_GE(cherry.x, 0) << screen;
+  t.Click(cherry.x, cherry.y, 2);
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "C3\tCherry\tstone\t3\n");
+  ExpectRestored(t, "Pick a fruit");
+}
+
+TEST(Mouse, ClickSelectsAndOkPicks) {
+  Terminal t(Fruit());
+  std::string screen = t.WaitFor("Date");
+  Cell date = Find(screen, "Date"), ok = Find(screen, "Ok");
+  ASSERT_GE(ok.x, 0) << screen;
+  t.Click(date.x, date.y);
+  // The click alone selects: the row is highlighted (reverse video).
+  bool found = false;
+  screen = t.WaitFor("\x1b[7mD5", &found, true);
+  EXPECT_TRUE(found) << screen;
+  t.Click(ok.x, ok.y);
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "D5\tDate\tstone\t4\n");
+}
+
+struct CancelCase {
+  const char* name;
+  const char* target;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+class MouseCancel : public ::testing::TestWithParam<CancelCase> {};
+
+TEST_P(MouseCancel, ClickCancels) {
+  Terminal t(Fruit());
+  std::string screen = t.WaitFor("Clementine");
+  Cell at = Find(screen, GetParam().target);
+  ASSERT_GE(at.x, 0) << screen;
+  t.Click(at.x + 1, at.y);
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "");
+  ExpectRestored(t, "Pick a fruit");
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, MouseCancel,
+                         ::testing::Values(CancelCase{"CancelButton", "Cancel"}, CancelCase{"CloseBox", "[X]"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Mouse, ClickOutsideTheRowsSelectsNothingNew) {
+  Terminal t(Fruit());
+  std::string screen = t.WaitFor("Date");
+  Cell date = Find(screen, "Date");
+  // Below the last row: no row there, the selection stays on the first.
+  t.Click(date.x, date.y + 2);
+  t.Keys({"Enter"});
+  Result r = t.Wait();
+  EXPECT_EQ(r.out, kAppleRow);
+}
+
+TEST(Mouse, WheelScrollsTheViewNotTheSelection) {
+  Terminal t(Many());
+  std::string screen = t.WaitFor("row 010");
+  Cell first = Find(screen, "row 000");
+  t.Wheel(first.x, first.y, true);
+  screen = t.WaitFor("row 018");
+  EXPECT_EQ(Find(screen, "row 003").y, first.y) << screen;
+  EXPECT_EQ(Find(screen, "row 002").y, -1) << screen;
+  // Enter still picks the selected row, now out of view.
+  t.Keys({"Enter"});
+  EXPECT_EQ(t.Wait().out, "row 000\t0\n");
+}
+
+// ------------------------------------------------------------ long lists
+
+TEST(Scrolling, KeysKeepTheSelectionInViewAndDrawOnlyWhatFits) {
+  Terminal t(Many());
+  std::string screen = t.WaitFor("row 000");
+  const int firstRowY = Find(screen, "row 000").y;
+  // 5000 twips of height: 17 list rows, the header and 16 items.
+  EXPECT_NE(screen.find("row 015"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("row 016"), std::string::npos) << screen;
+
+  t.Keys({"End"});
+  screen = t.WaitFor("row 199");
+  EXPECT_EQ(Find(screen, "row 199").y, firstRowY + 15) << screen;
+  EXPECT_EQ(screen.find("row 183"), std::string::npos) << screen;
+
+  t.Keys({"Home", "PageDown"});
+  screen = t.WaitFor("row 016");
+  t.Keys({"Enter"});
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "row 016\t16\n");
+}
+
+TEST(Scrolling, PageUpGoesBackAPage) {
+  Terminal t(Many());
+  Shown(t, "row 000");
+  t.Keys({"PageDown", "PageDown", "PageUp", "Enter"});
+  EXPECT_EQ(t.Wait().out, "row 016\t16\n");
+}
+
+// ------------------------------------------------------------ the results
+
+TEST(Results, EmptyResultShowsNoDialog) {
+  // No key is ever typed: pik must end on its own.
+  Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT a, b FROM no_rows", "--header", "A:900"}));
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  ExpectRestored(t, "[X]");
+}
+
+TEST(Results, JsonArrayWithEscapesNullAndWideText) {
+  Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT a, b FROM odd ORDER BY rowid", "--header", "A:2400",
+                  "--header", "B:2400", "--json"}));
+  std::string screen = t.WaitFor("日本");
+  EXPECT_NE(screen.find("Grüße 日本"), std::string::npos) << screen;
+  t.Keys({"Enter"});
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "[\"say \\\"hi\\\"\",\"back\\\\slash\\ttab\"]\n");
+
+  Terminal t2(Pik({"--db", Db::Path(), "--sql", "SELECT a, b FROM odd ORDER BY rowid", "--header", "A:2400",
+                   "--header", "B:2400", "--json"}));
+  Shown(t2, "日本");
+  t2.Keys({"Down", "Enter"});
+  EXPECT_EQ(t2.Wait().out, "[\"Grüße 日本\",\"\"]\n");
+}
+
+TEST(Results, HiddenColumnsAreStillPrinted) {
+  // Name has width 0 and the query's third column has no header: neither
+  // shows, both are printed.
+  Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT code, name, grp FROM fruit ORDER BY code", "--header",
+                  "Code:900", "--header", "Name:0"}));
+  std::string screen = t.WaitFor("C4");
+  EXPECT_EQ(screen.find("Clementine"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("GRP"), std::string::npos) << screen;
+  t.Keys({"End", "Enter"});
+  EXPECT_EQ(t.Wait().out, "D5\tDate\tstone\n");
+}
+
+// -------------------------------------------------------- message boxes
+
+TEST(Messages, RejectedQueryIsReportedThenCancelled) {
+  Terminal t(Pik({"--db", Db::Path(), "--sql", "SELEC nonsense", "--header", "Code:900", "--title", "Broken"}));
+  std::string screen = t.WaitFor("SQL Query may be wrong.");
+  EXPECT_NE(screen.find("Active Connection may not be initialised or"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("[ OK ]"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("(X)"), std::string::npos) << "style 0 has no critical mark\n" << screen;
+  t.Keys({"Enter"});
+  // The dialog, if the cycle shows it after the message, has its header
+  // and no row; Cancel ends it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!t.Ended() && std::chrono::steady_clock::now() < deadline) {
+    screen = t.Screen();
+    if (screen.find("Broken") != std::string::npos && screen.find("Cancel") != std::string::npos) {
+      EXPECT_NE(screen.find("Code"), std::string::npos) << screen;
+      Cell cancel = Find(screen, "Cancel");
+      t.Click(cancel.x, cancel.y);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "");
+  ExpectRestored(t, "SQL Query");
+}
+
+TEST(Messages, FailureWhileFillingHasTheCriticalMark) {
+  // A negative column width is refused by the list: the filling stops with
+  // its critical message, and the dialog comes up without rows.
+  Terminal t(Fruit({"--header", "Bad:-5"}));
+  std::string screen = t.WaitFor("380");
+  EXPECT_NE(screen.find("(X)"), std::string::npos) << screen;
+  t.Keys({"Enter"});
+  screen = t.WaitFor("Pick a fruit");
+  EXPECT_EQ(screen.find("Apple"), std::string::npos) << screen;
+  t.Keys({"Escape"});
+  EXPECT_EQ(t.Wait().status, 1);
+}
+
+TEST(Messages, WithoutHeadersTheControlSaysSoAndEveryColumnIsHidden) {
+  Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT code, name FROM fruit ORDER BY code"}));
+  std::string screen = t.WaitFor("Atleast one Column Header must be initialised");
+  Cell ok = Find(screen, "[ OK ]");
+  t.Click(ok.x + 2, ok.y);
+  screen = t.WaitFor("Select from List");
+  EXPECT_EQ(screen.find("Apple"), std::string::npos) << screen;
+  t.Keys({"Down", "Enter"});
+  EXPECT_EQ(t.Wait().out, "B2\tBanana split\n");
+}
+
+// ------------------------------------------------------------- the screen
+
+TEST(Screen, HeaderWiderThanTheTerminalIsCutAndTheButtonsStayInView) {
+  Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT name, code FROM fruit ORDER BY code", "--header",
+                  "Name:20000", "--header", "Code:900", "--width", "10000", "--height", "8000"}));
+  std::string screen = t.WaitFor("Clementine");
+  // 10000 x 8000 twips is 83 x 33 cells, cut to the 80 x 24 terminal.
+  EXPECT_EQ(Find(screen, "[X]").x, 76) << screen;
+  EXPECT_GE(Find(screen, "Cancel").y, 0) << screen;
+  EXPECT_EQ(screen.find("Code"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("C3"), std::string::npos) << screen;
+  t.Keys({"Down", "Down", "Enter"});
+  Result r = t.Wait();
+  EXPECT_EQ(r.out, "Cherry\tC3\n");
+  ExpectRestored(t, "Clementine");
+}
+
+TEST(Screen, ResizedTerminalRedrawsTheDialog) {
+  Terminal t(Fruit());
+  std::string screen = t.WaitFor("Clementine");
+  const int okRowBefore = Find(screen, "Ok").y;
+  // Narrower and lower than the 41 x 20 cells of the dialog.
+  t.Resize(36, 14);
+  for (int i = 0; i < 500 && Find(screen, "Ok").y == okRowBefore; ++i) screen = t.Screen();
+  // The frame is cut to the terminal; the buttons moved into view.
+  EXPECT_EQ(Find(screen, "[X]").x, 32) << screen;
+  EXPECT_EQ(Find(screen, "└").y, 13) << screen;
+  EXPECT_EQ(Find(screen, "Cancel").y, 12) << screen;
+  EXPECT_EQ(Find(screen, "Cancel]").x + 7, 35) << screen;
+  t.Resize(80, 24);
+  t.WaitFor("Date");
+  t.Keys({"End", "Enter"});
+  EXPECT_EQ(t.Wait().out, "D5\tDate\tstone\t4\n");
+}
+
+TEST(Screen, ButtonsShowTheirAccessKeysAndTheFocus) {
+  Terminal t(Fruit());
+  Shown(t, "Clementine");
+  // The letter after "&" is underlined (SGR 4); the list has the focus, so
+  // its selected row is in reverse video and no button is.
+  std::string styled = t.Styled();
+  EXPECT_NE(styled.find("4mO\x1b"), std::string::npos) << styled;
+  EXPECT_NE(styled.find("4mC\x1b"), std::string::npos) << styled;
+  EXPECT_NE(styled.find("\x1b[7mA1"), std::string::npos) << styled;
+  EXPECT_EQ(styled.find("[7m[Cancel]"), std::string::npos) << styled;
+  t.Keys({"BTab"});
+  bool found = false;
+  styled = t.WaitFor("[Cancel]", &found, true);
+  for (int i = 0; i < 500 && styled.find("7m[") == std::string::npos; ++i) styled = t.Styled();
+  EXPECT_NE(styled.find("7m["), std::string::npos) << styled;
+  EXPECT_EQ(styled.find("\x1b[7mA1"), std::string::npos) << styled;
+  t.Keys({"Escape"});
+  EXPECT_EQ(t.Wait().status, 1);
+}
+
+TEST(Screen, InterruptRestoresTheTerminal) {
+  Terminal t(Fruit());
+  Shown(t, "Clementine");
+  t.Keys({"C-c"});
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_EQ(r.out, "");
+  ExpectRestored(t, "Pick a fruit");
+}
+
+// --------------------------------------------------- usage and setup errors
+
+struct ErrorCase {
+  const char* name;
+  std::vector<std::string> args;
+  const char* says;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class SetupError : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(SetupError, ExitsWithTwoAndOneLine) {
+  const ErrorCase& c = GetParam();
+  std::vector<std::string> args = c.args;
+  for (std::string& a : args)
+    if (a == "DB") a = Db::Path();
+  Result r = RunDetached(Pik(args));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  ASSERT_FALSE(r.err.empty());
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  EXPECT_EQ(r.err.rfind("pik: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pik, SetupError,
+    ::testing::Values(ErrorCase{"NoArguments", {}, "--db FILE is missing"},
+                      ErrorCase{"NoQuery", {"--db", "DB"}, "--sql QUERY is missing"},
+                      ErrorCase{"UnknownOption", {"--db", "DB", "--sql", "x", "--colour"}, "unknown option --colour"},
+                      ErrorCase{"StrayArgument", {"--db", "DB", "--sql", "x", "extra"}, "unexpected argument extra"},
+                      ErrorCase{"MissingValue", {"--db", "DB", "--sql"}, "--sql needs a value"},
+                      ErrorCase{"HeightNotANumber", {"--db", "DB", "--sql", "x", "--height", "tall"}, "not a number"},
+                      ErrorCase{"WidthTooLarge", {"--db", "DB", "--sql", "x", "--width", "40000"}, "out of range"},
+                      ErrorCase{"HeaderWithoutWidth", {"--db", "DB", "--sql", "x", "--header", "Name"}, "no :WIDTH"},
+                      ErrorCase{"HeaderBadWidth", {"--db", "DB", "--sql", "x", "--header", "a:b:wide"}, "not a number"},
+                      ErrorCase{"DemoWithQuery", {"--demo", "--sql", "x"}, "--demo takes no other option"},
+                      // Run without a controlling terminal, pik has no screen.
+                      ErrorCase{"NoTerminal", {"--db", "DB", "--sql", "SELECT 1", "--header", "A:900"}, "/dev/tty"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SetupError, MissingDatabaseIsNeverCreated) {
+  const std::string path = std::filesystem::path(Db::Path()).parent_path() / "absent.db";
+  Result r = RunDetached(Pik({"--db", path, "--sql", "SELECT 1"}));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("cannot open the database"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(Options, HeaderSplitsAtTheLastColonAndSizesAreClamped) {
+  // "Time: start:1200" is the header "Time: start", 1200 twips wide; a
+  // width of 100 is raised to 7000 twips, 58 cells.
+  Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT code FROM fruit ORDER BY code", "--header",
+                  "Time: start:1200", "--width", "100", "--height", "100", "--title", "T"}));
+  std::string screen = t.WaitFor("Time: start");
+  const Cell corner = Find(screen, "┌"), close = Find(screen, "[X]");
+  EXPECT_EQ(close.x + 4 - corner.x, 58) << screen;
+  t.Keys({"Enter"});
+  EXPECT_EQ(t.Wait().out, "A1\n");
+}
+
+TEST(Options, HelpDocumentsEveryOptionAndStatus) {
+  Result r = RunDetached(Pik({"--help"}));
+  EXPECT_EQ(r.status, 0);
+  for (const char* word : {"--db", "--sql", "--title", "--height", "--width", "--header", "--json", "--demo",
+                           "--help", "0 a row was chosen", "1 cancelled", "2 a usage", "3 the query returned"})
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+TEST(Demo, PicksFromTheSampleDatabase) {
+  Terminal t(Pik({"--demo"}));
+  std::string screen = t.WaitFor("Pick a product");
+  EXPECT_NE(screen.find("Anvil"), std::string::npos) << screen;
+  t.Keys({"Down", "Down", "Enter"});
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "P0030\tClamp\tFasteners\t65.74\n");
+}
+
+}  // namespace
+}  // namespace pik_term
