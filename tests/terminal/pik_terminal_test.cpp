@@ -72,10 +72,18 @@ std::vector<std::string> Many() {
 
 constexpr char kAppleRow[] = "A1\tApple\tpome\t0.5\n";
 
+// Waits until the screen shows `text`; a failure of the test if it never does.
+std::string See(const Terminal& t, std::string_view text, bool styled = false) {
+  bool found = false;
+  std::string screen = t.WaitFor(text, &found, styled);
+  if (!found) ADD_FAILURE() << "never shown: " << text << "\n" << screen;
+  return screen;
+}
+
 // The terminal is as it was before pik: its normal screen with what was
 // there, the cursor shown, no keypad or mouse modes, the same tty modes.
 void ExpectRestored(const Terminal& t, const std::string& leftover) {
-  const std::string screen = t.WaitFor("PIK-AFTER");
+  const std::string screen = See(t, "PIK-AFTER");
   EXPECT_NE(screen.find("PIK-BEFORE"), std::string::npos) << screen;
   EXPECT_EQ(screen.find(leftover), std::string::npos) << screen;
   EXPECT_EQ(t.Format("#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag} #{mouse_any_flag}"),
@@ -144,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Mouse, DoubleClickPicksTheRowUnderIt) {
   Terminal t(Fruit());
-  std::string screen = t.WaitFor("Cherry");
+  std::string screen = See(t, "Cherry");
   Cell cherry = Find(screen, "Cherry");
   ASSERT_GE(cherry.x, 0) << screen;
   t.Click(cherry.x, cherry.y, 2);
@@ -156,14 +164,12 @@ TEST(Mouse, DoubleClickPicksTheRowUnderIt) {
 
 TEST(Mouse, ClickSelectsAndOkPicks) {
   Terminal t(Fruit());
-  std::string screen = t.WaitFor("Date");
+  std::string screen = See(t, "Date");
   Cell date = Find(screen, "Date"), ok = Find(screen, "Ok");
   ASSERT_GE(ok.x, 0) << screen;
   t.Click(date.x, date.y);
   // The click alone selects: the row is highlighted (reverse video).
-  bool found = false;
-  screen = t.WaitFor("\x1b[7mD5", &found, true);
-  EXPECT_TRUE(found) << screen;
+  See(t, "\x1b[7mD5", true);
   t.Click(ok.x, ok.y);
   Result r = t.Wait();
   EXPECT_EQ(r.status, 0) << r.err;
@@ -181,7 +187,7 @@ class MouseCancel : public ::testing::TestWithParam<CancelCase> {};
 
 TEST_P(MouseCancel, ClickCancels) {
   Terminal t(Fruit());
-  std::string screen = t.WaitFor("Clementine");
+  std::string screen = See(t, "Clementine");
   Cell at = Find(screen, GetParam().target);
   ASSERT_GE(at.x, 0) << screen;
   t.Click(at.x + 1, at.y);
@@ -197,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Buttons, MouseCancel,
 
 TEST(Mouse, ClickOutsideTheRowsSelectsNothingNew) {
   Terminal t(Fruit());
-  std::string screen = t.WaitFor("Date");
+  std::string screen = See(t, "Date");
   Cell date = Find(screen, "Date");
   // Below the last row: no row there, the selection stays on the first.
   t.Click(date.x, date.y + 2);
@@ -208,10 +214,10 @@ TEST(Mouse, ClickOutsideTheRowsSelectsNothingNew) {
 
 TEST(Mouse, WheelScrollsTheViewNotTheSelection) {
   Terminal t(Many());
-  std::string screen = t.WaitFor("row 010");
+  std::string screen = See(t, "row 010");
   Cell first = Find(screen, "row 000");
   t.Wheel(first.x, first.y, true);
-  screen = t.WaitFor("row 018");
+  screen = See(t, "row 018");
   EXPECT_EQ(Find(screen, "row 003").y, first.y) << screen;
   EXPECT_EQ(Find(screen, "row 002").y, -1) << screen;
   // Enter still picks the selected row, now out of view.
@@ -223,19 +229,19 @@ TEST(Mouse, WheelScrollsTheViewNotTheSelection) {
 
 TEST(Scrolling, KeysKeepTheSelectionInViewAndDrawOnlyWhatFits) {
   Terminal t(Many());
-  std::string screen = t.WaitFor("row 000");
+  std::string screen = See(t, "row 000");
   const int firstRowY = Find(screen, "row 000").y;
   // 5000 twips of height: 17 list rows, the header and 16 items.
   EXPECT_NE(screen.find("row 015"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("row 016"), std::string::npos) << screen;
 
   t.Keys({"End"});
-  screen = t.WaitFor("row 199");
+  screen = See(t, "row 199");
   EXPECT_EQ(Find(screen, "row 199").y, firstRowY + 15) << screen;
   EXPECT_EQ(screen.find("row 183"), std::string::npos) << screen;
 
   t.Keys({"Home", "PageDown"});
-  screen = t.WaitFor("row 016");
+  screen = See(t, "row 016");
   t.Keys({"Enter"});
   Result r = t.Wait();
   EXPECT_EQ(r.status, 0) << r.err;
@@ -264,7 +270,7 @@ TEST(Results, EmptyResultShowsNoDialog) {
 TEST(Results, JsonArrayWithEscapesNullAndWideText) {
   Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT a, b FROM odd ORDER BY rowid", "--header", "A:2400",
                   "--header", "B:2400", "--json"}));
-  std::string screen = t.WaitFor("日本");
+  std::string screen = See(t, "日本");
   EXPECT_NE(screen.find("Grüße 日本"), std::string::npos) << screen;
   t.Keys({"Enter"});
   Result r = t.Wait();
@@ -283,7 +289,7 @@ TEST(Results, HiddenColumnsAreStillPrinted) {
   // shows, both are printed.
   Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT code, name, grp FROM fruit ORDER BY code", "--header",
                   "Code:900", "--header", "Name:0"}));
-  std::string screen = t.WaitFor("C4");
+  std::string screen = See(t, "C4");
   EXPECT_EQ(screen.find("Clementine"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("GRP"), std::string::npos) << screen;
   t.Keys({"End", "Enter"});
@@ -294,8 +300,9 @@ TEST(Results, HiddenColumnsAreStillPrinted) {
 
 TEST(Messages, RejectedQueryIsReportedThenCancelled) {
   Terminal t(Pik({"--db", Db::Path(), "--sql", "SELEC nonsense", "--header", "Code:900", "--title", "Broken"}));
-  std::string screen = t.WaitFor("SQL Query may be wrong.");
-  EXPECT_NE(screen.find("Active Connection may not be initialised or"), std::string::npos) << screen;
+  std::string screen = See(t, "Active Connection may not be initialised or");
+  // The prompt is broken at a blank to fit the box.
+  EXPECT_NE(screen.find("wrong."), std::string::npos) << screen;
   EXPECT_NE(screen.find("[ OK ]"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("(X)"), std::string::npos) << "style 0 has no critical mark\n" << screen;
   t.Keys({"Enter"});
@@ -322,10 +329,10 @@ TEST(Messages, FailureWhileFillingHasTheCriticalMark) {
   // A negative column width is refused by the list: the filling stops with
   // its critical message, and the dialog comes up without rows.
   Terminal t(Fruit({"--header", "Bad:-5"}));
-  std::string screen = t.WaitFor("380");
+  std::string screen = See(t, "380");
   EXPECT_NE(screen.find("(X)"), std::string::npos) << screen;
   t.Keys({"Enter"});
-  screen = t.WaitFor("Pick a fruit");
+  screen = See(t, "Pick a fruit");
   EXPECT_EQ(screen.find("Apple"), std::string::npos) << screen;
   t.Keys({"Escape"});
   EXPECT_EQ(t.Wait().status, 1);
@@ -333,10 +340,10 @@ TEST(Messages, FailureWhileFillingHasTheCriticalMark) {
 
 TEST(Messages, WithoutHeadersTheControlSaysSoAndEveryColumnIsHidden) {
   Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT code, name FROM fruit ORDER BY code"}));
-  std::string screen = t.WaitFor("Atleast one Column Header must be initialised");
+  std::string screen = See(t, "Atleast one Column Header must be initialised");
   Cell ok = Find(screen, "[ OK ]");
   t.Click(ok.x + 2, ok.y);
-  screen = t.WaitFor("Select from List");
+  screen = See(t, "Select from List");
   EXPECT_EQ(screen.find("Apple"), std::string::npos) << screen;
   t.Keys({"Down", "Enter"});
   EXPECT_EQ(t.Wait().out, "B2\tBanana split\n");
@@ -347,7 +354,7 @@ TEST(Messages, WithoutHeadersTheControlSaysSoAndEveryColumnIsHidden) {
 TEST(Screen, HeaderWiderThanTheTerminalIsCutAndTheButtonsStayInView) {
   Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT name, code FROM fruit ORDER BY code", "--header",
                   "Name:20000", "--header", "Code:900", "--width", "10000", "--height", "8000"}));
-  std::string screen = t.WaitFor("Clementine");
+  std::string screen = See(t, "Clementine");
   // 10000 x 8000 twips is 83 x 33 cells, cut to the 80 x 24 terminal.
   EXPECT_EQ(Find(screen, "[X]").x, 76) << screen;
   EXPECT_GE(Find(screen, "Cancel").y, 0) << screen;
@@ -361,7 +368,7 @@ TEST(Screen, HeaderWiderThanTheTerminalIsCutAndTheButtonsStayInView) {
 
 TEST(Screen, ResizedTerminalRedrawsTheDialog) {
   Terminal t(Fruit());
-  std::string screen = t.WaitFor("Clementine");
+  std::string screen = See(t, "Clementine");
   const int okRowBefore = Find(screen, "Ok").y;
   // Narrower and lower than the 41 x 20 cells of the dialog.
   t.Resize(36, 14);
@@ -372,7 +379,7 @@ TEST(Screen, ResizedTerminalRedrawsTheDialog) {
   EXPECT_EQ(Find(screen, "Cancel").y, 12) << screen;
   EXPECT_EQ(Find(screen, "Cancel]").x + 7, 35) << screen;
   t.Resize(80, 24);
-  t.WaitFor("Date");
+  See(t, "Date");
   t.Keys({"End", "Enter"});
   EXPECT_EQ(t.Wait().out, "D5\tDate\tstone\t4\n");
 }
@@ -388,10 +395,7 @@ TEST(Screen, ButtonsShowTheirAccessKeysAndTheFocus) {
   EXPECT_NE(styled.find("\x1b[7mA1"), std::string::npos) << styled;
   EXPECT_EQ(styled.find("[7m[Cancel]"), std::string::npos) << styled;
   t.Keys({"BTab"});
-  bool found = false;
-  styled = t.WaitFor("[Cancel]", &found, true);
-  for (int i = 0; i < 500 && styled.find("7m[") == std::string::npos; ++i) styled = t.Styled();
-  EXPECT_NE(styled.find("7m["), std::string::npos) << styled;
+  styled = See(t, "7m[", true);
   EXPECT_EQ(styled.find("\x1b[7mA1"), std::string::npos) << styled;
   t.Keys({"Escape"});
   EXPECT_EQ(t.Wait().status, 1);
@@ -458,11 +462,11 @@ TEST(SetupError, MissingDatabaseIsNeverCreated) {
 }
 
 TEST(Options, HeaderSplitsAtTheLastColonAndSizesAreClamped) {
-  // "Time: start:1200" is the header "Time: start", 1200 twips wide; a
+  // "Time: start:1800" is the header "Time: start", 1800 twips wide; a
   // width of 100 is raised to 7000 twips, 58 cells.
   Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT code FROM fruit ORDER BY code", "--header",
-                  "Time: start:1200", "--width", "100", "--height", "100", "--title", "T"}));
-  std::string screen = t.WaitFor("Time: start");
+                  "Time: start:1800", "--width", "100", "--height", "100", "--title", "T"}));
+  std::string screen = See(t, "Time: start");
   const Cell corner = Find(screen, "┌"), close = Find(screen, "[X]");
   EXPECT_EQ(close.x + 4 - corner.x, 58) << screen;
   t.Keys({"Enter"});
@@ -479,7 +483,7 @@ TEST(Options, HelpDocumentsEveryOptionAndStatus) {
 
 TEST(Demo, PicksFromTheSampleDatabase) {
   Terminal t(Pik({"--demo"}));
-  std::string screen = t.WaitFor("Pick a product");
+  std::string screen = See(t, "Pick a product");
   EXPECT_NE(screen.find("Anvil"), std::string::npos) << screen;
   t.Keys({"Down", "Down", "Enter"});
   Result r = t.Wait();
