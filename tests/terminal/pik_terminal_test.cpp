@@ -1,7 +1,10 @@
 // The pik program in a real terminal (tmux): what the screen shows, what
 // pik prints and how it exits, and the terminal as it was afterwards.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <cstdlib>
 #include <filesystem>
@@ -401,14 +404,58 @@ TEST(Screen, ButtonsShowTheirAccessKeysAndTheFocus) {
   EXPECT_EQ(t.Wait().status, 1);
 }
 
-TEST(Screen, InterruptRestoresTheTerminal) {
+// The process that the pane's shell runs: pik.
+pid_t PikPid(const Terminal& t) {
+  const std::string shell = t.Format("#{pane_pid}");
+  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+  pid_t pid = 0;
+  children >> pid;
+  return pid;
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;  // 0: Ctrl+C typed on the terminal
+};
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class Signals : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(Signals, RestoreTheTerminalAndEndPikByTheSignal) {
+  const SignalCase& c = GetParam();
   Terminal t(Fruit());
   Shown(t, "Clementine");
-  t.Keys({"C-c"});
+  if (c.signal == 0) {
+    t.Keys({"C-c"});
+  } else {
+    const pid_t pid = PikPid(t);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, c.signal), 0);
+  }
   Result r = t.Wait();
-  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_EQ(r.status, 128 + (c.signal == 0 ? SIGINT : c.signal)) << r.err;
   EXPECT_EQ(r.out, "");
   ExpectRestored(t, "Pick a fruit");
+}
+
+INSTANTIATE_TEST_SUITE_P(Pik, Signals,
+                         ::testing::Values(SignalCase{"CtrlC", 0}, SignalCase{"Term", SIGTERM},
+                                           SignalCase{"Hangup", SIGHUP}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Screen, TinyTerminalKeepsWorking) {
+  Terminal t(Fruit());
+  Shown(t, "Clementine");
+  for (auto [cols, rows] : {std::pair{12, 4}, {3, 2}, {1, 1}, {20, 3}}) {
+    t.Resize(cols, rows);
+    t.Keys({"Down"});
+  }
+  t.Resize(80, 24);
+  std::string screen = See(t, "Clementine");
+  t.Keys({"Enter"});
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "D5\tDate\tstone\t4\n");
 }
 
 // --------------------------------------------------- usage and setup errors
