@@ -15,7 +15,7 @@ std::string CheckTerminalType(const std::string& term, int fd) {
   if (setupterm(const_cast<char*>(name), fd, &err) != OK) {
     set_curterm(saved);
     return err == 0 ? std::string("unknown terminal type ") + name
-                    : std::string("no terminfo description for ") + name;
+                    : std::string("no terminfo database to describe ") + name;
   }
   // Only the answer was wanted; the screen made later loads its own.
   TERMINAL* probe = set_curterm(saved);

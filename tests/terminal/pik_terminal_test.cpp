@@ -165,6 +165,14 @@ TEST(Mouse, DoubleClickPicksTheRowUnderIt) {
   ExpectRestored(t, "Pick a fruit");
 }
 
+TEST(Mouse, DoubleClickInTheOlderEncoding) {
+  Terminal t(Fruit());
+  std::string screen = See(t, "Cherry");
+  Cell cherry = Find(screen, "Cherry");
+  t.Click(cherry.x, cherry.y, 2, true);
+  EXPECT_EQ(t.Wait().out, "C3\tCherry\tstone\t3\n");
+}
+
 TEST(Mouse, ClickSelectsAndOkPicks) {
   Terminal t(Fruit());
   std::string screen = See(t, "Date");
@@ -499,6 +507,16 @@ INSTANTIATE_TEST_SUITE_P(
                       // Run without a controlling terminal, pik has no screen.
                       ErrorCase{"NoTerminal", {"--db", "DB", "--sql", "SELECT 1", "--header", "A:900"}, "/dev/tty"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SetupError, UnknownTerminalType) {
+  std::vector<std::string> args = Fruit();
+  args.insert(args.begin(), {"env", "TERM=no-such-terminal"});
+  Terminal t(args);
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "pik: unknown terminal type no-such-terminal\n");
+  ExpectRestored(t, "[X]");
+}
 
 TEST(SetupError, MissingDatabaseIsNeverCreated) {
   const std::string path = std::filesystem::path(Db::Path()).parent_path() / "absent.db";

@@ -243,11 +243,20 @@ void Terminal::SendBytes(const std::string& bytes) const {
   Tmux(args);
 }
 
-void Terminal::Click(int x, int y, int times) const {
-  // SGR reports: press "M", release "m", coordinates from 1.
-  const std::string at = std::to_string(x + 1) + ";" + std::to_string(y + 1);
+void Terminal::Click(int x, int y, int times, bool x10) const {
   std::string bytes;
-  for (int i = 0; i < times; ++i) bytes += "\x1b[<0;" + at + "M" + "\x1b[<0;" + at + "m";
+  if (x10) {
+    // ESC [ M, then button + 32 (3: released), column + 33, row + 33.
+    auto report = [&](int b) {
+      return std::string("\x1b[M") + static_cast<char>(32 + b) + static_cast<char>(33 + x) +
+             static_cast<char>(33 + y);
+    };
+    for (int i = 0; i < times; ++i) bytes += report(0) + report(3);
+  } else {
+    // SGR: press "M", release "m", coordinates from 1.
+    const std::string at = std::to_string(x + 1) + ";" + std::to_string(y + 1);
+    for (int i = 0; i < times; ++i) bytes += "\x1b[<0;" + at + "M" + "\x1b[<0;" + at + "m";
+  }
   SendBytes(bytes);
 }
 

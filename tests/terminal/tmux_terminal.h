@@ -41,8 +41,9 @@ class Terminal {
   // tmux key names ("Enter", "Down", "M-c", "BTab", ...) or literal text.
   void Keys(const std::vector<std::string>& keys) const;
   void Literal(const std::string& text) const;
-  // Mouse reports at a cell (0-based): button 0 left, 64/65 wheel up/down.
-  void Click(int x, int y, int times = 1) const;
+  // Left clicks at a cell (0-based), as SGR reports or, with `x10`, in the
+  // older encoding of terminals without them.
+  void Click(int x, int y, int times = 1, bool x10 = false) const;
   void Wheel(int x, int y, bool down) const;
   void Resize(int cols, int rows) const;
 
