@@ -26,7 +26,7 @@ namespace {
 // and then end the program with it, outside the handler.
 volatile std::sig_atomic_t g_signal = 0;
 extern "C" void NoteSignal(int s) { g_signal = s; }
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
 constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 struct sigaction g_previous[kSignalCount];
 bool g_caught[kSignalCount] = {};
@@ -169,7 +169,7 @@ void List::ColumnHeadersAdd(const rt::Text& text, float width) {
 }
 
 host::ListItem List::ListItemsAdd(const std::optional<rt::Text>& value) {
-  std::int32_t index = rows_.AddRow(value ? *value : rt::Text());
+  std::int32_t index = value ? rows_.AddRow(*value) : rows_.AddRow(rt::Text());
   return host::ListItem(this, index);
 }
 
@@ -208,8 +208,14 @@ void List::Select(std::int32_t row) {
 }
 
 void List::SetPage(int rows) {
-  page_ = std::max(1, rows);
-  Scroll(0);
+  rows = std::max(1, rows);
+  if (rows == page_) {
+    Scroll(0);
+    return;
+  }
+  // A new size (the terminal was resized): the selection stays in view.
+  page_ = rows;
+  KeepInView();
 }
 
 void List::MoveSelection(std::int32_t delta) {
@@ -421,11 +427,19 @@ void Host::ReleaseIfIdle() {
   if (boxes_.empty() && windows_.empty()) Close();
 }
 
-void Host::CheckSignal() {
+bool Host::CheckSignal() {
   const int s = g_signal;
-  if (s == 0) return;
+  if (s == 0) return false;
   g_signal = 0;
   Close();
+  if (s == SIGTSTP) {
+    // Suspended (Ctrl+Z): the terminal as it was until the program goes on,
+    // then the screen again.
+    std::signal(SIGTSTP, SIG_DFL);
+    std::raise(SIGTSTP);
+    TakeScreen();
+    return true;
+  }
   std::signal(s, SIG_DFL);
   std::raise(s);
   std::_Exit(128 + s);
@@ -509,7 +523,8 @@ Host::Input Host::ReadInput() {
       pushed_.pop_front();
       return in;
     }
-    CheckSignal();
+    // Back from a suspension: nothing typed, but the screen is drawn anew.
+    if (CheckSignal()) return Input{};
     wint_t ch = 0;
     int r = wget_wch(stdscr, &ch);
     if (r == ERR) continue;  // the timeout: look at the signals again

@@ -12,6 +12,8 @@
 // terminal as it was) as soon as no form is loaded and no message box is
 // up, when Close() is called, when the host is destroyed, and on SIGINT,
 // SIGTERM, SIGHUP or SIGQUIT, which then end the program as they would have.
+// Suspended with Ctrl+Z, the program gives the terminal back until it goes
+// on.
 #pragma once
 
 #include <chrono>
@@ -258,7 +260,9 @@ class Host : public host::ControlHost {
   // The rest of a mouse report, after "ESC [ M" or "ESC [ <".
   bool ReadMouse(bool sgr, Input& in);
   void SetMouseReports(bool on);
-  void CheckSignal();
+  // Acts on a signal that came; true when the program was suspended and
+  // has taken the screen again.
+  bool CheckSignal();
 
   // Handling of one input by the top form; false when it is gone.
   void Dispatch(host::Form& form, const Input& in);

@@ -451,6 +451,25 @@ INSTANTIATE_TEST_SUITE_P(Pik, Signals,
                                            SignalCase{"Hangup", SIGHUP}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Screen, SuspendGivesTheTerminalBackUntilResumed) {
+  Terminal t(Fruit(), 80, 24, true);
+  Shown(t, "Clementine");
+  t.Keys({"C-z"});
+  See(t, "PIK-STOPPED");
+  // Stopped: the normal screen, no mouse reports, the cursor shown, and
+  // the line discipline back for the shell's read.
+  EXPECT_EQ(t.Format("#{alternate_on} #{mouse_any_flag} #{cursor_flag}"), "0 0 1");
+  EXPECT_EQ(t.Screen().find("Clementine"), std::string::npos);
+  t.Keys({"Enter"});
+  See(t, "Clementine");
+  EXPECT_EQ(t.Format("#{alternate_on} #{mouse_any_flag}"), "1 1");
+  t.Keys({"Down", "Enter"});
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "B2\tBanana split\t\t2.25\n");
+  ExpectRestored(t, "[X]");
+}
+
 TEST(Screen, TinyTerminalKeepsWorking) {
   Terminal t(Fruit());
   Shown(t, "Clementine");

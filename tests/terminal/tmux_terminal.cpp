@@ -145,7 +145,7 @@ Result RunDetached(const std::vector<std::string>& argv) {
   return r;
 }
 
-Terminal::Terminal(const std::vector<std::string>& pikArgs, int cols, int rows) {
+Terminal::Terminal(const std::vector<std::string>& pikArgs, int cols, int rows, bool jobControl) {
   char tmpl[] = "/tmp/pikterm.XXXXXX";
   if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp failed");
   dir_ = tmpl;
@@ -155,12 +155,15 @@ Terminal::Terminal(const std::vector<std::string>& pikArgs, int cols, int rows) 
   const std::string d = Quote(dir_);
   std::ofstream script(dir_ + "/run.sh");
   // Ctrl+C is for pik: the script lives on to note how pik ended.
+  if (jobControl) script << "set -m\n";
   script << "trap 'true' INT\n"
          << "export LANG=C.UTF-8 TERM=screen\n"
          << "stty -g > " << d << "/stty.before\n"
          << "printf 'PIK-BEFORE\\n'\n"
          << cmd << "> " << d << "/out 2> " << d << "/err\n"
-         << "echo $? > " << d << "/rc.tmp\n"
+         << "rc=$?\n"
+         << "while [ $rc -eq 148 ]; do printf 'PIK-STOPPED\\n'; read line; fg > /dev/null; rc=$?; done\n"
+         << "echo $rc > " << d << "/rc.tmp\n"
          << "stty -g > " << d << "/stty.after\n"
          << "mv " << d << "/rc.tmp " << d << "/rc\n"
          << "printf 'PIK-AFTER\\n'\n"

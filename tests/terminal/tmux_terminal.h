@@ -22,7 +22,10 @@ Result RunDetached(const std::vector<std::string>& argv);
 
 class Terminal {
  public:
-  Terminal(const std::vector<std::string>& pikArgs, int cols = 80, int rows = 24);
+  // With `jobControl` the script's shell runs pik as a job of its own, as
+  // an interactive shell does: Ctrl+Z stops it, the script says
+  // "PIK-STOPPED", and a line typed then brings it back (fg).
+  Terminal(const std::vector<std::string>& pikArgs, int cols = 80, int rows = 24, bool jobControl = false);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
