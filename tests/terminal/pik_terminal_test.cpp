@@ -323,6 +323,7 @@ TEST(Messages, RejectedQueryIsReportedThenCancelled) {
   while (!t.Ended() && std::chrono::steady_clock::now() < deadline) {
     screen = t.Screen();
     if (screen.find("Broken") != std::string::npos && screen.find("Cancel") != std::string::npos) {
+      screen = See(t, "Cancel");
       EXPECT_NE(screen.find("Code"), std::string::npos) << screen;
       Cell cancel = Find(screen, "Cancel");
       t.Click(cancel.x, cancel.y);
@@ -384,6 +385,7 @@ TEST(Screen, ResizedTerminalRedrawsTheDialog) {
   // Narrower and lower than the 41 x 20 cells of the dialog.
   t.Resize(36, 14);
   for (int i = 0; i < 500 && Find(screen, "Ok").y == okRowBefore; ++i) screen = t.Screen();
+  screen = See(t, "Cancel");
   // The frame is cut to the terminal; the buttons moved into view.
   EXPECT_EQ(Find(screen, "[X]").x, 32) << screen;
   EXPECT_EQ(Find(screen, "└").y, 13) << screen;

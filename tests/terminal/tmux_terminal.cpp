@@ -202,7 +202,14 @@ std::string Terminal::WaitFor(std::string_view text, bool* found, bool styled) c
   for (;;) {
     screen = styled ? Styled() : Screen();
     if (screen.find(text) != std::string::npos) {
-      if (found) *found = true;
+      // The text may come before the rest of the frame: wait until the
+      // screen stays the same between two looks.
+      for (std::string again; Clock::now() < end; screen = again) {
+        std::this_thread::sleep_for(kPoll);
+        again = styled ? Styled() : Screen();
+        if (again == screen) break;
+      }
+      if (found) *found = screen.find(text) != std::string::npos;
       return screen;
     }
     if (Clock::now() > end) break;

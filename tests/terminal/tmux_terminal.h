@@ -32,8 +32,9 @@ class Terminal {
 
   // The pane's text, one line per row.
   std::string Screen() const;
-  // Waits, a bounded time, until the screen shows `text`; returns the last
-  // screen seen and sets `found`.
+  // Waits, a bounded time, until the screen shows `text` and has settled
+  // (two looks in a row alike); returns the last screen seen and sets
+  // `found`.
   // With `styled`, the screen with its attributes as escape sequences.
   std::string WaitFor(std::string_view text, bool* found = nullptr, bool styled = false) const;
   std::string Styled() const;
