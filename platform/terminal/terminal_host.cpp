@@ -889,9 +889,9 @@ void Host::MoveFocus(Window& w, int step) {
   const auto& order = w.TabOrder();
   if (order.empty()) return;
   auto it = std::find(order.begin(), order.end(), w.focus);
-  std::size_t i = it == order.end() ? 0 : static_cast<std::size_t>(it - order.begin());
-  i = (i + order.size() + static_cast<std::size_t>(step + static_cast<int>(order.size()))) % order.size();
-  w.focus = order[i];
+  const int n = static_cast<int>(order.size());
+  const int i = it == order.end() ? 0 : static_cast<int>(it - order.begin());
+  w.focus = order[static_cast<std::size_t>(((i + step) % n + n) % n)];
 }
 
 void Host::ClickButton(host::Form& form, const std::string& name) {
