@@ -703,22 +703,32 @@ void Host::DrawWindow(Window& w, bool active) {
   const int cutW = wantW - cw, cutH = wantH - ch;
   DrawFrame(L.outer, w.Caption(), &L.closeBox);
 
+  // Cut to the terminal, the lists give up the rows and columns cut off;
+  // the other controls move together, as far as it takes to bring the
+  // farthest of them into view, so that their arrangement stays.
   L.controls.clear();
+  std::map<std::string, Rect, std::less<>> cells;
+  int farRight = 0, farBottom = 0;
   for (const std::string& name : w.TabOrder()) {
     const host::ControlGeometry& g = w.Control(name);
     Rect r{ColumnsOf(g.Left()), RowsOf(g.Top()), ColumnsOf(g.Width()), RowsOf(g.Height())};
     if (w.FindList(name) != nullptr) {
-      // The list gives up what the terminal cuts off...
       r.h = std::max(std::min(r.h, 2), r.h - cutH);
     } else {
-      // ...and what lay below or right of it moves in by as much.
       r.h = std::max(1, r.h);
-      if (cutH > 0 && r.y + r.h > L.inner.h) r.y = std::max(0, r.y - cutH);
-      if (cutW > 0 && r.x + r.w > L.inner.w) r.x = std::max(0, r.x - cutW);
+      farRight = std::max(farRight, r.x + r.w);
+      farBottom = std::max(farBottom, r.y + r.h);
     }
-    r.x += L.inner.x;
-    r.y += L.inner.y;
-    L.controls[name] = Intersect(r, L.inner);
+    cells[name] = r;
+  }
+  const int dx = cutW > 0 ? std::min(cutW, std::max(0, farRight - L.inner.w)) : 0;
+  const int dy = cutH > 0 ? std::min(cutH, std::max(0, farBottom - L.inner.h)) : 0;
+  for (auto& [name, r] : cells) {
+    if (w.FindList(name) == nullptr) {
+      r.x = std::max(0, r.x - dx);
+      r.y = std::max(0, r.y - dy);
+    }
+    L.controls[name] = Intersect({r.x + L.inner.x, r.y + L.inner.y, r.w, r.h}, L.inner);
   }
   const bool buttonFocused = w.FindButton(w.focus) != nullptr;
   for (const std::string& name : w.TabOrder()) {

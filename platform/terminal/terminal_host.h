@@ -5,8 +5,8 @@
 // Sizes: a form's twips become cells at the scale of cells.h. The fixed
 // frame is one cell on every side; its top row is the caption bar with the
 // title and the close box "[X]". A form larger than the terminal is cut to
-// it: its lists give up the rows and columns cut off, and the controls below
-// or right of them move in by as much, so that they stay in view.
+// it: its lists give up the rows and columns cut off, and the other controls
+// move together, as far as it takes to bring them into view.
 //
 // The screen is taken when the first box needs it and given back (the
 // terminal as it was) as soon as no form is loaded and no message box is

@@ -369,7 +369,8 @@ TEST(Screen, HeaderWiderThanTheTerminalIsCutAndTheButtonsStayInView) {
   std::string screen = See(t, "Clementine");
   // 10000 x 8000 twips is 83 x 33 cells, cut to the 80 x 24 terminal.
   EXPECT_EQ(Find(screen, "[X]").x, 76) << screen;
-  EXPECT_GE(Find(screen, "Cancel").y, 0) << screen;
+  // The buttons moved in together, the gap between them kept.
+  EXPECT_NE(screen.find("[  Ok  ] [Cancel]"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("Code"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("C3"), std::string::npos) << screen;
   t.Keys({"Down", "Down", "Enter"});
@@ -391,6 +392,8 @@ TEST(Screen, ResizedTerminalRedrawsTheDialog) {
   EXPECT_EQ(Find(screen, "└").y, 13) << screen;
   EXPECT_EQ(Find(screen, "Cancel").y, 12) << screen;
   EXPECT_EQ(Find(screen, "Cancel]").x + 7, 35) << screen;
+  // Both moved: at 5000 twips they stand side by side.
+  EXPECT_NE(screen.find("[  Ok  ][Cancel]"), std::string::npos) << screen;
   t.Resize(80, 24);
   See(t, "Date");
   t.Keys({"End", "Enter"});
