@@ -169,9 +169,17 @@ class Recordset : public host::Recordset {
                                      static_cast<UINT>(source.size()));
     VARIANT conn;
     VariantInit(&conn);
-    V_VT(&conn) = VT_DISPATCH;
     auto* ado = dynamic_cast<AdoConnection*>(connection.get());
-    V_DISPATCH(&conn) = ado ? ado->Dispatch() : nullptr;  // borrowed for the call
+    if (ado && ado->Dispatch()) {
+      V_VT(&conn) = VT_DISPATCH;
+      V_DISPATCH(&conn) = ado->Dispatch();  // borrowed for the call
+    } else {
+      // An unset connection goes as a missing argument: the recordset then
+      // has no connection and refuses to open, where some recordsets would
+      // follow a null object reference instead.
+      V_VT(&conn) = VT_ERROR;
+      V_ERROR(&conn) = DISP_E_PARAMNOTFOUND;
+    }
     try {
       Invoke(rs_, IdOf(rs_, L"Open"), DISPATCH_METHOD, {src, conn, I4(cursorType), I4(lockType), I4(options)},
              nullptr);

@@ -42,9 +42,12 @@ class ActivationContext {
  public:
   static HANDLE Get() {
     static HANDLE ctx = [] {
+      wchar_t path[MAX_PATH] = {};
+      GetModuleFileNameW(ThisModule(), path, MAX_PATH);
       ACTCTXW a = {};
       a.cbSize = sizeof a;
       a.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
+      a.lpSource = path;
       a.hModule = ThisModule();
       a.lpResourceName = MAKEINTRESOURCEW(2);
       HANDLE h = CreateActCtxW(&a);
@@ -311,7 +314,13 @@ class FormWindow : public host::Window {
     if (list_ && listName_ == name) return *list_;
     rt::Raise(rt::err::kObjectNotSet);
   }
-  void Hide() override { ShowWindow(hwnd_, SW_HIDE); }
+  void Hide() override {
+    ShowWindow(hwnd_, SW_HIDE);
+    WakeModalLoop();
+  }
+  // A hide or unload inside a sent message leaves the modal loop waiting for
+  // a posted one; this one lets it see that the form is gone.
+  static void WakeModalLoop() { PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0); }
 
   HWND Hwnd() const { return hwnd_; }
   OwnerDataList* ListControl() const { return list_.get(); }
@@ -630,6 +639,7 @@ void Host::Destroy(host::Form& form) {
   std::unique_ptr<FormWindow> window = std::move(it->second);
   windows_.erase(it);
   window.reset();
+  FormWindow::WakeModalLoop();
 }
 
 }  // namespace win32

@@ -6,7 +6,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace check {
 
@@ -54,7 +56,15 @@ class Case {
   static std::string Show(const wchar_t* s) { return Show(std::wstring(s)); }
   template <class T>
   static std::string Show(const T& v) {
-    return std::to_string(static_cast<long long>(v));
+    if constexpr (std::is_pointer_v<T>)
+      return Hex(static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(v)));
+    else
+      return std::to_string(static_cast<long long>(v));
+  }
+  static std::string Hex(unsigned long v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08lX", v);
+    return buf;
   }
   std::string name_;
   std::string why_;

@@ -32,7 +32,9 @@ inline bool Find(Box& box) {
     box.hwnd = h;
     box.text = TextOf(text);
     box.title = TextOf(h);
+    // The icon control: id 0x14 on Windows, 0x440 in Wine's message box.
     HWND icon = GetDlgItem(h, 0x14);
+    if (!icon) icon = GetDlgItem(h, 0x440);
     bool hasIcon = icon && IsWindowVisible(icon) && SendMessageW(icon, STM_GETICON, 0, 0) != 0;
     bool okOnly = GetDlgItem(h, IDOK) && !GetDlgItem(h, IDCANCEL) && !GetDlgItem(h, IDYES) &&
                   !GetDlgItem(h, IDNO) && !GetDlgItem(h, IDRETRY) && !GetDlgItem(h, IDABORT);

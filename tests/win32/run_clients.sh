@@ -4,3 +4,51 @@ for bits in 32 64; do
   run_cases "vbs$bits" "$(wine_for "$bits")" cscript //nologo 'C:\tests32\members.vbs'
   run_cases "client$bits" "$(wine_for "$bits")" "C:\\tests$bits\\client_test.exe" "C:\\pik$bits\\PIK.ocx"
 done
+
+# ---------------------------------------------------------------- data
+# A real SQLite database behind an ODBC data source that Wine's ODBC reaches
+# through unixODBC.
+DB=$WORK/pik.db
+rm -f "$DB"
+sqlite3 "$DB" <<'SQL'
+CREATE TABLE customers (code TEXT, name TEXT, city TEXT);
+INSERT INTO customers VALUES ('A1', 'Alpha', 'Oslo'), ('B2', 'Beta', NULL), ('C3', ' Gamma Ray ', 'Rome'),
+  ('D4', 'Delta', 'Lima'), ('E5', 'Epsilon', 'Kyiv');
+CREATE TABLE empty_t (code TEXT, name TEXT);
+CREATE TABLE big32768 (n INTEGER, label TEXT);
+WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < 32768)
+  INSERT INTO big32768 SELECT n, 'label ' || n FROM k;
+CREATE TABLE big32769 (n INTEGER, label TEXT);
+INSERT INTO big32769 SELECT * FROM big32768;
+INSERT INTO big32769 VALUES (32769, 'label 32769');
+SQL
+cat > "$WORK/odbc.ini" <<EOF2
+[pik]
+Driver=SQLite3
+Database=$DB
+EOF2
+export ODBCINI=$WORK/odbc.ini
+
+# Wine's ADO objects answer dispatch calls only with their type library
+# registered as version 1.0.
+if "$WINE32" 'C:\tests32\ado_stamp.exe' 'C:\Program Files (x86)\Common Files\System\ADO\msado15.dll' 'C:\tests32\ado10.tlb' &&
+   "$WINE64" 'C:\tests64\ado_stamp.exe' 'C:\Program Files\Common Files\System\ADO\msado15.dll' 'C:\tests64\ado10.tlb'; then
+  ok "[setup] ADO's type library registered as 1.0"
+else
+  notok "[setup] ADO's type library registered as 1.0"
+fi
+
+# Cycles against Wine's own ADO first, then against the test recordset.
+for bits in 32 64; do
+  run_cases "wineado$bits" "$(wine_for "$bits")" "C:\\tests$bits\\cycle_test.exe" wineado pik
+done
+
+RS='{00000535-0000-0010-8000-00AA006D2EA4}'
+wine reg add "HKCR\\CLSID\\$RS\\InprocServer32" /ve /d 'C:\tests32\odbc_recordset.dll' /f /reg:32 >/dev/null
+wine reg add "HKCR\\CLSID\\$RS\\InprocServer32" /v ThreadingModel /d Apartment /f /reg:32 >/dev/null
+wine reg add "HKCR\\CLSID\\$RS\\InprocServer32" /ve /d 'C:\tests64\odbc_recordset.dll' /f /reg:64 >/dev/null
+wine reg add "HKCR\\CLSID\\$RS\\InprocServer32" /v ThreadingModel /d Apartment /f /reg:64 >/dev/null
+
+for bits in 32 64; do
+  run_cases "cycles$bits" "$(wine_for "$bits")" "C:\\tests$bits\\cycle_test.exe" rows pik
+done

@@ -1,0 +1,673 @@
+// Whole pick cycles with the real dialog: the control is created by its
+// ProgID, given a real ADO connection and headers, and ShowPik runs on this
+// thread while a second thread plays the user with window messages: it
+// selects rows, presses Enter or Esc, clicks the buttons, double-clicks,
+// closes the window, and reads and dismisses the message boxes.
+//
+//   cycle_test rows <dsn>     with the test recordset over ODBC (real rows)
+//   cycle_test wineado <dsn>  with Wine's own ADO recordset (no rows)
+#include <windows.h>
+#include <commctrl.h>
+#include <oaidl.h>
+#include <oleauto.h>
+#include <tlhelp32.h>
+
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "check.h"
+#include "msgbox.h"
+#include "pik_h.h"
+
+namespace {
+
+std::wstring g_dsn;
+std::string g_only;  // runs only the cases whose name holds this text
+
+bool Wanted(const std::string& name) { return g_only.empty() || name.find(g_only) != std::string::npos; }
+DWORD g_uiThread = 0;
+
+struct Bstr {
+  BSTR b = nullptr;
+  Bstr() = default;
+  explicit Bstr(const std::wstring& s) : b(SysAllocStringLen(s.data(), static_cast<UINT>(s.size()))) {}
+  ~Bstr() { SysFreeString(b); }
+  std::wstring str() const { return b ? std::wstring(b, SysStringLen(b)) : L""; }
+};
+
+HRESULT DispCall(IDispatch* d, const wchar_t* name, WORD kind, std::vector<VARIANT> args, VARIANT* result) {
+  DISPID id;
+  LPOLESTR n = const_cast<LPOLESTR>(name);
+  HRESULT hr = d->GetIDsOfNames(IID_NULL, &n, 1, 0, &id);
+  if (FAILED(hr)) return hr;
+  std::vector<VARIANT> rev(args.rbegin(), args.rend());
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS dp = {rev.empty() ? nullptr : rev.data(), kind == DISPATCH_PROPERTYPUT ? &put : nullptr,
+                   static_cast<UINT>(rev.size()), kind == DISPATCH_PROPERTYPUT ? 1u : 0u};
+  EXCEPINFO ex = {};
+  hr = d->Invoke(id, IID_NULL, 0, kind, &dp, result, &ex, nullptr);
+  SysFreeString(ex.bstrDescription);
+  SysFreeString(ex.bstrSource);
+  SysFreeString(ex.bstrHelpFile);
+  return hr;
+}
+
+VARIANT Text(const wchar_t* s) {
+  VARIANT v;
+  VariantInit(&v);
+  V_VT(&v) = VT_BSTR;
+  V_BSTR(&v) = SysAllocString(s);
+  return v;
+}
+
+// The application's ADO connection, opened on the ODBC data source.
+IDispatch* OpenConnection(check::Case& c) {
+  CLSID clsid;
+  IDispatch* conn = nullptr;
+  if (!c.Hr(CLSIDFromProgID(L"ADODB.Connection", &clsid), "ADODB.Connection ProgID") ||
+      !c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&conn)),
+            "create ADODB.Connection"))
+    return nullptr;
+  std::wstring cs = L"Data Source=" + g_dsn;
+  VARIANT a = Text(cs.c_str());
+  c.Hr(DispCall(conn, L"ConnectionString", DISPATCH_PROPERTYPUT, {a}, nullptr), "ConnectionString");
+  c.Hr(DispCall(conn, L"Open", DISPATCH_METHOD, {a}, nullptr), "Connection.Open");
+  VariantClear(&a);
+  return conn;
+}
+
+_PIK* NewPik(check::Case& c) {
+  CLSID clsid;
+  _PIK* p = nullptr;
+  if (c.Hr(CLSIDFromProgID(L"prjjPIK.PIK", &clsid), "ProgID"))
+    c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__PIK, reinterpret_cast<void**>(&p)), "create PIK");
+  return p;
+}
+
+// ------------------------------------------------------------- the user
+
+struct Dialog {
+  HWND hwnd = nullptr, list = nullptr, ok = nullptr, cancel = nullptr;
+
+  int Rows() const { return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)); }
+  int Columns() const {
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    return static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+  }
+  std::wstring ColumnText(int i) const {
+    wchar_t buf[256] = {};
+    LVCOLUMNW col = {};
+    col.mask = LVCF_TEXT;
+    col.pszText = buf;
+    col.cchTextMax = 256;
+    SendMessageW(list, LVM_GETCOLUMNW, i, reinterpret_cast<LPARAM>(&col));
+    return buf;
+  }
+  int ColumnWidth(int i) const { return static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0)); }
+  std::wstring Cell(int row, int col) const {
+    wchar_t buf[512] = {};
+    LVITEMW item = {};
+    item.iSubItem = col;
+    item.pszText = buf;
+    item.cchTextMax = 512;
+    SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return buf;
+  }
+  void Select(int row) const {
+    LVITEMW item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(list, LVM_ENSUREVISIBLE, row, FALSE);
+  }
+  void Key(HWND target, UINT vk) const { PostMessageW(target, WM_KEYDOWN, vk, 1); }
+  void Enter() const { Key(list, VK_RETURN); }
+  void Esc() const { Key(list, VK_ESCAPE); }
+  void Click(HWND button) const { SendMessageW(button, BM_CLICK, 0, 0); }
+  void AccessKey(wchar_t letter) const { PostMessageW(list, WM_SYSCHAR, letter, 0x20000001); }
+  void DoubleClick(int row) const {
+    RECT r = {};
+    r.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r));
+    LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    PostMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageW(list, WM_LBUTTONUP, 0, at);
+    PostMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    PostMessageW(list, WM_LBUTTONUP, 0, at);
+  }
+  void CloseBox() const { PostMessageW(hwnd, WM_CLOSE, 0, 0); }
+  HWND Focus() const {
+    GUITHREADINFO gi = {sizeof gi};
+    GetGUIThreadInfo(g_uiThread, &gi);
+    return gi.hwndFocus;
+  }
+};
+
+struct Seen {
+  std::vector<msgbox::Box> boxes;
+  int dialogs = 0;
+  bool timedOut = false;
+};
+
+// Runs ShowPik on this thread; `user` acts once on the shown dialog.
+VARIANT_BOOL Cycle(_PIK* p, const std::function<void(const Dialog&)>& user, Seen& seen, DWORD limitMs = 60000) {
+  std::atomic<bool> done{false};
+  std::thread driver([&] {
+    DWORD start = GetTickCount();
+    HWND handled = nullptr;
+    while (!done) {
+      if (GetTickCount() - start > limitMs) {
+        seen.timedOut = true;
+        // Let nothing hang: close whatever is open.
+        msgbox::Box box;
+        if (msgbox::Find(box)) msgbox::Dismiss(box);
+        HWND d = FindWindowW(L"PikFormWindow", nullptr);
+        while (d && !IsWindowVisible(d)) d = FindWindowExW(nullptr, d, L"PikFormWindow", nullptr);
+        if (d) PostMessageW(d, WM_CLOSE, 0, 0);
+        Sleep(200);
+        continue;
+      }
+      msgbox::Box box;
+      if (msgbox::Find(box)) {
+        seen.boxes.push_back(box);
+        msgbox::Dismiss(box);
+        while (IsWindow(box.hwnd) && IsWindowVisible(box.hwnd) && !done) Sleep(10);
+        continue;
+      }
+      HWND d = nullptr;
+      while ((d = FindWindowExW(nullptr, d, L"PikFormWindow", nullptr)) != nullptr)
+        if (IsWindowVisible(d)) break;
+      if (d && d != handled && IsWindowEnabled(d)) {
+        handled = d;
+        ++seen.dialogs;
+        Dialog dlg;
+        dlg.hwnd = d;
+        dlg.list = FindWindowExW(d, nullptr, WC_LISTVIEWW, nullptr);
+        dlg.ok = GetDlgItem(d, IDOK);
+        dlg.cancel = GetDlgItem(d, IDCANCEL);
+        Sleep(50);
+        user(dlg);
+        continue;
+      }
+      Sleep(15);
+    }
+  });
+  VARIANT_BOOL r = 0;
+  HRESULT hr = p->ShowPik(&r);
+  done = true;
+  driver.join();
+  if (FAILED(hr)) r = 1;  // not a Boolean: makes every check of it fail
+  return r;
+}
+
+std::wstring Selected(_PIK* p, short col) {
+  Bstr t;
+  p->SelectedText(&col, &t.b);
+  return t.str();
+}
+
+void Headers(_PIK* p, std::vector<std::pair<std::wstring, short>> hs) {
+  for (short i = 0; i < static_cast<short>(hs.size()); ++i) {
+    Bstr h(hs[i].first);
+    short col = i, w = hs[i].second;
+    p->AddHeader(&col, &h.b, &w);
+  }
+}
+
+void SetSql(_PIK* p, const wchar_t* sql) {
+  Bstr s(sql);
+  p->put_PikSQL(s.b);
+}
+
+void SetTitle(_PIK* p, const wchar_t* title) {
+  Bstr s(title);
+  p->put_PikTitle(s.b);
+}
+
+VARIANT_BOOL Get(HRESULT (STDMETHODCALLTYPE _PIK::*f)(VARIANT_BOOL*), _PIK* p) {
+  VARIANT_BOOL b = 1;
+  (p->*f)(&b);
+  return b;
+}
+
+const wchar_t kOpenFailed[] = L"Active Connection may not be initialised or SQL Query may be wrong.";
+const wchar_t kNoHeaders[] = L"Atleast one Column Header must be initialised";
+const wchar_t kCancelled[] = L"Cannot access value if PIK is cancelled";
+
+// ------------------------------------------------------------ with rows
+
+const wchar_t kCustomers[] = L"SELECT code, name, city FROM customers ORDER BY code";
+
+// The ways of ending the dialog as a pick, each choosing a row.
+void TestPicks(IDispatch* conn) {
+  struct Way {
+    const char* name;
+    int row;
+    std::function<void(const Dialog&)> act;
+  };
+  const std::vector<Way> ways = {
+      {"select a row and press Enter", 2, [](const Dialog& d) { d.Select(2); d.Enter(); }},
+      {"select a row and click Ok", 0, [](const Dialog& d) { d.Select(0); d.Click(d.ok); }},
+      {"double-click a row", 3, [](const Dialog& d) { d.DoubleClick(3); }},
+      {"select a row and use the access key of Ok", 1, [](const Dialog& d) { d.Select(1); d.AccessKey(L'o'); }},
+  };
+  // code, name, city of the rows in order; the control trims the texts.
+  const wchar_t* rows[5][3] = {{L"A1", L"Alpha", L"Oslo"}, {L"B2", L"Beta", L""}, {L"C3", L"Gamma Ray", L"Rome"},
+                               {L"D4", L"Delta", L"Lima"}, {L"E5", L"Epsilon", L"Kyiv"}};
+  for (const Way& w : ways) {
+    if (!Wanted(std::string("pick: ") + w.name)) continue;
+    check::Case c(std::string("pick: ") + w.name);
+    _PIK* p = NewPik(c);
+    if (!p) continue;
+    p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
+    Headers(p, {{L"Code", 975}, {L"Name", 2400}});
+    SetSql(p, kCustomers);
+    SetTitle(p, L"Pick a customer");
+    Seen seen;
+    VARIANT_BOOL r = Cycle(p, w.act, seen);
+    c.Eq(r, VARIANT_TRUE, "ShowPik");
+    c.Eq(Get(&_PIK::get_Cancel, p), VARIANT_FALSE, "Cancel");
+    c.Eq(Get(&_PIK::get_EmptyList, p), VARIANT_FALSE, "EmptyList");
+    for (short k = 0; k < 3; ++k) c.Eq(Selected(p, k), std::wstring(rows[w.row][k]), "SelectedText(" + std::to_string(k) + ")");
+    c.Eq(seen.dialogs, 1, "dialogs shown");
+    c.Eq(seen.boxes.size(), 0u, "message boxes");
+    c.That(!seen.timedOut, "the dialog ended");
+    c.That(FindWindowW(L"PikFormWindow", L"Pick a customer") == nullptr, "the dialog is unloaded after the cycle");
+    p->Release();
+  }
+}
+
+void TestCancels(IDispatch* conn) {
+  struct Way {
+    const char* name;
+    std::function<void(const Dialog&)> act;
+  };
+  const std::vector<Way> ways = {
+      {"click Cancel", [](const Dialog& d) { d.Select(1); d.Click(d.cancel); }},
+      {"press Esc", [](const Dialog& d) { d.Select(1); d.Esc(); }},
+      {"the close box", [](const Dialog& d) { d.Select(1); d.CloseBox(); }},
+      {"the access key of Cancel", [](const Dialog& d) { d.Select(1); d.AccessKey(L'c'); }},
+      {"Tab twice to Cancel, then Enter", [](const Dialog& d) {
+         d.Select(1);
+         d.Key(d.list, VK_TAB);
+         d.Key(d.list, VK_TAB);
+         for (int i = 0; i < 100 && d.Focus() != d.cancel; ++i) Sleep(10);
+         d.Key(d.cancel, VK_RETURN);
+       }},
+  };
+  for (const Way& w : ways) {
+    if (!Wanted(std::string("cancel: ") + w.name)) continue;
+    check::Case c(std::string("cancel: ") + w.name);
+    _PIK* p = NewPik(c);
+    if (!p) continue;
+    p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
+    Headers(p, {{L"Code", 975}, {L"Name", 2400}});
+    SetSql(p, kCustomers);
+    SetTitle(p, L"Pick or cancel");
+    Seen seen;
+    VARIANT_BOOL r = Cycle(p, w.act, seen);
+    c.Eq(r, VARIANT_FALSE, "ShowPik");
+    c.Eq(Get(&_PIK::get_Cancel, p), VARIANT_TRUE, "Cancel");
+    c.Eq(seen.boxes.size(), 0u, "message boxes during the cycle");
+    c.That(!seen.timedOut, "the dialog ended");
+    // Reading the row of a cancelled pick: a message, and an empty text.
+    Seen after;
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+      msgbox::Box b;
+      if (msgbox::WaitFor(b, 10000)) {
+        after.boxes.push_back(b);
+        msgbox::Dismiss(b);
+      }
+    });
+    std::wstring text = Selected(p, 0);
+    t.join();
+    c.Eq(text, std::wstring(), "SelectedText(0) after a cancel");
+    if (c.Eq(after.boxes.size(), 1u, "message for reading a cancelled pick")) {
+      c.Eq(after.boxes[0].text, std::wstring(kCancelled), "its text");
+      c.Eq(after.boxes[0].style, 0, "its style");
+    }
+    p->Release();
+  }
+}
+
+void TestDialogItself(IDispatch* conn) {
+  check::Case c("dialog: frame, icon, layout in twips, list view, tab order, focus");
+  _PIK* p = NewPik(c);
+  if (!p) return;
+  p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
+  Headers(p, {{L"Code", 975}, {L"Name", 2400}});
+  SetSql(p, kCustomers);
+  SetTitle(p, L"Layout");
+  p->put_PikHeight(5000);
+  p->put_PikWidth(7000);
+  HDC dc = GetDC(nullptr);
+  const double tx = 1440.0 / GetDeviceCaps(dc, LOGPIXELSX), ty = 1440.0 / GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  auto closeTo = [&](long got, double wantTwips, double tpp, const std::string& what) {
+    long want = std::lround(wantTwips / tpp);
+    c.That(std::labs(got - want) <= 1, what + ": " + std::to_string(got) + " px, want " + std::to_string(want));
+  };
+  Seen seen;
+  Cycle(p, [&](const Dialog& d) {
+    wchar_t title[128];
+    GetWindowTextW(d.hwnd, title, 128);
+    c.Eq(std::wstring(title), std::wstring(L"Layout"), "title");
+    LONG style = GetWindowLongW(d.hwnd, GWL_STYLE), ex = GetWindowLongW(d.hwnd, GWL_EXSTYLE);
+    c.That((style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU), "caption and close box");
+    c.That(!(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME)), "no minimize, maximize or sizing frame");
+    c.That((ex & WS_EX_DLGMODALFRAME) && !(ex & WS_EX_APPWINDOW), "fixed dialog frame, not an application window");
+    c.That(GetWindow(d.hwnd, GW_OWNER) != nullptr, "owned, so not in the task bar");
+    c.That(SendMessageW(d.hwnd, WM_GETICON, ICON_BIG, 0) && SendMessageW(d.hwnd, WM_GETICON, ICON_SMALL, 0), "its own icon");
+    RECT wr, cr, work;
+    GetWindowRect(d.hwnd, &wr);
+    GetClientRect(d.hwnd, &cr);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    c.That(std::labs((wr.left + wr.right) / 2 - (work.left + work.right) / 2) <= 2 &&
+               std::labs((wr.top + wr.bottom) / 2 - (work.top + work.bottom) / 2) <= 2,
+           "centred on the screen");
+    closeTo(wr.right - wr.left, 7000, tx, "outer width");
+    closeTo(wr.bottom - wr.top, 5020, ty, "outer height, raised by 20 twips");
+    RECT lr, okr, car;
+    GetWindowRect(d.list, &lr);
+    GetWindowRect(d.ok, &okr);
+    GetWindowRect(d.cancel, &car);
+    POINT origin = {0, 0};
+    ClientToScreen(d.hwnd, &origin);
+    closeTo(lr.left - origin.x, 0, tx, "list left");
+    closeTo(lr.right - lr.left, 7000, tx, "list as wide as the window");
+    closeTo(okr.right - okr.left, 975, tx, "Ok width");
+    closeTo(okr.bottom - okr.top, 350, ty, "Ok height");
+    // The list's height is the inner height before the last 20 twips less
+    // one button; the buttons stand 20 twips below it.
+    const double innerBefore = (cr.bottom - cr.top) * ty - 20;
+    closeTo(lr.bottom - lr.top, innerBefore - 350, ty, "list height");
+    closeTo(okr.top - origin.y, innerBefore - 350 + 20, ty, "Ok top");
+    closeTo(car.top - origin.y, innerBefore - 350 + 20, ty, "Cancel top");
+    closeTo(car.left - origin.x, (cr.right - cr.left) * tx - 975, tx, "Cancel flush right");
+    closeTo(okr.left - origin.x, (cr.right - cr.left) * tx - 2 * 975 - 20, tx, "Ok 20 twips left of Cancel");
+    wchar_t cap[32];
+    GetWindowTextW(d.ok, cap, 32);
+    c.Eq(std::wstring(cap), std::wstring(L"&Ok"), "Ok caption");
+    GetWindowTextW(d.cancel, cap, 32);
+    c.Eq(std::wstring(cap), std::wstring(L"&Cancel"), "Cancel caption");
+    c.That(GetWindowLongW(d.ok, GWL_STYLE) & BS_DEFPUSHBUTTON, "Ok is the default button");
+    LONG ls = GetWindowLongW(d.list, GWL_STYLE);
+    c.That((ls & LVS_TYPEMASK) == LVS_REPORT && (ls & LVS_SINGLESEL), "report view, single selection");
+    c.That(SendMessageW(d.list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT, "full-row selection");
+    // Under version 6 of the common controls the dialog's controls come
+    // from comctl32, buttons included (version 5 leaves buttons to user32):
+    // only the control's activation context can bring that about, this
+    // program having no manifest of its own.
+    auto ownerOf = [](HWND h) {
+      HMODULE m = nullptr;
+      GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCWSTR>(GetClassLongPtrW(h, GCLP_WNDPROC)), &m);
+      wchar_t path[MAX_PATH] = {};
+      GetModuleFileNameW(m, path, MAX_PATH);
+      std::wstring p = path;
+      CharLowerW(p.data());
+      return p.substr(p.rfind(L'\\') + 1);
+    };
+    c.Eq(ownerOf(d.ok), std::wstring(L"comctl32.dll"), "buttons of common controls version 6");
+    c.Eq(ownerOf(d.list), std::wstring(L"comctl32.dll"), "the list view of the common controls");
+    LOGFONTW lf = {};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(d.list, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+    c.Eq(std::wstring(lf.lfFaceName), std::wstring(L"Arial"), "list font");
+    c.Eq(d.Focus(), d.list, "the list has the focus");
+    c.Eq(GetNextDlgTabItem(d.hwnd, d.list, FALSE), d.ok, "tab order: list, Ok");
+    c.Eq(GetNextDlgTabItem(d.hwnd, d.ok, FALSE), d.cancel, "tab order: Ok, Cancel");
+    c.Eq(GetNextDlgTabItem(d.hwnd, d.cancel, FALSE), d.list, "tab order: Cancel, list");
+    // Columns: two from the descriptors, the third titled by its field.
+    c.Eq(d.Columns(), 3, "columns");
+    c.Eq(d.ColumnText(0), std::wstring(L"Code"), "column 0 title");
+    c.Eq(d.ColumnText(1), std::wstring(L"Name"), "column 1 title");
+    c.Eq(d.ColumnText(2), std::wstring(L"CITY"), "column 2 titled by its field, upper case");
+    closeTo(d.ColumnWidth(0), 975, tx, "column 0 width");
+    closeTo(d.ColumnWidth(1), 2400, tx, "column 1 width");
+    c.Eq(d.ColumnWidth(2), 0, "column 2 takes no room");
+    c.Eq(d.Rows(), 5, "rows");
+    c.Eq(d.Cell(2, 1), std::wstring(L" Gamma Ray "), "a cell as the data has it");
+    c.Eq(d.Cell(1, 2), std::wstring(), "a null shows as empty");
+    d.Esc();
+  }, seen);
+  c.Eq(seen.dialogs, 1, "dialogs shown");
+  p->Release();
+}
+
+void TestOutcomes(IDispatch* conn) {
+  struct Row {
+    const char* name;
+    const wchar_t* sql;
+    std::vector<std::pair<std::wstring, short>> headers;
+    bool connect;
+    std::vector<std::pair<std::wstring, int>> boxes;  // text, style, in order
+    int dialogs;
+    VARIANT_BOOL result, cancel, empty;
+  };
+  const VARIANT_BOOL T = VARIANT_TRUE, F = VARIANT_FALSE;
+  const std::vector<Row> rows = {
+      {"no record: not shown, reported empty", L"SELECT code, name FROM empty_t", {{L"Code", 975}}, true, {}, 0, T, T, T},
+      {"a rejected query", L"SELECT nothing FROM nowhere", {{L"Code", 975}}, true, {{kOpenFailed, 0}}, 0, F, T, F},
+      {"no connection", kCustomers, {{L"Code", 975}}, false, {{kOpenFailed, 0}}, 0, F, T, F},
+      {"no headers: the message first, then the dialog", kCustomers, {}, true, {{kNoHeaders, 0}}, 1, F, T, F},
+      {"a header with the separator in it", kCustomers, {{L"Co||de", 975}}, true, {{L"13Type mismatch", 16}}, 1, F, T, F},
+      {"32,769 records: overflow before the first item", L"SELECT n, label FROM big32769", {{L"N", 900}}, true,
+       {{L"6Overflow", 16}}, 1, F, T, F},
+  };
+  for (const Row& row : rows) {
+    if (!Wanted(std::string("outcome: ") + row.name)) continue;
+    check::Case c(std::string("outcome: ") + row.name);
+    _PIK* p = NewPik(c);
+    if (!p) continue;
+    if (row.connect) p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
+    Headers(p, row.headers);
+    SetSql(p, row.sql);
+    SetTitle(p, L"Outcome");
+    Seen seen;
+    int shownRows = -1;
+    VARIANT_BOOL r = Cycle(p, [&](const Dialog& d) { shownRows = d.Rows(); d.Esc(); }, seen);
+    c.Eq(r, row.result, "ShowPik");
+    c.Eq(Get(&_PIK::get_Cancel, p), row.cancel, "Cancel");
+    c.Eq(Get(&_PIK::get_EmptyList, p), row.empty, "EmptyList");
+    c.Eq(seen.dialogs, row.dialogs, "dialogs shown");
+    if (row.dialogs && row.boxes.size() && row.boxes[0].second == 16) c.Eq(shownRows, 0, "no item after the failure");
+    if (c.Eq(seen.boxes.size(), row.boxes.size(), "message boxes"))
+      for (size_t i = 0; i < row.boxes.size(); ++i) {
+        c.Eq(seen.boxes[i].text, row.boxes[i].first, "message text");
+        c.Eq(seen.boxes[i].style, row.boxes[i].second, "message style");
+      }
+    c.That(!seen.timedOut, "the cycle ended");
+    p->Release();
+  }
+}
+
+void TestNoHeadersPick(IDispatch* conn) {
+  check::Case c("no headers: every field a zero-width column, still picked");
+  _PIK* p = NewPik(c);
+  if (!p) return;
+  p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
+  SetSql(p, kCustomers);
+  SetTitle(p, L"Fields only");
+  Seen seen;
+  std::vector<std::wstring> titles;
+  std::vector<int> widths;
+  VARIANT_BOOL r = Cycle(p, [&](const Dialog& d) {
+    for (int i = 0; i < d.Columns(); ++i) titles.push_back(d.ColumnText(i)), widths.push_back(d.ColumnWidth(i));
+    d.Select(3);
+    d.Enter();
+  }, seen);
+  c.Eq(r, VARIANT_TRUE, "ShowPik");
+  c.That(titles == std::vector<std::wstring>{L"CODE", L"NAME", L"CITY"}, "columns titled by the upper-cased field names");
+  c.That(widths == std::vector<int>{0, 0, 0}, "all of width 0");
+  c.Eq(Selected(p, 0), std::wstring(L"D4"), "SelectedText(0)");
+  c.Eq(Selected(p, 2), std::wstring(L"Lima"), "SelectedText(2)");
+  c.Eq(seen.boxes.size(), 1u, "the one message about headers");
+  p->Release();
+}
+
+void TestFullList(IDispatch* conn) {
+  check::Case c("32,768 records: all shown, the overflow reported, the last row picked");
+  _PIK* p = NewPik(c);
+  if (!p) return;
+  p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
+  Headers(p, {{L"N", 900}, {L"Label", 2000}});
+  SetSql(p, L"SELECT n, label FROM big32768 ORDER BY n");
+  SetTitle(p, L"Many");
+  Seen seen;
+  int shown = 0;
+  std::wstring last;
+  VARIANT_BOOL r = Cycle(p, [&](const Dialog& d) {
+    shown = d.Rows();
+    last = d.Cell(32767, 1);
+    d.Select(32767);
+    d.Enter();
+  }, seen, 120000);
+  c.Eq(shown, 32768, "rows in the list");
+  c.Eq(last, std::wstring(L"label 32768"), "the last row's text");
+  c.Eq(r, VARIANT_TRUE, "ShowPik");
+  c.Eq(Selected(p, 0), std::wstring(L"32768"), "SelectedText(0)");
+  if (c.Eq(seen.boxes.size(), 1u, "message boxes")) {
+    c.Eq(seen.boxes[0].text, std::wstring(L"6Overflow"), "overflow after the last item");
+    c.Eq(seen.boxes[0].style, 16, "its style");
+  }
+  p->Release();
+}
+
+void TestTwoCyclesOneControl(IDispatch* conn) {
+  check::Case c("two cycles on one control, the dialog shared");
+  _PIK* p = NewPik(c);
+  if (!p) return;
+  p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
+  Headers(p, {{L"Code", 975}, {L"Name", 2400}});
+  SetSql(p, kCustomers);
+  SetTitle(p, L"Twice");
+  Seen seen;
+  Cycle(p, [](const Dialog& d) { d.Select(0); d.Enter(); }, seen);
+  c.Eq(Selected(p, 1), std::wstring(L"Alpha"), "first pick");
+  Cycle(p, [](const Dialog& d) { d.Select(4); d.Click(d.ok); }, seen);
+  c.Eq(Selected(p, 1), std::wstring(L"Epsilon"), "second pick");
+  c.Eq(seen.dialogs, 2, "dialogs shown");
+  p->Release();
+}
+
+// ------------------------------------------------------ Wine's own ADO
+
+void TestWineAdo(IDispatch* conn) {
+  struct Row {
+    const char* name;
+    const wchar_t* sql;
+    bool connect;
+    std::vector<std::wstring> boxes;
+    VARIANT_BOOL result, cancel, empty;
+  };
+  const VARIANT_BOOL T = VARIANT_TRUE, F = VARIANT_FALSE;
+  const std::vector<Row> rows = {
+      {"the open succeeds and, with no rows, the outcome is empty", kCustomers, true, {}, T, T, T},
+      {"a query the data source rejects fails the open", L"SELECT nothing FROM nowhere", true, {kOpenFailed}, F, T, F},
+      {"no connection fails the open", kCustomers, false, {kOpenFailed}, F, T, F},
+  };
+  for (const Row& row : rows) {
+    check::Case c(std::string("wine ado: ") + row.name);
+    _PIK* p = NewPik(c);
+    if (!p) continue;
+    if (row.connect) c.Hr(p->ActiveConnection(reinterpret_cast<_Connection*>(conn)), "ActiveConnection");
+    Headers(p, {{L"Code", 975}, {L"Name", 2400}});
+    SetSql(p, row.sql);
+    SetTitle(p, L"Wine ADO");
+    Seen seen;
+    VARIANT_BOOL r = Cycle(p, [](const Dialog& d) { d.Esc(); }, seen, 30000);
+    c.Eq(r, row.result, "ShowPik");
+    c.Eq(Get(&_PIK::get_Cancel, p), row.cancel, "Cancel");
+    c.Eq(Get(&_PIK::get_EmptyList, p), row.empty, "EmptyList");
+    c.Eq(seen.dialogs, 0, "dialogs shown");
+    if (c.Eq(seen.boxes.size(), row.boxes.size(), "message boxes"))
+      for (size_t i = 0; i < row.boxes.size(); ++i) c.Eq(seen.boxes[i].text, row.boxes[i], "message text");
+    p->Release();
+  }
+  // What Wine's recordset reports of the fields, read as the control reads them.
+  check::Case c("wine ado: the recordset reports the field names");
+  CLSID clsid;
+  IDispatch* rs = nullptr;
+  if (c.Hr(CLSIDFromProgID(L"ADODB.Recordset", &clsid), "ProgID") &&
+      c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&rs)), "create")) {
+    VARIANT loc;
+    VariantInit(&loc);
+    V_VT(&loc) = VT_I4;
+    V_I4(&loc) = 3;
+    DispCall(rs, L"CursorLocation", DISPATCH_PROPERTYPUT, {loc}, nullptr);
+    VARIANT src = Text(kCustomers), cv, a, b, o;
+    VariantInit(&cv);
+    V_VT(&cv) = VT_DISPATCH;
+    V_DISPATCH(&cv) = conn;
+    VariantInit(&a);
+    V_VT(&a) = VT_I4;
+    V_I4(&a) = 0;
+    b = a;
+    V_I4(&b) = 1;
+    o = b;
+    c.Hr(DispCall(rs, L"Open", DISPATCH_METHOD, {src, cv, a, b, o}, nullptr), "Open");
+    VariantClear(&src);
+    VARIANT fields;
+    VariantInit(&fields);
+    if (c.Hr(DispCall(rs, L"Fields", DISPATCH_PROPERTYGET, {}, &fields), "Fields")) {
+      std::vector<std::wstring> names;
+      for (short i = 0; i < 3; ++i) {
+        VARIANT idx, f, n;
+        VariantInit(&idx);
+        VariantInit(&f);
+        VariantInit(&n);
+        V_VT(&idx) = VT_I2;
+        V_I2(&idx) = i;
+        if (SUCCEEDED(DispCall(V_DISPATCH(&fields), L"Item", DISPATCH_METHOD | DISPATCH_PROPERTYGET, {idx}, &f)) &&
+            SUCCEEDED(DispCall(V_DISPATCH(&f), L"Name", DISPATCH_PROPERTYGET, {}, &n)))
+          names.push_back(V_BSTR(&n));
+        VariantClear(&f);
+        VariantClear(&n);
+      }
+      c.That(names == std::vector<std::wstring>{L"code", L"name", L"city"}, "field names code, name, city");
+      VariantClear(&fields);
+    }
+    VARIANT count;
+    VariantInit(&count);
+    if (c.Hr(DispCall(rs, L"RecordCount", DISPATCH_PROPERTYGET, {}, &count), "RecordCount")) {
+      VariantChangeType(&count, &count, 0, VT_I4);
+      c.Eq(V_I4(&count), 0, "Wine's recordset has no rows");
+    }
+    rs->Release();
+  }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 3) return 2;
+  if (argc > 3) g_only = check::Narrow(argv[3]);
+  g_dsn = argv[2];
+  g_uiThread = GetCurrentThreadId();
+  CoInitialize(nullptr);
+  IDispatch* conn = nullptr;
+  {
+    check::Case c("ADO connection on the ODBC data source");
+    conn = OpenConnection(c);
+  }
+  if (!conn) return 1;
+  if (std::wstring(argv[1]) == L"wineado") {
+    TestWineAdo(conn);
+  } else {
+    TestPicks(conn);
+    TestCancels(conn);
+    if (Wanted("TestDialogItself")) TestDialogItself(conn);
+    TestOutcomes(conn);
+    if (Wanted("TestNoHeadersPick")) TestNoHeadersPick(conn);
+    if (Wanted("TestTwoCyclesOneControl")) TestTwoCyclesOneControl(conn);
+    if (Wanted("TestFullList")) TestFullList(conn);
+  }
+  conn->Release();
+  CoUninitialize();
+  return check::Failures();
+}
