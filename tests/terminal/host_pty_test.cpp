@@ -1,0 +1,169 @@
+// The terminal host in-process on a pseudo-terminal of the test's own: the
+// keys typed reach the form's events in the order and with the key codes
+// that the dialog relies on. The form here records what it is told.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dialog/frm_pik.h"
+#include "platform/sqlite/sqlite_data.h"
+#include "platform/terminal/terminal_host.h"
+
+namespace {
+
+// A pseudo-terminal, 80 x 24, whose screen output is read and dropped.
+class Pty {
+ public:
+  Pty() {
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 24;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
+    in_ = fdopen(dup(slave_), "r");
+    out_ = fdopen(dup(slave_), "w");
+    drain_ = std::thread([fd = master_] {
+      char buf[65536];
+      while (read(fd, buf, sizeof buf) > 0) {
+      }
+    });
+  }
+  ~Pty() {
+    if (in_) std::fclose(in_);
+    if (out_) std::fclose(out_);
+    if (slave_ >= 0) close(slave_);  // the drain's read ends with the last slave
+    if (drain_.joinable()) drain_.join();
+    if (master_ >= 0) close(master_);
+  }
+  // Typed on the keyboard: waits in the terminal until the host reads it.
+  void Type(const std::string& bytes) const {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  std::FILE* In() const { return in_; }
+  std::FILE* Out() const { return out_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  std::FILE* in_ = nullptr;
+  std::FILE* out_ = nullptr;
+  std::thread drain_;
+};
+
+// The pick dialog's design, with handlers that note every event. A click
+// hides the form, as the dialog's buttons do.
+class RecordingForm : public host::Form {
+ public:
+  const host::FormDesign& Design() const override { return dialog::FrmPikDesign(); }
+  void Click(std::string_view control) override {
+    events.push_back("Click " + std::string(control));
+    Me().Hide();
+  }
+  void DblClick(std::string_view control) override {
+    events.push_back("DblClick " + std::string(control));
+    Me().Hide();
+  }
+  void KeyDown(std::string_view control, rt::Int16& keyCode, rt::Int16& shift) override {
+    events.push_back("KeyDown " + std::string(control) + " " + std::to_string(keyCode) + " " +
+                     std::to_string(shift));
+    if (keyCode == 13 && hideOnEnter) Me().Hide();
+    if (swallowKeys) keyCode = 0;
+  }
+  bool hideOnEnter = false;
+  bool swallowKeys = false;
+  std::vector<std::string> events;
+};
+
+struct KeyEvents {
+  const char* name;
+  std::string typed;  // xterm's key sequences
+  bool hideOnEnter, swallowKeys;
+  std::vector<std::string> events;
+  std::int32_t selected;
+};
+void PrintTo(const KeyEvents& c, std::ostream* os) { *os << c.name; }
+
+class HostKeys : public ::testing::TestWithParam<KeyEvents> {};
+
+TEST_P(HostKeys, ReachTheFormAsTheDialogExpects) {
+  const KeyEvents& c = GetParam();
+  Pty pty;
+  ASSERT_NE(pty.In(), nullptr);
+  sqlite::DataAccess data;
+  terminal::Host::Options options;
+  options.in = pty.In();
+  options.out = pty.Out();
+  options.term = "xterm";
+  terminal::Host host(data, options);
+  host.Open();
+
+  RecordingForm form;
+  form.hideOnEnter = c.hideOnEnter;
+  form.swallowKeys = c.swallowKeys;
+  host.Load(form);
+  host::ListView& list = form.Me().List("lstPik");
+  list.ColumnHeadersAdd(u"Name", 1500);
+  for (const char16_t* name : {u"apple", u"banana", u"cherry", u"citrus"}) list.ListItemsAdd(rt::Text(name));
+
+  pty.Type(c.typed);
+  host.Show(form, host::kModal);
+  EXPECT_EQ(form.events, c.events);
+  host::ListItem selected = list.SelectedItem();
+  ASSERT_FALSE(selected.IsNothing());
+  EXPECT_EQ(selected.Index(), c.selected);
+  host.Unload(form);
+  EXPECT_FALSE(form.IsLoaded());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, HostKeys,
+    ::testing::Values(
+        // Enter goes to the focused list first; the default button is
+        // clicked only if the form is still shown after that.
+        KeyEvents{"EnterHandledByTheList", "\r", true, false, {"KeyDown lstPik 13 0"}, 0},
+        KeyEvents{"EnterThenTheDefaultButton", "\r", false, false, {"KeyDown lstPik 13 0", "Click cmdOk"}, 0},
+        KeyEvents{"EscThenTheCancelButton", "\x1b", false, false, {"KeyDown lstPik 27 0", "Click cmdCancel"}, 0},
+        KeyEvents{"ArrowsAsKeyCodes",
+                  "\x1bOB\x1bOB\x1bOA\r",
+                  true,
+                  false,
+                  {"KeyDown lstPik 40 0", "KeyDown lstPik 40 0", "KeyDown lstPik 38 0", "KeyDown lstPik 13 0"},
+                  1},
+        KeyEvents{"LettersAsUpperCaseCodes", "cC\r", true, false,
+                  {"KeyDown lstPik 67 0", "KeyDown lstPik 67 1", "KeyDown lstPik 13 0"}, 3},
+        // A handler that clears the key code keeps the list from moving.
+        KeyEvents{"ClearedKeyCodeIsNotActedOn", "\x1bOB\x1bOF\t\r", false, true,
+                  {"KeyDown lstPik 40 0", "KeyDown lstPik 35 0", "Click cmdOk"}, 0},
+        // With a button focused, Enter clicks it and the list hears nothing.
+        KeyEvents{"EnterOnTheFocusedCancel", "\t\t\r", false, false, {"Click cmdCancel"}, 0},
+        KeyEvents{"ShiftTabBackToOk", "\t\t\x1b[Z\r", false, false, {"Click cmdOk"}, 0},
+        KeyEvents{"AltAccessKey", "\x1bOB\x1b" "c", false, false, {"KeyDown lstPik 40 0", "Click cmdCancel"}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostMouse, DoubleClickOnARowSelectsItThenRaisesDblClick) {
+  Pty pty;
+  sqlite::DataAccess data;
+  terminal::Host::Options options;
+  options.in = pty.In();
+  options.out = pty.Out();
+  options.term = "xterm";
+  terminal::Host host(data, options);
+  host.Open();
+  RecordingForm form;
+  host.Load(form);
+  host::ListView& list = form.Me().List("lstPik");
+  list.ColumnHeadersAdd(u"Name", 1500);
+  for (const char16_t* name : {u"apple", u"banana", u"cherry"}) list.ListItemsAdd(rt::Text(name));
+  // The dialog of 5910 x 6480 inner twips is 51 x 29 cells, cut to the 24
+  // rows: the frame starts at column 14, row 0; the list's header is on
+  // row 1, so "cherry" is on row 4. SGR reports count from 1.
+  pty.Type("\x1b[<0;20;5M\x1b[<0;20;5m\x1b[<0;20;5M\x1b[<0;20;5m");
+  host.Show(form, host::kModal);
+  EXPECT_EQ(form.events, std::vector<std::string>{"DblClick lstPik"});
+  EXPECT_EQ(list.SelectedItem().Index(), 2);
+  host.Unload(form);
+}
+
+}  // namespace
