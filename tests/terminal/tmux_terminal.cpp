@@ -176,7 +176,7 @@ Terminal::Terminal(const std::vector<std::string>& pikArgs, int cols, int rows, 
 Terminal::~Terminal() {
   std::string out, err;
   try {
-    Exec({"tmux", "-S", socket_, "kill-server"}, false, &out, &err);
+    Exec({PIK_TMUX, "-S", socket_, "kill-server"}, false, &out, &err);
   } catch (...) {
   }
   std::error_code ec;
@@ -184,7 +184,7 @@ Terminal::~Terminal() {
 }
 
 std::string Terminal::Tmux(const std::vector<std::string>& args) const {
-  std::vector<std::string> argv = {"tmux", "-S", socket_};
+  std::vector<std::string> argv = {PIK_TMUX, "-S", socket_};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string out, err;
   int rc = Exec(argv, false, &out, &err);
