@@ -240,6 +240,10 @@ int main(int argc, char** argv) {
   } catch (const rt::Error& e) {
     host.Close();
     return Fail(rt::ToUtf8(e.Description()));
+  } catch (const std::exception& e) {
+    // Whatever went wrong, the terminal is given back before the message.
+    host.Close();
+    return Fail(e.what());
   }
   host.Close();
   (void)picked;
