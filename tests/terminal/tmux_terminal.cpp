@@ -167,7 +167,7 @@ Terminal::Terminal(const std::vector<std::string>& pikArgs, int cols, int rows, 
          << "stty -g > " << d << "/stty.after\n"
          << "mv " << d << "/rc.tmp " << d << "/rc\n"
          << "printf 'PIK-AFTER\\n'\n"
-         << "exec sleep 3600\n";
+         << "exec sleep 120\n";  // bounds a server left behind by a crashed test
   script.close();
   Tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), "-s",
         "t", "sh " + Quote(dir_ + "/run.sh")});
