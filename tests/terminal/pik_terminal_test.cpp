@@ -317,18 +317,11 @@ TEST(Messages, RejectedQueryIsReportedThenCancelled) {
   EXPECT_NE(screen.find("[ OK ]"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("(X)"), std::string::npos) << "style 0 has no critical mark\n" << screen;
   t.Keys({"Enter"});
-  // The dialog, if the cycle shows it after the message, has its header
-  // and no row; Cancel ends it.
+  // A query that cannot be opened ends the cycle as a cancel after its
+  // message: the dialog never comes up.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!t.Ended() && std::chrono::steady_clock::now() < deadline) {
-    screen = t.Screen();
-    if (screen.find("Broken") != std::string::npos && screen.find("Cancel") != std::string::npos) {
-      screen = See(t, "Cancel");
-      EXPECT_NE(screen.find("Code"), std::string::npos) << screen;
-      Cell cancel = Find(screen, "Cancel");
-      t.Click(cancel.x, cancel.y);
-      break;
-    }
+    EXPECT_EQ(t.Screen().find("Broken"), std::string::npos) << "the dialog was shown";
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   Result r = t.Wait();
