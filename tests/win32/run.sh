@@ -222,6 +222,17 @@ compare() {
   fi
 }
 
+# compare_in_order <label> <expected lines> <actual lines>
+compare_in_order() {
+  local label=$1 want=$2 got=$3
+  if [ "$want" = "$got" ]; then
+    ok "$label"
+  else
+    notok "$label"
+    diff <(printf '%s\n' "$want") <(printf '%s\n' "$got") | head -20 | sed 's/^/    /'
+  fi
+}
+
 regsvr() { # regsvr <bits> [/u] <path>
   local bits=$1; shift
   "$(wine_for "$bits")" regsvr32 /s "$@" >/dev/null 2>&1

@@ -52,3 +52,18 @@ wine reg add "HKCR\\CLSID\\$RS\\InprocServer32" /v ThreadingModel /d Apartment /
 for bits in 32 64; do
   run_cases "cycles$bits" "$(wine_for "$bits")" "C:\\tests$bits\\cycle_test.exe" rows pik
 done
+
+# Script cycles: msgbox_watch plays the user beside cscript.
+for bits in 32 64; do
+  rm -f "$C/tests32/boxes.log" "$C/tests32/stop"
+  "$WINE32" 'C:\tests32\msgbox_watch.exe' 'C:\tests32\boxes.log' 'C:\tests32\stop' 120 pick &
+  watcher=$!
+  sleep 1
+  run_cases "vbscycle$bits" "$(wine_for "$bits")" cscript //nologo 'C:\tests32\cycles.vbs'
+  touch "$C/tests32/stop"
+  wait "$watcher"
+  compare_in_order "[vbscycle$bits] the message boxes and the dialog, in order, with their styles and no title of ours" \
+    "$(printf '%s\n' '0|Error|Active Connection may not be initialised or SQL Query may be wrong.' \
+        '0|Error|Cannot access value if PIK is cancelled' 'dialog|Script pick|5')" \
+    "$(tr -d '\r' < "$C/tests32/boxes.log" 2>/dev/null)"
+done

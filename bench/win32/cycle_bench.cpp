@@ -1,0 +1,145 @@
+// Under Wine: the time from ShowPik to the dialog shown with 32,768 rows,
+// beside the headless pick cycle on the same data through the same ADO
+// binding (the dialog replaced by the headless host's scripted user).
+//
+//   cycle_bench <dsn> [repetitions]
+// Data: table big32768 (n, label) of the test database, read through ADO's
+// Recordset class (in the test prefix: the ODBC test recordset).
+#include <windows.h>
+#include <oaidl.h>
+#include <oleauto.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "control/pik.h"
+#include "pik_h.h"
+#include "platform/headless/headless.h"
+#include "platform/win32/ado_data.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const wchar_t kSql[] = L"SELECT n, label FROM big32768 ORDER BY n";
+
+IDispatch* OpenConnection(const std::wstring& dsn) {
+  CLSID clsid;
+  IDispatch* conn = nullptr;
+  if (FAILED(CLSIDFromProgID(L"ADODB.Connection", &clsid)) ||
+      FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&conn))))
+    return nullptr;
+  std::wstring cs = L"Data Source=" + dsn;
+  for (const wchar_t* name : {L"ConnectionString", L"Open"}) {
+    DISPID id;
+    LPOLESTR n = const_cast<LPOLESTR>(name);
+    conn->GetIDsOfNames(IID_NULL, &n, 1, 0, &id);
+    VARIANT a;
+    VariantInit(&a);
+    V_VT(&a) = VT_BSTR;
+    V_BSTR(&a) = SysAllocString(cs.c_str());
+    DISPID put = DISPID_PROPERTYPUT;
+    bool isPut = name[0] == L'C';
+    DISPPARAMS dp = {&a, isPut ? &put : nullptr, 1, isPut ? 1u : 0u};
+    HRESULT hr = conn->Invoke(id, IID_NULL, 0, isPut ? DISPATCH_PROPERTYPUT : DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr);
+    VariantClear(&a);
+    if (FAILED(hr)) return nullptr;
+  }
+  return conn;
+}
+
+// One cycle with the real dialog: milliseconds from the ShowPik call until
+// the dialog is visible with its rows.
+double DialogCycle(IDispatch* conn) {
+  CLSID clsid;
+  _PIK* p = nullptr;
+  CLSIDFromProgID(L"prjjPIK.PIK", &clsid);
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__PIK, reinterpret_cast<void**>(&p)))) return -1;
+  p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
+  for (short i = 0; i < 2; ++i) {
+    BSTR h = SysAllocString(i ? L"Label" : L"N");
+    short col = i, w = i ? 2000 : 900;
+    p->AddHeader(&col, &h, &w);
+    SysFreeString(h);
+  }
+  BSTR sql = SysAllocString(kSql);
+  p->put_PikSQL(sql);
+  SysFreeString(sql);
+  std::atomic<bool> done{false};
+  std::atomic<long long> shownAt{0};
+  auto start = Clock::now();
+  std::thread user([&] {
+    while (!done) {
+      // The overflow message of exactly 32,768 rows comes first: answer it.
+      HWND box = FindWindowW(L"#32770", nullptr);
+      if (box && IsWindowVisible(box)) PostMessageW(box, WM_COMMAND, IDOK, 0);
+      HWND d = FindWindowW(L"PikFormWindow", nullptr);
+      while (d && !IsWindowVisible(d)) d = FindWindowExW(nullptr, d, L"PikFormWindow", nullptr);
+      if (d) {
+        shownAt = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+        PostMessageW(d, WM_CLOSE, 0, 0);
+        return;
+      }
+      Sleep(0);
+    }
+  });
+  VARIANT_BOOL r;
+  p->ShowPik(&r);
+  done = true;
+  user.join();
+  p->Release();
+  return shownAt / 1000.0;
+}
+
+// The same cycle with the headless host: load, fill from the same
+// recordset, a scripted Esc.
+double HeadlessCycle(IDispatch* conn) {
+  win32::AdoDataAccess data;
+  headless::Host host(data);
+  headless::Site site;
+  control::Pik pik(host, site);
+  pik.ActiveConnection(win32::AdoConnectionFrom(conn));
+  pik.AddHeader(0, u"N", 900);
+  pik.AddHeader(1, u"Label", 2000);
+  pik.PikSQL(rt::Text(reinterpret_cast<const char16_t*>(kSql)));
+  host.Script({headless::Action::Esc()});
+  auto start = Clock::now();
+  pik.ShowPik();
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count() / 1000.0;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) return 2;
+  int reps = argc > 2 ? _wtoi(argv[2]) : 5;
+  CoInitialize(nullptr);
+  IDispatch* conn = OpenConnection(argv[1]);
+  if (!conn) {
+    std::printf("no connection\n");
+    return 1;
+  }
+  std::vector<double> dialog, headless;
+  DialogCycle(conn);  // warm-up: first loads, class registration
+  HeadlessCycle(conn);
+  for (int i = 0; i < reps; ++i) {
+    dialog.push_back(DialogCycle(conn));
+    headless.push_back(HeadlessCycle(conn));
+  }
+  double d = Median(dialog), h = Median(headless);
+  std::printf("32768 rows, median of %d: ShowPik to dialog shown %.1f ms; headless cycle %.1f ms; ratio %.2f\n", reps, d,
+              h, h > 0 ? d / h : 0.0);
+  conn->Release();
+  CoUninitialize();
+  return 0;
+}
