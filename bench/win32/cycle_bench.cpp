@@ -2,7 +2,7 @@
 // beside the headless pick cycle on the same data through the same ADO
 // binding (the dialog replaced by the headless host's scripted user).
 //
-//   cycle_bench <dsn> [repetitions]
+//   cycle_bench <dsn> [repetitions] [table, default big32768]
 // Data: table big32768 (n, label) of the test database, read through ADO's
 // Recordset class (in the test prefix: the ODBC test recordset).
 #include <windows.h>
@@ -26,7 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const wchar_t kSql[] = L"SELECT n, label FROM big32768 ORDER BY n";
+std::wstring g_sql = L"SELECT n, label FROM big32768 ORDER BY n";
 
 IDispatch* OpenConnection(const std::wstring& dsn) {
   CLSID clsid;
@@ -67,7 +67,7 @@ double DialogCycle(IDispatch* conn) {
     p->AddHeader(&col, &h, &w);
     SysFreeString(h);
   }
-  BSTR sql = SysAllocString(kSql);
+  BSTR sql = SysAllocString(g_sql.c_str());
   p->put_PikSQL(sql);
   SysFreeString(sql);
   std::atomic<bool> done{false};
@@ -106,7 +106,7 @@ double HeadlessCycle(IDispatch* conn) {
   pik.ActiveConnection(win32::AdoConnectionFrom(conn));
   pik.AddHeader(0, u"N", 900);
   pik.AddHeader(1, u"Label", 2000);
-  pik.PikSQL(rt::Text(reinterpret_cast<const char16_t*>(kSql)));
+  pik.PikSQL(rt::Text(g_sql.begin(), g_sql.end()));
   host.Script({headless::Action::Esc()});
   auto start = Clock::now();
   pik.ShowPik();
@@ -123,6 +123,7 @@ double Median(std::vector<double> v) {
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
   int reps = argc > 2 ? _wtoi(argv[2]) : 5;
+  if (argc > 3) g_sql = L"SELECT n, label FROM " + std::wstring(argv[3]) + L" ORDER BY n";
   CoInitialize(nullptr);
   IDispatch* conn = OpenConnection(argv[1]);
   if (!conn) {
@@ -137,7 +138,7 @@ int wmain(int argc, wchar_t** argv) {
     headless.push_back(HeadlessCycle(conn));
   }
   double d = Median(dialog), h = Median(headless);
-  std::printf("32768 rows, median of %d: ShowPik to dialog shown %.1f ms; headless cycle %.1f ms; ratio %.2f\n", reps, d,
+  std::printf("%ls, median of %d: ShowPik to dialog shown %.1f ms; headless cycle %.1f ms; ratio %.2f\n", argc > 3 ? argv[3] : L"big32768", reps, d,
               h, h > 0 ? d / h : 0.0);
   conn->Release();
   CoUninitialize();

@@ -118,8 +118,16 @@ std::map<DWORD, std::weak_ptr<Host>> g_hosts;
 
 }  // namespace
 
-float TwipsPerPixelX() { return 1440.0f / static_cast<float>(Dpi(LOGPIXELSX)); }
-float TwipsPerPixelY() { return 1440.0f / static_cast<float>(Dpi(LOGPIXELSY)); }
+// The screen's pixels per inch, read once: the process is not aware of
+// changes to it at run time.
+float TwipsPerPixelX() {
+  static const float tpp = 1440.0f / static_cast<float>(Dpi(LOGPIXELSX));
+  return tpp;
+}
+float TwipsPerPixelY() {
+  static const float tpp = 1440.0f / static_cast<float>(Dpi(LOGPIXELSY));
+  return tpp;
+}
 
 // ----------------------------------------------------------------- controls
 
@@ -149,7 +157,9 @@ class ChildGeometry : public host::ControlGeometry {
 
  private:
   void Place() {
-    MoveWindow(hwnd_, ToPixelsX(left_), ToPixelsY(top_), ToPixelsX(width_), ToPixelsY(height_), TRUE);
+    // Painted when shown; a hidden form is laid out without repainting.
+    MoveWindow(hwnd_, ToPixelsX(left_), ToPixelsY(top_), ToPixelsX(width_), ToPixelsY(height_),
+               IsWindowVisible(hwnd_));
   }
   HWND hwnd_;
   float left_, top_, width_, height_;
@@ -275,8 +285,6 @@ class FormWindow : public host::Window {
       DestroyWindow(hwnd_);
     }
     if (font_) DeleteObject(font_);
-    if (bigIcon_) DestroyIcon(bigIcon_);
-    if (smallIcon_) DestroyIcon(smallIcon_);
   }
 
   float Width() const override { return OuterTwips().first; }
@@ -380,10 +388,11 @@ class FormWindow : public host::Window {
                             ThisModule(), nullptr);
     if (!hwnd_) rt::Raise(rt::err::kOutOfMemory);
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    bigIcon_ = MakeIcon(GetSystemMetrics(SM_CXICON));
-    smallIcon_ = MakeIcon(GetSystemMetrics(SM_CXSMICON));
-    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
-    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    // Drawn once for the process; every load of a form shows the same two.
+    static HICON bigIcon = MakeIcon(GetSystemMetrics(SM_CXICON));
+    static HICON smallIcon = MakeIcon(GetSystemMetrics(SM_CXSMICON));
+    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
+    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
 
     // Created in tab order, which is also the order the dialog keys follow.
     std::vector<const host::ControlDesign*> order;
@@ -493,7 +502,6 @@ class FormWindow : public host::Window {
   host::Form& form_;
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
-  HICON bigIcon_ = nullptr, smallIcon_ = nullptr;
   std::vector<ButtonInfo> buttons_;
   std::unique_ptr<OwnerDataList> list_;
   std::string listName_;

@@ -254,6 +254,10 @@ void TestPicks(IDispatch* conn) {
       {"select a row and click Ok", 0, [](const Dialog& d) { d.Select(0); d.Click(d.ok); }},
       {"double-click a row", 3, [](const Dialog& d) { d.DoubleClick(3); }},
       {"select a row and use the access key of Ok", 1, [](const Dialog& d) { d.Select(1); d.AccessKey(L'o'); }},
+      {"type the first letter of a row, then Enter", 3, [](const Dialog& d) {
+         PostMessageW(d.list, WM_CHAR, L'd', 1);
+         d.Enter();
+       }},
   };
   // code, name, city of the rows in order; the control trims the texts.
   const wchar_t* rows[5][3] = {{L"A1", L"Alpha", L"Oslo"}, {L"B2", L"Beta", L""}, {L"C3", L"Gamma Ray", L"Rome"},
