@@ -460,6 +460,9 @@ void TestOutcomes(IDispatch* conn) {
       {"no connection", kCustomers, {{L"Code", 975}}, false, {{kOpenFailed, 0}}, 0, F, T, F},
       {"no headers: the message first, then the dialog", kCustomers, {}, true, {{kNoHeaders, 0}}, 1, F, T, F},
       {"a header with the separator in it", kCustomers, {{L"Co||de", 975}}, true, {{L"13Type mismatch", 16}}, 1, F, T, F},
+      {"two descriptors more than fields: the recordset's own error on the first record",
+       L"SELECT code, name FROM customers", {{L"A", 900}, {L"B", 900}, {L"C", 900}, {L"D", 900}}, true,
+       {{L"3265Item cannot be found in the collection corresponding to the requested name or ordinal.", 16}}, 1, F, T, F},
       {"32,769 records: overflow before the first item", L"SELECT n, label FROM big32769", {{L"N", 900}}, true,
        {{L"6Overflow", 16}}, 1, F, T, F},
   };
