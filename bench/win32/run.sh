@@ -12,9 +12,11 @@ for n in $(seq 141 190); do
 done
 Xvfb ":$D" -nolisten tcp >/dev/null 2>&1 &
 XVFB=$!
-trap 'wineserver -k >/dev/null 2>&1 || true; kill $XVFB 2>/dev/null || true' EXIT
 export DISPLAY=":$D"
-wineserver -p
+wineserver -f -p &
+SERVER=$!
+trap 'kill $SERVER 2>/dev/null || true; kill $XVFB 2>/dev/null || true' EXIT
+sleep 0.5
 for bits in 32 64; do
   arch=$([ $bits = 32 ] && echo i686 || echo x86_64)
   wine=$([ $bits = 32 ] && echo /usr/lib/wine/wine || echo /usr/lib/wine/wine64)

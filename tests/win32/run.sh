@@ -22,9 +22,9 @@ ok() { PASSED=$((PASSED + 1)); echo "ok $*"; }
 notok() { FAILED=$((FAILED + 1)); echo "not ok $*"; }
 
 XVFB_PID=""
-started_server=0
+SERVER_PID=""
 cleanup() {
-  if [ "$started_server" = 1 ]; then wineserver -k >/dev/null 2>&1 || true; fi
+  if [ -n "$SERVER_PID" ]; then kill "$SERVER_PID" 2>/dev/null || true; wait "$SERVER_PID" 2>/dev/null || true; fi
   if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
@@ -51,8 +51,11 @@ XVFB_PID=$!
 export DISPLAY=":$DISPLAY_NUM"
 
 mkdir -p "$WINEPREFIX"
-wineserver -p
-started_server=1
+# In the foreground, so that its process id is ours to stop; persistent, so
+# that it does not start again for every program.
+wineserver -f -p &
+SERVER_PID=$!
+sleep 0.5
 if ! wineboot -i >/dev/null 2>&1; then
   notok "wine prefix: wineboot"
   finish
