@@ -4,111 +4,6 @@
 
 namespace headless {
 
-// -------------------------------------------------------------------- List
-
-void List::ListItemsClear() {
-  rows_.Clear();
-  selected_ = -1;
-}
-
-void List::ColumnHeadersAdd(const rt::Text& text, float width) {
-  if (width < 0) rt::Raise(rt::err::kInvalidPropertyValue);
-  columns_.push_back({text, width});
-}
-
-host::ListItem List::ListItemsAdd(const std::optional<rt::Text>& value) {
-  std::int32_t index = rows_.AddRow(value ? *value : rt::Text());
-  return host::ListItem(this, index);
-}
-
-host::ListItem List::SelectedItem() {
-  if (selected_ < 0) return {};
-  return host::ListItem(this, selected_);
-}
-
-void List::Select(std::int32_t row) { selected_ = (row >= 0 && row < RowCount()) ? row : -1; }
-
-void List::CheckSubItem(rt::Int16 i) const {
-  if (i < 1 || static_cast<std::size_t>(i) >= columns_.size())
-    rt::Raise(rt::err::kInvalidPropertyValue);
-}
-
-rt::Text List::ItemText(std::int32_t index) const { return rows_.CellText(index, 0); }
-
-rt::Text List::SubItemText(std::int32_t index, rt::Int16 i) const {
-  CheckSubItem(i);
-  return rows_.CellText(index, i);
-}
-
-void List::SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) {
-  CheckSubItem(i);
-  rows_.SetCell(index, i, text);
-}
-
-// ------------------------------------------------------------------ Window
-
-Window::Window(const host::FormDesign& design)
-    : width_(design.clientWidth + 2 * kBorder),
-      height_(design.clientHeight + kCaptionBar + kBorder),
-      caption_(design.caption) {
-  for (const host::ControlDesign& c : design.controls) {
-    switch (c.kind) {
-      case host::ControlKind::kCommandButton:
-        buttons_.push_back(std::make_unique<Button>(c));
-        tabs_.emplace_back(c.tabIndex, c.name);
-        break;
-      case host::ControlKind::kListView:
-        lists_.push_back(std::make_unique<headless::List>(c));
-        tabs_.emplace_back(c.tabIndex, c.name);
-        break;
-      default:
-        break;  // labels and text boxes belong to other surfaces
-    }
-  }
-  std::stable_sort(tabs_.begin(), tabs_.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  if (!tabs_.empty()) focus = tabs_.front().second;
-}
-
-void Window::SetWidth(float v) {
-  if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
-  width_ = v;
-}
-void Window::SetHeight(float v) {
-  if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
-  height_ = v;
-}
-float Window::ScaleWidth() const { return std::max(0.0f, width_ - 2 * kBorder); }
-float Window::ScaleHeight() const { return std::max(0.0f, height_ - kCaptionBar - kBorder); }
-
-headless::List* Window::FindList(std::string_view name) const {
-  for (const auto& l : lists_)
-    if (l->design.name == name) return l.get();
-  return nullptr;
-}
-Button* Window::FindButton(std::string_view name) const {
-  for (const auto& b : buttons_)
-    if (b->design.name == name) return b.get();
-  return nullptr;
-}
-
-host::ControlGeometry& Window::Control(std::string_view name) {
-  if (Button* b = FindButton(name)) return *b;
-  if (headless::List* l = FindList(name)) return *l;
-  rt::Raise(rt::err::kObjectNotSet);
-}
-
-host::ListView& Window::List(std::string_view name) {
-  if (headless::List* l = FindList(name)) return *l;
-  rt::Raise(rt::err::kObjectNotSet);
-}
-
-std::vector<std::string> Window::TabOrder() const {
-  std::vector<std::string> order;
-  for (const auto& t : tabs_) order.push_back(t.second);
-  return order;
-}
-
 // -------------------------------------------------------------------- Host
 
 Host::~Host() {
@@ -195,12 +90,6 @@ void Host::Perform(host::Form& form, Window& window, Action& a) {
       if (headless::List* l = window.FindList(name)) return l;
     return nullptr;
   };
-  auto markedButton = [&](bool isDefault) -> Button* {
-    for (const std::string& name : window.TabOrder())
-      if (Button* b = window.FindButton(name))
-        if (isDefault ? b->design.isDefault : b->design.isCancel) return b;
-    return nullptr;
-  };
 
   switch (a.kind) {
     case Action::Kind::kSelectRow:
@@ -219,7 +108,7 @@ void Host::Perform(host::Form& form, Window& window, Action& a) {
       }
       if (!stillShown()) break;
       if (Button* b = window.FindButton(window.focus)) form.Click(b->design.name);
-      else if (Button* d = markedButton(true)) form.Click(d->design.name);
+      else if (Button* d = window.MarkedButton(true)) form.Click(d->design.name);
       break;
     }
     case Action::Kind::kEsc: {
@@ -228,7 +117,7 @@ void Host::Perform(host::Form& form, Window& window, Action& a) {
         form.KeyDown(window.focus, key, shift);
       }
       if (!stillShown()) break;
-      if (Button* c = markedButton(false)) form.Click(c->design.name);
+      if (Button* c = window.MarkedButton(false)) form.Click(c->design.name);
       break;
     }
     case Action::Kind::kDblClick:

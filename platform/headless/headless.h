@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "host/control_host.h"
+#include "platform/common/designed_window.h"
 #include "platform/common/geometry.h"
-#include "platform/common/list_store.h"
+#include "platform/common/stored_list.h"
 
 namespace headless {
 
@@ -32,73 +33,12 @@ class Button : public Geometry {
   host::ControlDesign design;
 };
 
-class List : public platform::WithGeometry<host::ListView> {
+using List = platform::StoredList;
+
+class Window : public platform::DesignedWindow<List, Button> {
  public:
-  struct Column {
-    rt::Text text;
-    float width;
-  };
-  explicit List(const host::ControlDesign& d)
-      : WithGeometry(d.left, d.top, d.width, d.height), design(d) {}
-
-  void ListItemsClear() override;
-  void ColumnHeadersAdd(const rt::Text& text, float width) override;
-  host::ListItem ListItemsAdd(const std::optional<rt::Text>& value) override;
-  host::ListItem SelectedItem() override;
-
-
-  // Inspection and the scripted user's selection.
-  const std::vector<Column>& Columns() const { return columns_; }
-  std::int32_t RowCount() const { return rows_.RowCount(); }
-  rt::Text Cell(std::int32_t row, std::int32_t column) const { return rows_.CellText(row, column); }
-  void Select(std::int32_t row);  // -1: none
-  std::int32_t Selected() const { return selected_; }
-
-  host::ControlDesign design;
-
- protected:
-  rt::Text ItemText(std::int32_t index) const override;
-  rt::Text SubItemText(std::int32_t index, rt::Int16 i) const override;
-  void SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) override;
-
- private:
-  void CheckSubItem(rt::Int16 i) const;
-  std::vector<Column> columns_;
-  platform::ListStore rows_;
-  std::int32_t selected_ = -1;
-};
-
-class Window : public host::Window {
- public:
-  explicit Window(const host::FormDesign& design);
-
-  float Width() const override { return width_; }
-  float Height() const override { return height_; }
-  void SetWidth(float v) override;
-  void SetHeight(float v) override;
-  float ScaleWidth() const override;
-  float ScaleHeight() const override;
-  void SetCaption(const rt::Text& caption) override { caption_ = caption; }
-  host::ControlGeometry& Control(std::string_view name) override;
-  host::ListView& List(std::string_view name) override;
-  void Hide() override { visible_ = false; }
-
-  const rt::Text& Caption() const { return caption_; }
-  bool Visible() const { return visible_; }
-  void SetVisible(bool v) { visible_ = v; }
-  headless::List* FindList(std::string_view name) const;
-  Button* FindButton(std::string_view name) const;
-  // Controls that take the focus, in tab order.
-  std::vector<std::string> TabOrder() const;
-  std::string focus;
-
- private:
-  float width_, height_;
-  rt::Text caption_;
-  bool visible_ = false;
-  std::vector<std::unique_ptr<Button>> buttons_;
-  std::vector<std::unique_ptr<headless::List>> lists_;
-  std::vector<std::pair<int, std::string>> tabs_;
+  explicit Window(const host::FormDesign& design)
+      : DesignedWindow(design, {kBorder, kCaptionBar, kBorder}) {}
 };
 
 struct Message {

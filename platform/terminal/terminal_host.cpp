@@ -129,16 +129,7 @@ char32_t Lower(char32_t c) { return static_cast<char32_t>(std::towlower(static_c
 
 }  // namespace
 
-// ---------------------------------------------------------------- Geometry
-
-void Geometry::SetWidth(float v) {
-  if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
-  width_ = v;
-}
-void Geometry::SetHeight(float v) {
-  if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
-  height_ = v;
-}
+// ----------------------------------------------------------------- Button
 
 Button::Button(const host::ControlDesign& d) : Geometry(d.left, d.top, d.width, d.height), design(d) {
   for (std::size_t i = 0; i < d.caption.size(); ++i) {
@@ -158,40 +149,8 @@ char32_t Button::AccessKey() const {
 // -------------------------------------------------------------------- List
 
 void List::ListItemsClear() {
-  rows_.Clear();
-  selected_ = -1;
+  StoredList::ListItemsClear();
   top_ = 0;
-}
-
-void List::ColumnHeadersAdd(const rt::Text& text, float width) {
-  if (width < 0) rt::Raise(rt::err::kInvalidPropertyValue);
-  columns_.push_back({text, width});
-}
-
-host::ListItem List::ListItemsAdd(const std::optional<rt::Text>& value) {
-  std::int32_t index = value ? rows_.AddRow(*value) : rows_.AddRow(rt::Text());
-  return host::ListItem(this, index);
-}
-
-host::ListItem List::SelectedItem() {
-  if (selected_ < 0) return {};
-  return host::ListItem(this, selected_);
-}
-
-void List::CheckSubItem(rt::Int16 i) const {
-  if (i < 1 || static_cast<std::size_t>(i) >= columns_.size()) rt::Raise(rt::err::kInvalidPropertyValue);
-}
-
-rt::Text List::ItemText(std::int32_t index) const { return rows_.CellText(index, 0); }
-
-rt::Text List::SubItemText(std::int32_t index, rt::Int16 i) const {
-  CheckSubItem(i);
-  return rows_.CellText(index, i);
-}
-
-void List::SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) {
-  CheckSubItem(i);
-  rows_.SetCell(index, i, text);
 }
 
 void List::KeepInView() {
@@ -203,7 +162,7 @@ void List::KeepInView() {
 }
 
 void List::Select(std::int32_t row) {
-  selected_ = (row >= 0 && row < RowCount()) ? row : -1;
+  StoredList::Select(row);
   KeepInView();
 }
 
@@ -234,7 +193,7 @@ void List::Scroll(std::int32_t delta) {
 }
 
 bool List::StartsWith(std::int32_t row, const std::u32string& prefix) const {
-  std::u32string head = CodePointsUtf8(rows_.Cell(row, 0), prefix.size());
+  std::u32string head = CodePointsUtf8(CellUtf8(row, 0), prefix.size());
   if (head.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
     if (Lower(head[i]) != prefix[i]) return false;
@@ -259,72 +218,6 @@ void List::TypeAhead(char32_t c, Clock::time_point now) {
       return;
     }
   }
-}
-
-// ------------------------------------------------------------------ Window
-
-Window::Window(host::Form& f, const host::FormDesign& design)
-    : form(f),
-      width_(design.clientWidth + 2 * kSideBorder),
-      height_(design.clientHeight + kCaptionBar + kBottomBorder),
-      caption_(design.caption) {
-  std::vector<std::pair<int, std::string>> tabs;
-  for (const host::ControlDesign& c : design.controls) {
-    switch (c.kind) {
-      case host::ControlKind::kCommandButton:
-        buttons_.push_back(std::make_unique<Button>(c));
-        tabs.emplace_back(c.tabIndex, c.name);
-        break;
-      case host::ControlKind::kListView:
-        lists_.push_back(std::make_unique<terminal::List>(c));
-        tabs.emplace_back(c.tabIndex, c.name);
-        break;
-      default:
-        break;  // labels and text boxes belong to other surfaces
-    }
-  }
-  std::stable_sort(tabs.begin(), tabs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& t : tabs) tabs_.push_back(t.second);
-  if (!tabs_.empty()) focus = tabs_.front();
-}
-
-void Window::SetWidth(float v) {
-  if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
-  width_ = v;
-}
-void Window::SetHeight(float v) {
-  if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
-  height_ = v;
-}
-float Window::ScaleWidth() const { return std::max(0.0f, width_ - 2 * kSideBorder); }
-float Window::ScaleHeight() const { return std::max(0.0f, height_ - kCaptionBar - kBottomBorder); }
-
-terminal::List* Window::FindList(std::string_view name) const {
-  for (const auto& l : lists_)
-    if (l->design.name == name) return l.get();
-  return nullptr;
-}
-Button* Window::FindButton(std::string_view name) const {
-  for (const auto& b : buttons_)
-    if (b->design.name == name) return b.get();
-  return nullptr;
-}
-Button* Window::MarkedButton(bool isDefault) const {
-  for (const std::string& name : tabs_)
-    if (Button* b = FindButton(name))
-      if (isDefault ? b->design.isDefault : b->design.isCancel) return b;
-  return nullptr;
-}
-
-host::ControlGeometry& Window::Control(std::string_view name) {
-  if (Button* b = FindButton(name)) return *b;
-  if (terminal::List* l = FindList(name)) return *l;
-  rt::Raise(rt::err::kObjectNotSet);
-}
-
-host::ListView& Window::List(std::string_view name) {
-  if (terminal::List* l = FindList(name)) return *l;
-  rt::Raise(rt::err::kObjectNotSet);
 }
 
 // -------------------------------------------------------------------- Host

@@ -27,7 +27,9 @@
 #include <vector>
 
 #include "host/control_host.h"
-#include "platform/common/list_store.h"
+#include "platform/common/designed_window.h"
+#include "platform/common/geometry.h"
+#include "platform/common/stored_list.h"
 
 namespace terminal {
 
@@ -47,22 +49,7 @@ struct Rect {
   bool Contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
 };
 
-// Position and size of a control; a negative size is refused with 380.
-class Geometry : public host::ControlGeometry {
- public:
-  Geometry(float l, float t, float w, float h) : left_(l), top_(t), width_(w), height_(h) {}
-  float Left() const override { return left_; }
-  float Top() const override { return top_; }
-  float Width() const override { return width_; }
-  float Height() const override { return height_; }
-  void SetLeft(float v) override { left_ = v; }
-  void SetTop(float v) override { top_ = v; }
-  void SetWidth(float v) override;
-  void SetHeight(float v) override;
-
- private:
-  float left_, top_, width_, height_;
-};
+using platform::Geometry;
 
 class Button : public Geometry {
  public:
@@ -75,37 +62,15 @@ class Button : public Geometry {
 
 // The list view in report view: column headers, one row per item, at most
 // one selected row, scrolling, and type-ahead on the first column.
-class List : public host::ListView {
+class List : public platform::StoredList {
  public:
-  struct Column {
-    rt::Text text;
-    float width;
-  };
   using Clock = std::chrono::steady_clock;
-
-  explicit List(const host::ControlDesign& d) : design(d), geometry_(d.left, d.top, d.width, d.height) {}
+  using StoredList::StoredList;
 
   void ListItemsClear() override;
-  void ColumnHeadersAdd(const rt::Text& text, float width) override;
-  host::ListItem ListItemsAdd(const std::optional<rt::Text>& value) override;
-  host::ListItem SelectedItem() override;
-
-  float Left() const override { return geometry_.Left(); }
-  float Top() const override { return geometry_.Top(); }
-  float Width() const override { return geometry_.Width(); }
-  float Height() const override { return geometry_.Height(); }
-  void SetLeft(float v) override { geometry_.SetLeft(v); }
-  void SetTop(float v) override { geometry_.SetTop(v); }
-  void SetWidth(float v) override { geometry_.SetWidth(v); }
-  void SetHeight(float v) override { geometry_.SetHeight(v); }
-
-  const std::vector<Column>& Columns() const { return columns_; }
-  std::int32_t RowCount() const { return rows_.RowCount(); }
-  std::string_view CellUtf8(std::int32_t row, std::int32_t column) const { return rows_.Cell(row, column); }
 
   // The view. `page` is the number of item rows on the screen.
-  std::int32_t Selected() const { return selected_; }
-  void Select(std::int32_t row);  // -1: none; keeps the selection in view
+  void Select(std::int32_t row) override;  // -1: none; keeps the selection in view
   std::int32_t TopRow() const { return top_; }
   void SetPage(int rows);
   int Page() const { return page_; }
@@ -121,53 +86,22 @@ class List : public host::ListView {
   // Rows whose cells the last drawing read; for measurements.
   std::int64_t rowsDrawn = 0;
 
-  host::ControlDesign design;
-
- protected:
-  rt::Text ItemText(std::int32_t index) const override;
-  rt::Text SubItemText(std::int32_t index, rt::Int16 i) const override;
-  void SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) override;
-
  private:
-  void CheckSubItem(rt::Int16 i) const;
   bool StartsWith(std::int32_t row, const std::u32string& prefix) const;
   void KeepInView();
 
-  Geometry geometry_;
-  std::vector<Column> columns_;
-  platform::ListStore rows_;
-  std::int32_t selected_ = -1;
   std::int32_t top_ = 0;
   int page_ = 1;
   std::u32string typed_;
   Clock::time_point lastTyped_{};
 };
 
-class Window : public host::Window {
+class Window : public platform::DesignedWindow<List, Button> {
  public:
-  Window(host::Form& form, const host::FormDesign& design);
-
-  float Width() const override { return width_; }
-  float Height() const override { return height_; }
-  void SetWidth(float v) override;
-  void SetHeight(float v) override;
-  float ScaleWidth() const override;
-  float ScaleHeight() const override;
-  void SetCaption(const rt::Text& caption) override { caption_ = caption; }
-  host::ControlGeometry& Control(std::string_view name) override;
-  host::ListView& List(std::string_view name) override;
-  void Hide() override { visible_ = false; }
+  Window(host::Form& f, const host::FormDesign& design)
+      : DesignedWindow(design, {kSideBorder, kCaptionBar, kBottomBorder}), form(f) {}
 
   host::Form& form;
-  const rt::Text& Caption() const { return caption_; }
-  bool Visible() const { return visible_; }
-  void SetVisible(bool v) { visible_ = v; }
-  terminal::List* FindList(std::string_view name) const;
-  Button* FindButton(std::string_view name) const;
-  Button* MarkedButton(bool isDefault) const;
-  // Controls that take the focus, in tab order.
-  const std::vector<std::string>& TabOrder() const { return tabs_; }
-  std::string focus;
 
   // Where everything was drawn last, for the mouse.
   struct Layout {
@@ -175,14 +109,6 @@ class Window : public host::Window {
     std::map<std::string, Rect, std::less<>> controls;
   };
   Layout layout;
-
- private:
-  float width_, height_;
-  rt::Text caption_;
-  bool visible_ = false;
-  std::vector<std::unique_ptr<Button>> buttons_;
-  std::vector<std::unique_ptr<terminal::List>> lists_;
-  std::vector<std::string> tabs_;
 };
 
 class Host : public host::ControlHost {

@@ -1,0 +1,56 @@
+// A list view's contents kept in memory: column headers, rows with their
+// sub-items, at most one selected row. The bindings that draw a list of
+// their own (headless, terminal) build on it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "host/control_host.h"
+#include "platform/common/geometry.h"
+#include "platform/common/list_store.h"
+
+namespace platform {
+
+class StoredList : public WithGeometry<host::ListView> {
+ public:
+  struct Column {
+    rt::Text text;
+    float width;
+  };
+  explicit StoredList(const host::ControlDesign& d)
+      : WithGeometry(d.left, d.top, d.width, d.height), design(d) {}
+
+  void ListItemsClear() override;
+  // A negative width is refused with 380.
+  void ColumnHeadersAdd(const rt::Text& text, float width) override;
+  host::ListItem ListItemsAdd(const std::optional<rt::Text>& value) override;
+  host::ListItem SelectedItem() override;
+
+  const std::vector<Column>& Columns() const { return columns_; }
+  std::int32_t RowCount() const { return rows_.RowCount(); }
+  rt::Text Cell(std::int32_t row, std::int32_t column) const { return rows_.CellText(row, column); }
+  std::string_view CellUtf8(std::int32_t row, std::int32_t column) const { return rows_.Cell(row, column); }
+  // -1 or a row outside the list: no selection.
+  virtual void Select(std::int32_t row) { selected_ = (row >= 0 && row < RowCount()) ? row : -1; }
+  std::int32_t Selected() const { return selected_; }
+
+  host::ControlDesign design;
+
+ protected:
+  // A sub-item index below 1 or past the last column is refused with 380.
+  rt::Text ItemText(std::int32_t index) const override { return rows_.CellText(index, 0); }
+  rt::Text SubItemText(std::int32_t index, rt::Int16 i) const override;
+  void SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) override;
+
+  std::int32_t selected_ = -1;
+
+ private:
+  void CheckSubItem(rt::Int16 i) const;
+  std::vector<Column> columns_;
+  ListStore rows_;
+};
+
+}  // namespace platform
