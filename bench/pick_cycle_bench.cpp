@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 
+#include "bench/bench_data.h"
 #include "control/pik.h"
 #include "platform/headless/headless.h"
 #include "platform/sqlite/sqlite_data.h"
@@ -48,21 +49,10 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
-constexpr int kRows = 32768;
-const char* const kQuery = "SELECT code, name, city, amount FROM data";
-
-std::shared_ptr<sqlite::Connection> Database() {
-  static std::shared_ptr<sqlite::Connection> db = [] {
-    auto c = sqlite::Connection::OpenMemory();
-    c->Execute(
-        "CREATE TABLE data (code TEXT, name TEXT, city TEXT, amount REAL);"
-        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < 32768)"
-        " INSERT INTO data SELECT printf('C%05d', i), printf('Customer number %d', i),"
-        " printf('City %d', i % 97), (i * 37 % 10000) / 100.0 FROM n;");
-    return c;
-  }();
-  return db;
-}
+using pik_bench::Database;
+using pik_bench::Define;
+using pik_bench::kQuery;
+using pik_bench::kRows;
 
 std::size_t TextBytes() {
   sqlite3_stmt* st = nullptr;
@@ -92,17 +82,11 @@ void BM_PlainSqliteLoop(benchmark::State& state) {
 BENCHMARK(BM_PlainSqliteLoop)->Unit(benchmark::kMillisecond);
 
 void BM_PickCycle(benchmark::State& state) {
-  auto db = Database();
   sqlite::DataAccess data;
   headless::Host host(data);
   headless::Site site;
   control::Pik pik(host, site);
-  pik.ActiveConnection(db);
-  pik.PikSQL(rt::FromUtf8(kQuery));
-  pik.AddHeader(0, u"Code", 900);
-  pik.AddHeader(1, u"Name", 2400);
-  pik.AddHeader(2, u"City", 1500);
-  pik.AddHeader(3, u"Amount", 900);
+  Define(pik);
   std::size_t peak = 0;
   for (auto _ : state) {
     host.ClearMessages();
