@@ -24,7 +24,12 @@ notok() { FAILED=$((FAILED + 1)); echo "not ok $*"; }
 XVFB_PID=""
 SERVER_PID=""
 cleanup() {
-  if [ -n "$SERVER_PID" ]; then kill "$SERVER_PID" 2>/dev/null || true; wait "$SERVER_PID" 2>/dev/null || true; fi
+  if [ -n "$SERVER_PID" ]; then
+    # Ends the prefix's own programs (services, explorer) with the server;
+    # a server killed alone would leave them behind.
+    wineserver -k >/dev/null 2>&1 || kill "$SERVER_PID" 2>/dev/null || true
+    wait "$SERVER_PID" 2>/dev/null || true
+  fi
   if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
