@@ -93,7 +93,7 @@ double DialogCycle(IDispatch* conn) {
   done = true;
   user.join();
   p->Release();
-  return shownAt / 1000.0;
+  return shownAt > 0 ? shownAt / 1000.0 : -1;  // -1: the dialog never came
 }
 
 // The same cycle with the headless host: load, fill from the same
@@ -136,6 +136,10 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 0; i < reps; ++i) {
     dialog.push_back(DialogCycle(conn));
     headless.push_back(HeadlessCycle(conn));
+  }
+  if (std::count_if(dialog.begin(), dialog.end(), [](double v) { return v < 0; })) {
+    std::printf("the dialog was not shown: is the table there?\n");
+    return 1;
   }
   double d = Median(dialog), h = Median(headless);
   std::printf("%ls, median of %d: ShowPik to dialog shown %.1f ms; headless cycle %.1f ms; ratio %.2f\n", argc > 3 ? argv[3] : L"big32768", reps, d,

@@ -216,6 +216,25 @@ void TestMembers(ITypeLib* tl) {
                            TYPEFLAG_FDISPATCHABLE,
        "interface side flags");
   c.Eq(ta->cFuncs, static_cast<WORD>(members.size()), "member count");
+  {
+    // Based on IDispatch, from OLE Automation's library (stdole 2.0).
+    HREFTYPE base;
+    ITypeInfo* disp0 = nullptr;
+    if (c.Hr(itf->GetRefTypeOfImplType(0, &base), "base interface") && c.Hr(itf->GetRefTypeInfo(base, &disp0), "base")) {
+      c.Eq(Name(disp0), std::wstring(L"IDispatch"), "base interface name");
+      ITypeLib* ole = nullptr;
+      UINT idx;
+      disp0->GetContainingTypeLib(&ole, &idx);
+      TLIBATTR* la = nullptr;
+      if (ole && SUCCEEDED(ole->GetLibAttr(&la))) {
+        c.Eq(GuidText(la->guid), std::wstring(L"{00020430-0000-0000-C000-000000000046}"), "OLE Automation library");
+        c.Eq(la->wMajorVerNum, 2, "OLE Automation version");
+        ole->ReleaseTLibAttr(la);
+      }
+      if (ole) ole->Release();
+      disp0->Release();
+    }
+  }
   const UINT n = std::min<UINT>(ta->cFuncs, members.size());
   itf->ReleaseTypeAttr(ta);
   for (UINT i = 0; i < n; ++i) {
