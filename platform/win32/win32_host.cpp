@@ -115,6 +115,7 @@ BOOL CALLBACK DisableOther(HWND h, LPARAM lp) {
 
 std::mutex g_hostsLock;
 std::map<DWORD, std::weak_ptr<Host>> g_hosts;
+int g_liveHosts = 0;
 
 }  // namespace
 
@@ -511,16 +512,27 @@ class FormWindow : public host::Window {
 // -------------------------------------------------------------------- Host
 
 std::shared_ptr<Host> Host::ForThisThread() {
-  std::lock_guard<std::mutex> hold(g_hostsLock);
   DWORD thread = GetCurrentThreadId();
-  if (auto existing = g_hosts[thread].lock()) return existing;
+  {
+    std::lock_guard<std::mutex> hold(g_hostsLock);
+    if (auto existing = g_hosts[thread].lock()) return existing;
+  }
+  // Only this thread makes its own host, so nobody races for the entry.
   auto made = std::make_shared<Host>();
+  std::lock_guard<std::mutex> hold(g_hostsLock);
   g_hosts[thread] = made;
   return made;
 }
 
 Host::Host() {
-  static const bool registered = [] {
+  // The window class lives while any host does: a library unloaded and
+  // loaded again must not find a class whose procedure it no longer has.
+  bool first;
+  {
+    std::lock_guard<std::mutex> hold(g_hostsLock);
+    first = g_liveHosts++ == 0;
+  }
+  if (first) {
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
     {
       ActivationContext ctx;
@@ -533,9 +545,8 @@ Host::Host() {
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     wc.lpszClassName = kFormClass;
-    return RegisterClassExW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-  }();
-  (void)registered;
+    RegisterClassExW(&wc);
+  }
   owner_ = CreateWindowExW(0, kFormClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, ThisModule(), nullptr);
 }
 
@@ -546,6 +557,7 @@ Host::~Host() {
   std::lock_guard<std::mutex> hold(g_hostsLock);
   auto it = g_hosts.find(GetCurrentThreadId());
   if (it != g_hosts.end() && it->second.expired()) g_hosts.erase(it);
+  if (--g_liveHosts == 0) UnregisterClassW(kFormClass, ThisModule());
 }
 
 void Host::MsgBox(const rt::Text& prompt, rt::Int16 style) {

@@ -10,9 +10,11 @@
 #include <oleauto.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "check.h"
+#include "msgbox.h"
 #include "pik_h.h"
 
 namespace {
@@ -292,6 +294,28 @@ int wmain(int argc, wchar_t** argv) {
   {
     check::Case c("DllCanUnloadNow after the last release");
     c.Eq(g_canUnload(), S_OK, "no object left");
+  }
+  {
+    // Unloaded once nothing is alive, loaded again (perhaps elsewhere), the
+    // library builds its dialog anew: a pick cycle runs as far as its query.
+    check::Case c("unloaded and loaded again, a pick cycle still runs");
+    c.That(FreeLibrary(g_lib) != FALSE, "FreeLibrary");
+    g_lib = LoadLibraryW(argv[1]);
+    g_get = g_lib ? reinterpret_cast<GetClassObject>(GetProcAddress(g_lib, "DllGetClassObject")) : nullptr;
+    _PIK* p = g_get ? NewPik(c) : nullptr;
+    if (p) {
+      msgbox::Box box;
+      std::thread user([&] {
+        if (msgbox::WaitFor(box, 20000)) msgbox::Dismiss(box);
+      });
+      VARIANT_BOOL r = 1;
+      c.Hr(p->ShowPik(&r), "ShowPik");
+      user.join();
+      c.Eq(r, VARIANT_FALSE, "ShowPik without a connection");
+      c.Eq(box.text, std::wstring(L"Active Connection may not be initialised or SQL Query may be wrong."),
+           "the open-failure message");
+      p->Release();
+    }
   }
   TestByProgId();
   CoUninitialize();
