@@ -140,6 +140,18 @@ struct Dialog {
     PostMessageW(list, WM_LBUTTONUP, 0, at);
   }
   void CloseBox() const { PostMessageW(hwnd, WM_CLOSE, 0, 0); }
+  // Real key strokes through the system's input queue, a modifier held.
+  void TypeWithHeld(WORD modifier, WORD key) const {
+    INPUT in[4] = {};
+    for (INPUT& i : in) i.type = INPUT_KEYBOARD;
+    in[0].ki.wVk = modifier;
+    in[1].ki.wVk = key;
+    in[2].ki.wVk = key;
+    in[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    in[3].ki.wVk = modifier;
+    in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(4, in, sizeof(INPUT));
+  }
   HWND Focus() const {
     GUITHREADINFO gi = {sizeof gi};
     GetGUIThreadInfo(g_uiThread, &gi);
@@ -254,6 +266,14 @@ void TestPicks(IDispatch* conn) {
       {"select a row and click Ok", 0, [](const Dialog& d) { d.Select(0); d.Click(d.ok); }},
       {"double-click a row", 3, [](const Dialog& d) { d.DoubleClick(3); }},
       {"select a row and use the access key of Ok", 1, [](const Dialog& d) { d.Select(1); d.AccessKey(L'o'); }},
+      {"Shift+Enter counts as Enter", 4, [](const Dialog& d) {
+         d.Select(4);
+         d.TypeWithHeld(VK_SHIFT, VK_RETURN);
+       }},
+      {"Ctrl+Enter counts as Enter", 0, [](const Dialog& d) {
+         d.Select(0);
+         d.TypeWithHeld(VK_CONTROL, VK_RETURN);
+       }},
       {"type the first letter of a row, then Enter", 3, [](const Dialog& d) {
          PostMessageW(d.list, WM_CHAR, L'd', 1);
          d.Enter();
