@@ -1,7 +1,8 @@
 // A C++ client of PIK.ocx: the class factories taken straight from the
 // library's DllGetClassObject, the dual interface early-bound, IDispatch
 // late-bound with by-reference arguments, the error info of a failed call,
-// and DllCanUnloadNow over the objects' lifetimes.
+// DllCanUnloadNow over the objects' lifetimes, and _PIK called from another
+// apartment through the registered marshaller.
 //
 //   client_test <path of PIK.ocx>
 #include <windows.h>
@@ -274,6 +275,97 @@ void TestByProgId() {
   c.That(clsid == CLSID_PropPik, "PropPik class id");
 }
 
+// The other end of TestOtherApartment: its own STA, reaching the control only
+// through the proxy that the type library's marshaller builds.
+struct Crossing {
+  IStream* stream;
+  _PIK* object;  // the real object, for telling the proxy from it
+  check::Case* c;
+};
+
+DWORD WINAPI CallFromOtherApartment(void* arg) {
+  Crossing& x = *static_cast<Crossing*>(arg);
+  check::Case& c = *x.c;
+  CoInitialize(nullptr);
+  _PIK* p = nullptr;
+  if (c.Hr(CoGetInterfaceAndReleaseStream(x.stream, IID__PIK, reinterpret_cast<void**>(&p)),
+           "CoGetInterfaceAndReleaseStream")) {
+    c.That(p != x.object, "a proxy, not the object itself");
+    IClientSecurity* cs = nullptr;
+    if (c.Hr(p->QueryInterface(IID_IClientSecurity, reinterpret_cast<void**>(&cs)), "the proxy manager answers"))
+      cs->Release();
+
+    short col = 0;
+    Bstr text;
+    HRESULT hr = p->SelectedText(&col, &text.b);
+    // Only the HRESULT: Wine 8's channel does not carry the error info object
+    // back across apartments (it arrives empty for both bitnesses).
+    c.Eq(static_cast<unsigned long>(hr), 0x800A0009ul, "SelectedText(0) on a new control");
+    c.That(text.b == nullptr, "and no text");
+
+    Bstr title(L"Across apartments");
+    c.Hr(p->put_PikTitle(title.b), "put_PikTitle");
+    Bstr back;
+    c.Hr(p->get_PikTitle(&back.b), "get_PikTitle");
+    c.Eq(back.str(), std::wstring(L"Across apartments"), "title");
+
+    short w = 0;
+    c.Hr(p->put_PikWidth(5000), "put_PikWidth(5000)");
+    c.Hr(p->get_PikWidth(&w), "get_PikWidth");
+    c.Eq(w, 7000, "width clamped to its minimum");
+
+    short bad = -1, width = 975;
+    Bstr header(L"Code");
+    c.Eq(static_cast<unsigned long>(p->AddHeader(&bad, &header.b, &width)), 0x800A0009ul, "AddHeader(-1)");
+    c.Hr(p->AddHeader(&col, &header.b, &width), "AddHeader(0) by reference");
+    // The [in, out] arguments come back as they went.
+    c.Eq(col, 0, "column after the call");
+    c.Eq(width, 975, "width after the call");
+    c.Eq(header.str(), std::wstring(L"Code"), "header after the call");
+
+    // IDispatch through the same proxy.
+    EXCEPINFO ex = {};
+    VARIANT r;
+    VariantInit(&r);
+    c.Hr(Call(p, L"PikWidth", DISPATCH_PROPERTYGET, {}, &r, &ex), "late-bound get PikWidth");
+    c.That(V_VT(&r) == VT_I2 && V_I2(&r) == 7000, "late-bound PikWidth reads 7000");
+    VariantClear(&r);
+    p->Release();
+  }
+  CoUninitialize();
+  return 0;
+}
+
+void TestOtherApartment() {
+  check::Case c("another apartment: _PIK through the type library's marshaller");
+  _PIK* p = NewPik(c);
+  if (!p) return;
+  Crossing x = {nullptr, p, &c};
+  if (c.Hr(CoMarshalInterThreadInterfaceInStream(IID__PIK, p, &x.stream), "CoMarshalInterThreadInterfaceInStream")) {
+    HANDLE t = CreateThread(nullptr, 0, CallFromOtherApartment, &x, 0, nullptr);
+    // The calls arrive as messages to this apartment; serve them until the
+    // other thread is done.
+    bool done = false;
+    const DWORD until = GetTickCount() + 30000;
+    while (t && !done && static_cast<LONG>(until - GetTickCount()) > 0) {
+      DWORD r = MsgWaitForMultipleObjects(1, &t, FALSE, 1000, QS_ALLINPUT);
+      if (r == WAIT_OBJECT_0) {
+        done = true;
+      } else {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+          TranslateMessage(&m);
+          DispatchMessageW(&m);
+        }
+      }
+    }
+    // A thread stuck in a call would go on using this frame's case.
+    if (!c.That(done, "the other apartment finished within 30 seconds") && t) TerminateThread(t, 1);
+    if (t) CloseHandle(t);
+  }
+  p->Release();
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -318,6 +410,7 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   TestByProgId();
+  TestOtherApartment();
   CoUninitialize();
   return check::Failures();
 }
