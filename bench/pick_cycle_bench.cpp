@@ -10,12 +10,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <new>
-#include <set>
 #include <string>
 
 #include "bench/bench_data.h"
+#include "bench/ratio_reporter.h"
 #include "control/pik.h"
 #include "platform/headless/headless.h"
 #include "platform/sqlite/sqlite_data.h"
@@ -104,37 +103,9 @@ void BM_PickCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_PickCycle)->Unit(benchmark::kMillisecond);
 
-// Prints the ratio of the two benchmarks' mean times after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // With repetitions the mean stands for the benchmark; without, its run.
-    for (const Run& r : runs) {
-      const bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
-      if (mean || (r.run_type == Run::RT_Iteration && !means_.count(r.run_name.function_name)))
-        times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-      if (mean) means_.insert(r.run_name.function_name);
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto plain = times_.find("BM_PlainSqliteLoop"), cycle = times_.find("BM_PickCycle");
-    if (plain != times_.end() && cycle != times_.end() && plain->second > 0)
-      std::printf("pick cycle / plain loop: %.2fx (target <= 2x)\n", cycle->second / plain->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-  std::set<std::string> means_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return pik_bench::RunWithRatio(
+      argc, argv, {"BM_PickCycle", "BM_PlainSqliteLoop", "pick cycle / plain loop (target <= 2x)"});
 }

@@ -5,20 +5,18 @@
 // Also counts the rows whose cells the first screen read: only the ones in
 // view, whatever the length of the list.
 #include <benchmark/benchmark.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <thread>
 
 #include "bench/bench_data.h"
+#include "bench/ratio_reporter.h"
 #include "control/pik.h"
 #include "platform/headless/headless.h"
 #include "platform/sqlite/sqlite_data.h"
+#include "platform/terminal/pseudo_terminal.h"
 #include "platform/terminal/terminal_host.h"
 
 namespace {
@@ -42,42 +40,9 @@ void BM_HeadlessCycle(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessCycle)->Unit(benchmark::kMillisecond);
 
-// A pseudo-terminal whose screen output is drained by a thread.
-class Pty {
- public:
-  Pty() {
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 24;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
-    in_ = fdopen(dup(slave_), "r");
-    out_ = fdopen(dup(slave_), "w");
-    drain_ = std::thread([this] {
-      char buf[65536];
-      while (read(master_, buf, sizeof buf) > 0) {
-      }
-    });
-  }
-  ~Pty() {
-    if (in_) std::fclose(in_);
-    if (out_) std::fclose(out_);
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);  // ends the drain's read
-    if (drain_.joinable()) drain_.join();
-  }
-  bool Ok() const { return in_ != nullptr && out_ != nullptr; }
-  std::FILE* In() const { return in_; }
-  std::FILE* Out() const { return out_; }
-
- private:
-  int master_ = -1, slave_ = -1;
-  std::FILE* in_ = nullptr;
-  std::FILE* out_ = nullptr;
-  std::thread drain_;
-};
 
 void BM_TerminalFirstScreen(benchmark::State& state) {
-  Pty pty;
+  terminal::PseudoTerminal pty;
   if (!pty.Ok()) {
     state.SkipWithError("no pseudo-terminal");
     return;
@@ -125,32 +90,10 @@ void BM_TerminalFirstScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_TerminalFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto headless = times_.find("BM_HeadlessCycle"), first = times_.find("BM_TerminalFirstScreen");
-    if (headless != times_.end() && first != times_.end() && headless->second > 0)
-      std::printf("terminal first screen / headless cycle: %.2fx (target <= 1.5x)\n",
-                  first->second / headless->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return pik_bench::RunWithRatio(argc, argv,
+                                 {"BM_TerminalFirstScreen", "BM_HeadlessCycle",
+                                  "terminal first screen / headless cycle (target <= 1.5x)"});
 }

@@ -2,55 +2,18 @@
 // keys typed reach the form's events in the order and with the key codes
 // that the dialog relies on. The form here records what it is told.
 #include <gtest/gtest.h>
-#include <pty.h>
-#include <unistd.h>
-
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dialog/frm_pik.h"
 #include "platform/sqlite/sqlite_data.h"
+#include "platform/terminal/pseudo_terminal.h"
 #include "platform/terminal/terminal_host.h"
 
 namespace {
 
-// A pseudo-terminal, 80 x 24, whose screen output is read and dropped.
-class Pty {
- public:
-  Pty() {
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 24;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
-    in_ = fdopen(dup(slave_), "r");
-    out_ = fdopen(dup(slave_), "w");
-    drain_ = std::thread([fd = master_] {
-      char buf[65536];
-      while (read(fd, buf, sizeof buf) > 0) {
-      }
-    });
-  }
-  ~Pty() {
-    if (in_) std::fclose(in_);
-    if (out_) std::fclose(out_);
-    if (slave_ >= 0) close(slave_);  // the drain's read ends with the last slave
-    if (drain_.joinable()) drain_.join();
-    if (master_ >= 0) close(master_);
-  }
-  // Typed on the keyboard: waits in the terminal until the host reads it.
-  void Type(const std::string& bytes) const {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  std::FILE* In() const { return in_; }
-  std::FILE* Out() const { return out_; }
-
- private:
-  int master_ = -1, slave_ = -1;
-  std::FILE* in_ = nullptr;
-  std::FILE* out_ = nullptr;
-  std::thread drain_;
-};
+using Pty = terminal::PseudoTerminal;
 
 // The pick dialog's design, with handlers that note every event. A click
 // hides the form, as the dialog's buttons do.
@@ -107,7 +70,7 @@ TEST_P(HostKeys, ReachTheFormAsTheDialogExpects) {
   list.ColumnHeadersAdd(u"Name", 1500);
   for (const char16_t* name : {u"apple", u"banana", u"cherry", u"citrus"}) list.ListItemsAdd(rt::Text(name));
 
-  pty.Type(c.typed);
+  ASSERT_TRUE(pty.Type(c.typed));
   host.Show(form, host::kModal);
   EXPECT_EQ(form.events, c.events);
   host::ListItem selected = list.SelectedItem();
@@ -159,7 +122,7 @@ TEST(HostMouse, DoubleClickOnARowSelectsItThenRaisesDblClick) {
   // The dialog of 5910 x 6480 inner twips is 51 x 29 cells, cut to the 24
   // rows: the frame starts at column 14, row 0; the list's header is on
   // row 1, so "cherry" is on row 4. SGR reports count from 1.
-  pty.Type("\x1b[<0;20;5M\x1b[<0;20;5m\x1b[<0;20;5M\x1b[<0;20;5m");
+  ASSERT_TRUE(pty.Type("\x1b[<0;20;5M\x1b[<0;20;5m\x1b[<0;20;5M\x1b[<0;20;5m"));
   host.Show(form, host::kModal);
   EXPECT_EQ(form.events, std::vector<std::string>{"DblClick lstPik"});
   EXPECT_EQ(list.SelectedItem().Index(), 2);
