@@ -73,6 +73,10 @@ std::vector<std::string> Many() {
               "Label:1200", "--header", "N:600"});
 }
 
+// One record more than the control's 16-bit counters allow.
+constexpr char kOverflowingQuery[] =
+    "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 32769) SELECT i FROM k";
+
 constexpr char kAppleRow[] = "A1\tApple\tpome\t0.5\n";
 
 // Waits until the screen shows `text`; a failure of the test if it never does.
@@ -331,10 +335,10 @@ TEST(Messages, RejectedQueryIsReportedThenCancelled) {
 }
 
 TEST(Messages, FailureWhileFillingHasTheCriticalMark) {
-  // A negative column width is refused by the list: the filling stops with
-  // its critical message, and the dialog comes up without rows.
-  Terminal t(Fruit({"--header", "Bad:-5"}));
-  std::string screen = See(t, "380");
+  // More records than the list can count: the filling stops with its
+  // critical message, and the dialog comes up without rows.
+  Terminal t(Pik({"--db", Db::Path(), "--sql", kOverflowingQuery, "--title", "Pick a fruit", "--header", "N:900"}));
+  std::string screen = See(t, "6Overflow");
   EXPECT_NE(screen.find("(X)"), std::string::npos) << screen;
   t.Keys({"Enter"});
   screen = See(t, "Pick a fruit");
@@ -517,7 +521,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"StrayArgument", {"--db", "DB", "--sql", "x", "extra"}, "unexpected argument extra"},
                       ErrorCase{"MissingValue", {"--db", "DB", "--sql"}, "--sql needs a value"},
                       ErrorCase{"HeightNotANumber", {"--db", "DB", "--sql", "x", "--height", "tall"}, "not a number"},
-                      ErrorCase{"WidthTooLarge", {"--db", "DB", "--sql", "x", "--width", "40000"}, "out of range"},
+                      ErrorCase{"WidthTooLarge", {"--db", "DB", "--sql", "x", "--width", "40000"}, "too large"},
                       ErrorCase{"HeaderWithoutWidth", {"--db", "DB", "--sql", "x", "--header", "Name"}, "no :WIDTH"},
                       ErrorCase{"HeaderBadWidth", {"--db", "DB", "--sql", "x", "--header", "a:b:wide"}, "not a number"},
                       ErrorCase{"DemoWithQuery", {"--demo", "--sql", "x"}, "--demo takes no other option"},

@@ -1,0 +1,57 @@
+// The pik command's arguments: argv in, the options or a usage error out.
+// A pure function of its arguments: it reads no file, no environment and
+// no terminal, so that it can be tried on any input.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace pik_app {
+
+// A size as given: character cells with the suffix "c" ("20c"), otherwise
+// twips, the control's unit.
+struct Size {
+  enum class Unit { kTwips, kCells } unit = Unit::kTwips;
+  std::int32_t value = 0;
+  bool operator==(const Size&) const = default;
+};
+
+// Twips take a 16-bit number; cells become twips at 120 to the cell, so a
+// count of cells stays within the same range.
+inline constexpr std::int32_t kMaxTwips = 32767;
+inline constexpr std::int32_t kTwipsPerCell = 120;
+inline constexpr std::int32_t kMaxCells = kMaxTwips / kTwipsPerCell;
+
+struct HeaderOption {
+  std::string title;
+  Size width;
+  bool operator==(const HeaderOption&) const = default;
+};
+
+struct Options {
+  std::optional<std::string> db, sql, title;
+  std::optional<Size> height, width;
+  std::vector<HeaderOption> headers;
+  bool json = false, demo = false, help = false;
+  bool operator==(const Options&) const = default;
+};
+
+struct UsageError {
+  std::string message;  // one line, without the program's name
+};
+
+using ParseResult = std::variant<Options, UsageError>;
+
+// `args` are the arguments after the program's name.
+ParseResult ParseArguments(std::span<const std::string_view> args);
+
+// A size option's value: "N" twips or "Nc" cells, N a decimal number that
+// is not negative. `what` names the option in the error.
+std::variant<Size, UsageError> ParseSize(std::string_view what, std::string_view text);
+
+}  // namespace pik_app

@@ -1,0 +1,82 @@
+// The pik command's argument parsing: what each option makes of its value,
+// and the one-line usage error for what it refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/pik/options.h"
+
+namespace pik_app {
+namespace {
+
+ParseResult Parse(std::vector<std::string_view> args) { return ParseArguments(args); }
+
+Options Parsed(std::vector<std::string_view> args) {
+  ParseResult r = Parse(std::move(args));
+  if (auto* e = std::get_if<UsageError>(&r)) ADD_FAILURE() << e->message;
+  return std::get_if<Options>(&r) ? std::get<Options>(r) : Options{};
+}
+
+std::string ErrorOf(std::vector<std::string_view> args) {
+  ParseResult r = Parse(std::move(args));
+  if (auto* e = std::get_if<UsageError>(&r)) return e->message;
+  return "(accepted)";
+}
+
+TEST(Arguments, SizesAreTwipsOrCells) {
+  Options o = Parsed({"--db", "f.db", "--sql", "q", "--width=60c", "--height", "6000", "--header",
+                      "Time: start:20c", "--header", "Code:975", "--header", "Hidden:0"});
+  EXPECT_EQ(o.width, (Size{Size::Unit::kCells, 60}));
+  EXPECT_EQ(o.height, (Size{Size::Unit::kTwips, 6000}));
+  ASSERT_EQ(o.headers.size(), 3u);
+  EXPECT_EQ(o.headers[0], (HeaderOption{"Time: start", {Size::Unit::kCells, 20}}));
+  EXPECT_EQ(o.headers[1], (HeaderOption{"Code", {Size::Unit::kTwips, 975}}));
+  EXPECT_EQ(o.headers[2], (HeaderOption{"Hidden", {Size::Unit::kTwips, 0}}));
+}
+
+TEST(Arguments, ValuesMayLookLikeOptions) {
+  // A value is taken as it is, also one that starts with dashes.
+  Options o = Parsed({"--db", "--odd", "--sql", "--not-an-option", "--title", ""});
+  EXPECT_EQ(o.db, "--odd");
+  EXPECT_EQ(o.sql, "--not-an-option");
+  EXPECT_EQ(o.title, "");
+}
+
+struct Refused {
+  std::vector<std::string_view> args;
+  std::string_view says;
+};
+
+TEST(Arguments, RefusedWithOneLineSayingWhy) {
+  const std::vector<Refused> cases = {
+      {{}, "--db FILE is missing"},
+      {{"--db", "f"}, "--sql QUERY is missing"},
+      {{"--db", "f", "--sql", "q", "--colour"}, "unknown option --colour"},
+      {{"--db", "f", "--sql", "q", "extra"}, "unexpected argument extra"},
+      {{"--db", "f", "--sql"}, "--sql needs a value"},
+      {{"--db", "f", "--db", "g", "--sql", "q"}, "--db is given twice"},
+      {{"--db", "f", "--sql", "q", "--json=yes"}, "--json takes no value"},
+      {{"--db", "f", "--sql", "q", "--height", "tall"}, "not a number"},
+      {{"--db", "f", "--sql", "q", "--width", "-5"}, "--width \"-5\" is negative"},
+      {{"--db", "f", "--sql", "q", "--width", "40000"}, "too large"},
+      {{"--db", "f", "--sql", "q", "--width", "274c"}, "too large"},
+      {{"--db", "f", "--sql", "q", "--width", "0c"}, "less than one cell"},
+      {{"--db", "f", "--sql", "q", "--width", "c"}, "not a number"},
+      {{"--db", "f", "--sql", "q", "--width", "1.5"}, "not a number"},
+      {{"--db", "f", "--sql", "q", "--width", "99999999999999999999"}, "too large"},
+      {{"--db", "f", "--sql", "q", "--header", "Name"}, "no :WIDTH"},
+      {{"--db", "f", "--sql", "q", "--header", "a:b:wide"}, "not a number"},
+      {{"--db", "f", "--sql", "q", "--header", "Name:-15"}, "is negative"},
+      {{"--demo", "--sql", "q"}, "--demo takes no other option"},
+  };
+  for (const Refused& c : cases) {
+    const std::string message = ErrorOf(c.args);
+    EXPECT_NE(message.find(c.says), std::string::npos) << message << " / wanted: " << c.says;
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+  }
+}
+
+}  // namespace
+}  // namespace pik_app
