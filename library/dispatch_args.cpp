@@ -2,9 +2,14 @@
 
 #include <cstring>
 
+#include "platform/win32/owners.h"
+
 namespace pik {
 
 namespace {
+
+using win32::ComPtr;
+using win32::Variant;
 
 // Follows references (a variant by reference may hold another reference)
 // to the value itself, copied into `out`.
@@ -22,11 +27,6 @@ void RaiseConversion(HRESULT hr) {
   rt::Raise(rt::err::kTypeMismatch);
 }
 
-struct Holder {
-  VARIANT v;
-  ~Holder() { VariantClear(&v); }
-};
-
 }  // namespace
 
 BSTR ToBstr(const rt::Text& text) {
@@ -42,34 +42,34 @@ rt::Text FromBstr(BSTR b) {
 }
 
 rt::Int16 ArgInt16(const VARIANT& arg) {
-  Holder h;
-  Value(arg, h.v);
+  Variant h;
+  Value(arg, *h.Get());
   // A text is read as a number the way the core reads one.
-  if (V_VT(&h.v) == VT_BSTR) return rt::TextToInt16(FromBstr(V_BSTR(&h.v)));
-  if (V_VT(&h.v) == VT_I2) return V_I2(&h.v);
-  HRESULT hr = VariantChangeType(&h.v, &h.v, 0, VT_I2);
+  if (h.Type() == VT_BSTR) return rt::TextToInt16(FromBstr(V_BSTR(h.Get())));
+  if (h.Type() == VT_I2) return V_I2(h.Get());
+  HRESULT hr = VariantChangeType(h.Get(), h.Get(), 0, VT_I2);
   if (FAILED(hr)) RaiseConversion(hr);
-  return V_I2(&h.v);
+  return V_I2(h.Get());
 }
 
 rt::Text ArgText(const VARIANT& arg) {
-  Holder h;
-  Value(arg, h.v);
-  if (V_VT(&h.v) != VT_BSTR) {
-    HRESULT hr = VariantChangeType(&h.v, &h.v, 0, VT_BSTR);
+  Variant h;
+  Value(arg, *h.Get());
+  if (h.Type() != VT_BSTR) {
+    HRESULT hr = VariantChangeType(h.Get(), h.Get(), 0, VT_BSTR);
     if (FAILED(hr)) RaiseConversion(hr);
   }
-  return FromBstr(V_BSTR(&h.v));
+  return FromBstr(V_BSTR(h.Get()));
 }
 
 IUnknown* ArgObject(const VARIANT& arg) {
-  Holder h;
-  Value(arg, h.v);
+  Variant h;
+  Value(arg, *h.Get());
   IUnknown* unk = nullptr;
-  if (V_VT(&h.v) == VT_DISPATCH) unk = V_DISPATCH(&h.v);
-  else if (V_VT(&h.v) == VT_UNKNOWN) unk = V_UNKNOWN(&h.v);
+  if (h.Type() == VT_DISPATCH) unk = V_DISPATCH(h.Get());
+  else if (h.Type() == VT_UNKNOWN) unk = V_UNKNOWN(h.Get());
   else rt::Raise(rt::err::kTypeMismatch);
-  if (unk) unk->AddRef();
+  if (unk) unk->AddRef();  // the caller's reference; the copy's goes with it
   return unk;
 }
 
@@ -78,19 +78,16 @@ HRESULT ErrorHresult(std::int32_t number) {
 }
 
 HRESULT ReportError(const rt::Error& e, const wchar_t* source, REFIID iid) {
-  ICreateErrorInfo* create = nullptr;
-  if (SUCCEEDED(CreateErrorInfo(&create))) {
+  ComPtr<ICreateErrorInfo> create;
+  if (SUCCEEDED(CreateErrorInfo(create.Out()))) {
     rt::Text d = e.Description();
     d.push_back(u'\0');
     create->SetDescription(reinterpret_cast<LPOLESTR>(d.data()));
     create->SetSource(const_cast<LPOLESTR>(source));
     create->SetGUID(iid);
-    IErrorInfo* info = nullptr;
-    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&info)))) {
-      SetErrorInfo(0, info);
-      info->Release();
-    }
-    create->Release();
+    ComPtr<IErrorInfo> info;
+    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, info.OutVoid())))
+      SetErrorInfo(0, info.Get());
   }
   return ErrorHresult(e.Number());
 }
@@ -99,11 +96,11 @@ void FillExcepInfo(HRESULT hr, EXCEPINFO* info) {
   if (!info) return;
   std::memset(info, 0, sizeof *info);
   info->scode = hr;
-  IErrorInfo* err = nullptr;
-  if (GetErrorInfo(0, &err) == S_OK && err) {
+  ComPtr<IErrorInfo> err;
+  if (GetErrorInfo(0, err.Out()) == S_OK && err) {
+    // The texts go to the caller, who frees them.
     err->GetDescription(&info->bstrDescription);
     err->GetSource(&info->bstrSource);
-    err->Release();
   }
 }
 

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "pik_h.h"
+#include "platform/win32/owners.h"
 #include "server.h"
 
 namespace {
+
+using win32::RegKey;
 
 constexpr wchar_t kPikProgId[] = L"prjjPIK.PIK";
 constexpr wchar_t kPropPikProgId[] = L"prjjPIK.PropPik";
@@ -71,28 +74,20 @@ std::vector<Entry> ClassEntries(bool withShared) {
 // What a registration changed, so that a failure can take it back.
 class Journal {
  public:
-  ~Journal() {
-    for (HKEY k : open_) RegCloseKey(k);
-  }
-
   LONG Write(const Entry& e) {
-    HKEY key;
-    LONG rc = CreatePath(e.key, &key);
-    if (rc != ERROR_SUCCESS || !e.data) {
-      if (rc == ERROR_SUCCESS) RegCloseKey(key);
-      return rc;
-    }
+    RegKey key;
+    LONG rc = CreatePath(e.key, key);
+    if (rc != ERROR_SUCCESS || !e.data) return rc;
     Old old{e.key, e.name, false, {}};
     DWORD type = 0, size = 0;
-    if (RegQueryValueExW(key, e.name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+    if (RegQueryValueExW(key.Get(), e.name.c_str(), nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
       old.existed = true;
       old.type = type;
       old.bytes.resize(size);
-      RegQueryValueExW(key, e.name.c_str(), nullptr, &type, old.bytes.data(), &size);
+      RegQueryValueExW(key.Get(), e.name.c_str(), nullptr, &type, old.bytes.data(), &size);
     }
-    rc = RegSetValueExW(key, e.name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(e.text.c_str()),
+    rc = RegSetValueExW(key.Get(), e.name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(e.text.c_str()),
                         static_cast<DWORD>((e.text.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
     if (rc == ERROR_SUCCESS) values_.push_back(std::move(old));
     return rc;
   }
@@ -100,15 +95,14 @@ class Journal {
   // Takes everything back, newest first.
   void Undo() {
     for (auto it = values_.rbegin(); it != values_.rend(); ++it) {
-      HKEY key;
-      if (RegOpenKeyExW(HKEY_CLASSES_ROOT, it->key.c_str(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+      RegKey key;
+      if (RegOpenKeyExW(HKEY_CLASSES_ROOT, it->key.c_str(), 0, KEY_SET_VALUE, key.Out()) != ERROR_SUCCESS)
         continue;
       if (it->existed)
-        RegSetValueExW(key, it->name.c_str(), 0, it->type, it->bytes.data(),
+        RegSetValueExW(key.Get(), it->name.c_str(), 0, it->type, it->bytes.data(),
                        static_cast<DWORD>(it->bytes.size()));
       else
-        RegDeleteValueW(key, it->name.c_str());
-      RegCloseKey(key);
+        RegDeleteValueW(key.Get(), it->name.c_str());
     }
     for (auto it = created_.rbegin(); it != created_.rend(); ++it)
       RegDeleteKeyW(HKEY_CLASSES_ROOT, it->c_str());
@@ -125,29 +119,27 @@ class Journal {
   };
 
   // Creates each missing level of `path` and notes it.
-  LONG CreatePath(const std::wstring& path, HKEY* out) {
+  LONG CreatePath(const std::wstring& path, RegKey& out) {
     size_t pos = 0;
     for (;;) {
       size_t next = path.find(L'\\', pos);
       std::wstring part = path.substr(0, next);
-      HKEY key;
+      RegKey key;
       DWORD disposition = 0;
       LONG rc = RegCreateKeyExW(HKEY_CLASSES_ROOT, part.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                KEY_READ | KEY_WRITE, nullptr, &key, &disposition);
+                                KEY_READ | KEY_WRITE, nullptr, key.Out(), &disposition);
       if (rc != ERROR_SUCCESS) return rc;
       if (disposition == REG_CREATED_NEW_KEY) created_.push_back(part);
       if (next == std::wstring::npos) {
-        *out = key;
+        out = std::move(key);
         return ERROR_SUCCESS;
       }
-      RegCloseKey(key);
       pos = next + 1;
     }
   }
 
   std::vector<Old> values_;
   std::vector<std::wstring> created_;
-  std::vector<HKEY> open_;
 };
 
 bool KeyIsEmpty(HKEY key) {
@@ -161,16 +153,20 @@ bool KeyIsEmpty(HKEY key) {
 // Removes one value, then every level of its key that is left empty, up to
 // the first level of the path. Keys that hold anything else stay.
 void Remove(const Entry& e) {
-  HKEY key;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, e.key.c_str(), 0, KEY_READ | KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
-    if (e.data) RegDeleteValueW(key, e.name.c_str());
-    RegCloseKey(key);
+  {
+    RegKey key;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, e.key.c_str(), 0, KEY_READ | KEY_SET_VALUE, key.Out()) == ERROR_SUCCESS &&
+        e.data)
+      RegDeleteValueW(key.Get(), e.name.c_str());
   }
   std::wstring path = e.key;
   for (;;) {
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) break;
-    bool empty = KeyIsEmpty(key);
-    RegCloseKey(key);
+    bool empty;
+    {
+      RegKey key;
+      if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.Out()) != ERROR_SUCCESS) break;
+      empty = KeyIsEmpty(key.Get());
+    }
     if (!empty || RegDeleteKeyW(HKEY_CLASSES_ROOT, path.c_str()) != ERROR_SUCCESS) break;
     size_t cut = path.rfind(L'\\');
     if (cut == std::wstring::npos) break;
@@ -186,13 +182,12 @@ REGSAM OtherView() { return sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64K
 // 64-bit, or back) has for `clsid`; empty when it has none.
 std::wstring OtherViewServer(REFCLSID clsid) {
   std::wstring path = L"Software\\Classes\\CLSID\\" + GuidText(clsid) + L"\\InprocServer32";
-  HKEY key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | OtherView(), &key) != ERROR_SUCCESS)
+  RegKey key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | OtherView(), key.Out()) != ERROR_SUCCESS)
     return {};
   wchar_t buf[MAX_PATH * 2] = {};
   DWORD size = sizeof buf - sizeof(wchar_t), type = 0;
-  LONG rc = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
-  RegCloseKey(key);
+  LONG rc = RegQueryValueExW(key.Get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
   if (rc != ERROR_SUCCESS || type != REG_SZ) return {};
   return buf;
 }
@@ -202,13 +197,12 @@ bool OtherViewHas(REFCLSID clsid) { return !OtherViewServer(clsid).empty(); }
 HRESULT FromWin32(LONG rc) { return rc == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(rc); }
 
 HRESULT RegisterLibrary(Journal& journal, bool* libraryRegistered) {
-  ITypeLib* lib = nullptr;
+  win32::ComPtr<ITypeLib> lib;
   const std::wstring path = pik::ModulePath();
-  HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, &lib);
+  HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, lib.Out());
   if (FAILED(hr)) return hr;
   std::wstring helpDir;  // empty: no help directory
-  hr = RegisterTypeLib(lib, const_cast<LPOLESTR>(path.c_str()), helpDir.data());
-  lib->Release();
+  hr = RegisterTypeLib(lib.Get(), const_cast<LPOLESTR>(path.c_str()), helpDir.data());
   if (FAILED(hr)) return hr;
   *libraryRegistered = true;
   // The platform writes the flags of the loaded library, which carry more

@@ -8,6 +8,7 @@
 
 #include "pik_h.h"
 #include "pik_object.h"
+#include "platform/win32/owners.h"
 
 namespace pik {
 
@@ -17,7 +18,7 @@ std::atomic<long> g_objects{0};
 std::atomic<long> g_locks{0};
 
 std::mutex g_typeLibLock;
-ITypeLib* g_typeLib = nullptr;
+win32::ComPtr<ITypeLib> g_typeLib;
 
 template <class Object>
 class ClassFactory final : public IClassFactory {
@@ -42,11 +43,10 @@ class ClassFactory final : public IClassFactory {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    Object* object = new (std::nothrow) Object();
+    // The creation reference, given up on return; *ppv keeps the object.
+    win32::ComPtr<Object> object = win32::Adopt(new (std::nothrow) Object());
     if (!object) return E_OUTOFMEMORY;
-    HRESULT hr = object->QueryInterface(riid, ppv);
-    object->Release();  // the creation reference; *ppv keeps it alive
-    return hr;
+    return object->QueryInterface(riid, ppv);
   }
   STDMETHODIMP LockServer(BOOL lock) override {
     pik::LockServer(lock != FALSE);
@@ -88,7 +88,7 @@ ITypeInfo* OwnTypeInfo(REFGUID guid) {
   if (!g_typeLib) {
     // Loaded from this very file, not from the registry, so that the objects
     // work whatever the registration says.
-    if (FAILED(LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, &g_typeLib))) return nullptr;
+    if (FAILED(LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, g_typeLib.Out()))) return nullptr;
   }
   ITypeInfo* info = nullptr;
   if (FAILED(g_typeLib->GetTypeInfoOfGuid(guid, &info))) return nullptr;
@@ -101,9 +101,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
   if (reason == DLL_PROCESS_ATTACH) {
     pik::g_module = instance;
     DisableThreadLibraryCalls(instance);
-  } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
-    if (pik::g_typeLib) pik::g_typeLib->Release();
-    pik::g_typeLib = nullptr;
+  } else if (reason == DLL_PROCESS_DETACH) {
+    // Given back when the library is unloaded; at the end of the process
+    // the platform's libraries may be gone already, so it is left to it.
+    if (reserved == nullptr) pik::g_typeLib.Reset();
+    else pik::g_typeLib.Detach();
   }
   return TRUE;
 }
@@ -111,14 +113,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  IClassFactory* factory = nullptr;
-  if (clsid == CLSID_PIK) factory = new (std::nothrow) pik::ClassFactory<pik::PikObject>();
-  else if (clsid == CLSID_PropPik) factory = new (std::nothrow) pik::ClassFactory<pik::PropPikObject>();
+  win32::ComPtr<IClassFactory> factory;
+  if (clsid == CLSID_PIK) factory = win32::Adopt<IClassFactory>(new (std::nothrow) pik::ClassFactory<pik::PikObject>());
+  else if (clsid == CLSID_PropPik)
+    factory = win32::Adopt<IClassFactory>(new (std::nothrow) pik::ClassFactory<pik::PropPikObject>());
   else return CLASS_E_CLASSNOTAVAILABLE;
   if (!factory) return E_OUTOFMEMORY;
-  HRESULT hr = factory->QueryInterface(riid, ppv);
-  factory->Release();
-  return hr;
+  return factory->QueryInterface(riid, ppv);
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return pik::CanUnload() ? S_OK : S_FALSE; }

@@ -1,6 +1,7 @@
 #include "platform/win32/ado_data.h"
 
-#include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,14 +13,6 @@ namespace {
 const IID kIID_Connection = {0x00000550, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
 const CLSID kCLSID_Recordset = {0x00000535, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x6D, 0x2E, 0xA4}};
 
-struct Var {
-  VARIANT v;
-  Var() { VariantInit(&v); }
-  ~Var() { VariantClear(&v); }
-  Var(const Var&) = delete;
-  Var& operator=(const Var&) = delete;
-};
-
 [[noreturn]] void Throw(HRESULT hr, const EXCEPINFO* info) { throw ErrorFromHresult(hr, info); }
 
 DISPID IdOf(IDispatch* d, const wchar_t* name) {
@@ -30,9 +23,12 @@ DISPID IdOf(IDispatch* d, const wchar_t* name) {
   return id;
 }
 
-// One dispatch call; `args` in call order. Raises the callee's error.
-void Invoke(IDispatch* d, DISPID id, WORD kind, std::vector<VARIANT> args, VARIANT* result) {
-  std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+// One dispatch call; `args` in call order, borrowed for the call. Raises the
+// callee's error.
+void Invoke(IDispatch* d, DISPID id, WORD kind, std::initializer_list<const Variant*> args, VARIANT* result) {
+  std::vector<VARIANT> reversed;
+  reversed.reserve(args.size());
+  for (auto it = std::rbegin(args); it != std::rend(args); ++it) reversed.push_back(*(*it)->Get());
   DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr,
                        static_cast<UINT>(reversed.size()), 0};
   DISPID put = DISPID_PROPERTYPUT;
@@ -40,91 +36,68 @@ void Invoke(IDispatch* d, DISPID id, WORD kind, std::vector<VARIANT> args, VARIA
     params.rgdispidNamedArgs = &put;
     params.cNamedArgs = 1;
   }
-  EXCEPINFO info;
-  std::memset(&info, 0, sizeof info);
+  ExcepInfo info;
   UINT argErr = 0;
-  HRESULT hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, &info, &argErr);
+  HRESULT hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, info.Get(), &argErr);
   if (FAILED(hr)) {
-    if (hr == DISP_E_EXCEPTION && info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
-    rt::Error e = ErrorFromHresult(hr, &info);
-    SysFreeString(info.bstrSource);
-    SysFreeString(info.bstrDescription);
-    SysFreeString(info.bstrHelpFile);
-    throw e;
+    if (hr == DISP_E_EXCEPTION) info.FillDeferred();
+    Throw(hr, info.Get());
   }
 }
 
-VARIANT I4(LONG v) {
-  VARIANT x;
-  VariantInit(&x);
-  V_VT(&x) = VT_I4;
-  V_I4(&x) = v;
-  return x;
-}
-VARIANT I2(SHORT v) {
-  VARIANT x;
-  VariantInit(&x);
-  V_VT(&x) = VT_I2;
-  V_I2(&x) = v;
-  return x;
+ComPtr<IDispatch> DispatchOf(const Variant& v) {
+  if (v.Type() != VT_DISPATCH || !V_DISPATCH(v.Get())) rt::Raise(rt::err::kObjectNotSet);
+  return ComPtr<IDispatch>(V_DISPATCH(v.Get()));
 }
 
-IDispatch* TakeDispatch(VARIANT& v) {
-  if (V_VT(&v) != VT_DISPATCH || !V_DISPATCH(&v)) rt::Raise(rt::err::kObjectNotSet);
-  IDispatch* d = V_DISPATCH(&v);
-  d->AddRef();
-  return d;
-}
-
-std::int64_t ToInteger(VARIANT& v) {
-  Var n;
-  HRESULT hr = VariantChangeType(&n.v, &v, 0, VT_I8);
+std::int64_t ToInteger(Variant& v) {
+  Variant n;
+  HRESULT hr = VariantChangeType(n.Get(), v.Get(), 0, VT_I8);
   if (FAILED(hr)) Throw(hr, nullptr);
-  return V_I8(&n.v);
+  return V_I8(n.Get());
 }
 
 class Field : public host::Field {
  public:
-  explicit Field(IDispatch* field) : field_(field), value_(IdOf(field, L"Value")) {}
-  ~Field() override { field_->Release(); }
+  // The reference is owned before the name lookup, which may raise.
+  explicit Field(ComPtr<IDispatch> field) : field_(std::move(field)), value_(IdOf(field_.Get(), L"Value")) {}
 
   rt::Text Name() const override {
-    Var r;
-    Invoke(field_, IdOf(field_, L"Name"), DISPATCH_PROPERTYGET, {}, &r.v);
-    return Text(r.v);
+    Variant r;
+    Invoke(field_.Get(), IdOf(field_.Get(), L"Name"), DISPATCH_PROPERTYGET, {}, r.Out());
+    return Text(r);
   }
 
   std::optional<rt::Text> Value() const override {
-    Var r;
-    Invoke(field_, value_, DISPATCH_PROPERTYGET, {}, &r.v);
-    if (V_VT(&r.v) == VT_NULL) return std::nullopt;
-    return Text(r.v);
+    Variant r;
+    Invoke(field_.Get(), value_, DISPATCH_PROPERTYGET, {}, r.Out());
+    if (r.Type() == VT_NULL) return std::nullopt;
+    return Text(r);
   }
 
  private:
-  static rt::Text Text(VARIANT& v) {
-    if (V_VT(&v) == VT_EMPTY) return {};
-    if (V_VT(&v) != VT_BSTR) {
-      HRESULT hr = VariantChangeType(&v, &v, VARIANT_ALPHABOOL, VT_BSTR);
+  static rt::Text Text(Variant& v) {
+    if (v.Type() == VT_EMPTY) return {};
+    if (v.Type() != VT_BSTR) {
+      HRESULT hr = VariantChangeType(v.Get(), v.Get(), VARIANT_ALPHABOOL, VT_BSTR);
       if (FAILED(hr)) Throw(hr, nullptr);
     }
-    BSTR b = V_BSTR(&v);
+    BSTR b = V_BSTR(v.Get());
     return b ? rt::Text(reinterpret_cast<const char16_t*>(b), SysStringLen(b)) : rt::Text();
   }
 
-  IDispatch* field_;
+  ComPtr<IDispatch> field_;
   DISPID value_;
 };
 
 class Fields : public host::Fields {
  public:
-  explicit Fields(IDispatch* fields) : fields_(fields), item_(IdOf(fields, L"Item")) {}
-  ~Fields() override { fields_->Release(); }
+  explicit Fields(ComPtr<IDispatch> fields) : fields_(std::move(fields)), item_(IdOf(fields_.Get(), L"Item")) {}
 
   std::int32_t Count() const override {
-    Var r;
-    Invoke(fields_, IdOf(fields_, L"Count"), DISPATCH_PROPERTYGET, {}, &r.v);
-    std::int64_t n = ToInteger(r.v);
+    Variant r;
+    Invoke(fields_.Get(), IdOf(fields_.Get(), L"Count"), DISPATCH_PROPERTYGET, {}, r.Out());
+    std::int64_t n = ToInteger(r);
     if (n < INT32_MIN || n > INT32_MAX) rt::Raise(rt::err::kOverflow);
     return static_cast<std::int32_t>(n);
   }
@@ -133,9 +106,10 @@ class Fields : public host::Fields {
   // each is fetched once.
   host::Field& Item(rt::Int16 index) override {
     if (index >= 0 && static_cast<size_t>(index) < cache_.size() && cache_[index]) return *cache_[index];
-    Var r;
-    Invoke(fields_, item_, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {I2(index)}, &r.v);
-    auto field = std::make_unique<Field>(TakeDispatch(r.v));
+    Variant r;
+    Variant i = Variant::I2(index);
+    Invoke(fields_.Get(), item_, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {&i}, r.Out());
+    auto field = std::make_unique<Field>(DispatchOf(r));
     if (index < 0) throw rt::Error(rt::err::kSubscriptOutOfRange);
     if (static_cast<size_t>(index) >= cache_.size()) cache_.resize(index + 1);
     cache_[index] = std::move(field);
@@ -143,67 +117,50 @@ class Fields : public host::Fields {
   }
 
  private:
-  IDispatch* fields_;
+  ComPtr<IDispatch> fields_;
   DISPID item_;
   std::vector<std::unique_ptr<Field>> cache_;
 };
 
 class Recordset : public host::Recordset {
  public:
-  explicit Recordset(IDispatch* rs) : rs_(rs) {}
-  ~Recordset() override {
-    fields_.reset();
-    rs_->Release();  // the last reference closes a recordset still open
-  }
+  explicit Recordset(ComPtr<IDispatch> rs) : rs_(std::move(rs)) {}
+  // The fields go first; the last reference closes a recordset still open.
+  ~Recordset() override { fields_.reset(); }
 
   void SetCursorLocation(std::int32_t location) override {
-    Invoke(rs_, IdOf(rs_, L"CursorLocation"), DISPATCH_PROPERTYPUT, {I4(location)}, nullptr);
+    Variant v = Variant::I4(location);
+    Invoke(rs_.Get(), IdOf(rs_.Get(), L"CursorLocation"), DISPATCH_PROPERTYPUT, {&v}, nullptr);
   }
 
   void Open(const rt::Text& source, const host::ConnectionRef& connection, std::int32_t cursorType,
             std::int32_t lockType, std::int32_t options) override {
-    VARIANT src;
-    VariantInit(&src);
-    V_VT(&src) = VT_BSTR;
-    V_BSTR(&src) = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(source.data()),
-                                     static_cast<UINT>(source.size()));
-    VARIANT conn;
-    VariantInit(&conn);
+    Bstr text(source.data(), source.size());
+    if (!text) rt::Raise(rt::err::kOutOfMemory);
+    Variant src = Variant::Text(std::move(text));
     auto* ado = dynamic_cast<AdoConnection*>(connection.get());
-    if (ado && ado->Dispatch()) {
-      V_VT(&conn) = VT_DISPATCH;
-      V_DISPATCH(&conn) = ado->Dispatch();  // borrowed for the call
-    } else {
-      // An unset connection goes as a missing argument: the recordset then
-      // has no connection and refuses to open, where some recordsets would
-      // follow a null object reference instead.
-      V_VT(&conn) = VT_ERROR;
-      V_ERROR(&conn) = DISP_E_PARAMNOTFOUND;
-    }
-    try {
-      Invoke(rs_, IdOf(rs_, L"Open"), DISPATCH_METHOD, {src, conn, I4(cursorType), I4(lockType), I4(options)},
-             nullptr);
-    } catch (...) {
-      SysFreeString(V_BSTR(&src));
-      throw;
-    }
-    SysFreeString(V_BSTR(&src));
+    // An unset connection goes as a missing argument: the recordset then
+    // has no connection and refuses to open, where some recordsets would
+    // follow a null object reference instead.
+    Variant conn = ado && ado->Dispatch() ? Variant::Object(ado->Dispatch()) : Variant::Missing();
+    Variant cursor = Variant::I4(cursorType), lock = Variant::I4(lockType), opts = Variant::I4(options);
+    Invoke(rs_.Get(), IdOf(rs_.Get(), L"Open"), DISPATCH_METHOD, {&src, &conn, &cursor, &lock, &opts}, nullptr);
   }
 
   host::Fields& GetFields() override {
     if (!fields_) {
-      Var r;
-      Invoke(rs_, IdOf(rs_, L"Fields"), DISPATCH_PROPERTYGET, {}, &r.v);
-      fields_ = std::make_unique<Fields>(TakeDispatch(r.v));
+      Variant r;
+      Invoke(rs_.Get(), IdOf(rs_.Get(), L"Fields"), DISPATCH_PROPERTYGET, {}, r.Out());
+      fields_ = std::make_unique<Fields>(DispatchOf(r));
     }
     return *fields_;
   }
 
   std::int32_t RecordCount() override {
-    Var r;
-    Invoke(rs_, IdOf(rs_, L"RecordCount"), DISPATCH_PROPERTYGET, {}, &r.v);
+    Variant r;
+    Invoke(rs_.Get(), IdOf(rs_.Get(), L"RecordCount"), DISPATCH_PROPERTYGET, {}, r.Out());
     // 32-bit in ADO 2.0; later versions and 64-bit hosts answer 64 bits.
-    std::int64_t n = ToInteger(r.v);
+    std::int64_t n = ToInteger(r);
     if (n < INT32_MIN || n > INT32_MAX) rt::Raise(rt::err::kOverflow);
     return static_cast<std::int32_t>(n);
   }
@@ -214,46 +171,36 @@ class Recordset : public host::Recordset {
 
  private:
   void Call(const wchar_t* name, DISPID& cached) {
-    if (cached == DISPID_UNKNOWN) cached = IdOf(rs_, name);
-    Invoke(rs_, cached, DISPATCH_METHOD, {}, nullptr);
+    if (cached == DISPID_UNKNOWN) cached = IdOf(rs_.Get(), name);
+    Invoke(rs_.Get(), cached, DISPATCH_METHOD, {}, nullptr);
   }
 
-  IDispatch* rs_;
+  ComPtr<IDispatch> rs_;
   std::unique_ptr<Fields> fields_;
   DISPID moveFirst_ = DISPID_UNKNOWN, moveNext_ = DISPID_UNKNOWN, close_ = DISPID_UNKNOWN;
 };
 
 }  // namespace
 
-AdoConnection::AdoConnection(IDispatch* connection) : connection_(connection) {
-  if (connection_) connection_->AddRef();
-}
-AdoConnection::~AdoConnection() {
-  if (connection_) connection_->Release();
-}
-
 host::ConnectionRef AdoConnectionFrom(IUnknown* object) {
   if (!object) return nullptr;
-  IUnknown* probe = nullptr;
-  if (FAILED(object->QueryInterface(kIID_Connection, reinterpret_cast<void**>(&probe))))
+  ComPtr<IUnknown> probe;
+  if (FAILED(object->QueryInterface(kIID_Connection, probe.OutVoid())))
     rt::Raise(rt::err::kTypeMismatch);
-  probe->Release();
-  IDispatch* d = nullptr;
-  if (FAILED(object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d))))
+  ComPtr<IDispatch> d;
+  if (FAILED(object->QueryInterface(IID_IDispatch, d.OutVoid())))
     rt::Raise(rt::err::kTypeMismatch);
-  auto conn = std::make_shared<AdoConnection>(d);
-  d->Release();
-  return conn;
+  return std::make_shared<AdoConnection>(std::move(d));
 }
 
 std::unique_ptr<host::Recordset> AdoDataAccess::CreateRecordset() {
   CLSID clsid;
   if (FAILED(CLSIDFromProgID(L"ADODB.Recordset", &clsid))) clsid = kCLSID_Recordset;
-  IDispatch* rs = nullptr;
+  ComPtr<IDispatch> rs;
   HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                reinterpret_cast<void**>(&rs));
+                                rs.OutVoid());
   if (FAILED(hr)) throw ErrorFromHresult(hr, nullptr);
-  return std::make_unique<Recordset>(rs);
+  return std::make_unique<Recordset>(std::move(rs));
 }
 
 rt::Error ErrorFromHresult(HRESULT hr, const EXCEPINFO* info) {
@@ -266,15 +213,16 @@ rt::Error ErrorFromHresult(HRESULT hr, const EXCEPINFO* info) {
     description.assign(reinterpret_cast<const char16_t*>(info->bstrDescription),
                        SysStringLen(info->bstrDescription));
   if (description.empty()) {
-    wchar_t* text = nullptr;
+    Local buffer;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+                             nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(buffer.Out()), 0,
+                             nullptr);
+    const auto* text = static_cast<const wchar_t*>(buffer.Get());
     if (n && text) {
       while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n')) --n;
       description.assign(reinterpret_cast<const char16_t*>(text), n);
     }
-    if (text) LocalFree(text);
   }
   if (description.empty()) return rt::Error(number);
   return rt::Error(number, description);

@@ -7,18 +7,18 @@
 #include <oaidl.h>
 
 #include "host/data_access.h"
+#include "platform/win32/owners.h"
 
 namespace win32 {
 
 // The application's ADO connection, held by reference. Null for Nothing.
 class AdoConnection : public host::Connection {
  public:
-  explicit AdoConnection(IDispatch* connection);  // AddRefs
-  ~AdoConnection() override;
-  IDispatch* Dispatch() const { return connection_; }
+  explicit AdoConnection(ComPtr<IDispatch> connection) : connection_(std::move(connection)) {}
+  IDispatch* Dispatch() const { return connection_.Get(); }
 
  private:
-  IDispatch* connection_;
+  ComPtr<IDispatch> connection_;
 };
 
 // Wraps whatever the application passed: null stays null (Nothing); an

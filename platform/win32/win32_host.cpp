@@ -24,11 +24,12 @@ HMODULE ThisModule() {
   return m;
 }
 
+constexpr int kDefaultDpi = 96;
+
 int Dpi(int index) {
-  HDC dc = GetDC(nullptr);
-  int dpi = dc ? GetDeviceCaps(dc, index) : 96;
-  if (dc) ReleaseDC(nullptr, dc);
-  return dpi > 0 ? dpi : 96;
+  WindowDC screen(nullptr);
+  int dpi = screen ? GetDeviceCaps(screen.Get(), index) : kDefaultDpi;
+  return dpi > 0 ? dpi : kDefaultDpi;
 }
 
 int ToPixelsX(float twips) { return static_cast<int>(std::lround(twips / TwipsPerPixelX())); }
@@ -36,12 +37,16 @@ int ToPixelsY(float twips) { return static_cast<int>(std::lround(twips / TwipsPe
 
 std::wstring Wide(const rt::Text& t) { return std::wstring(t.begin(), t.end()); }
 
+// The manifest resource that asks for the common controls of version 6.
+constexpr WORD kManifestResource = 2;
+
 // The common controls of version 6 come through the activation context of
 // this file's manifest; the controls are created inside it.
 class ActivationContext {
  public:
   static HANDLE Get() {
-    static HANDLE ctx = [] {
+    // Released when the library is unloaded.
+    static const ActCtx ctx = [] {
       wchar_t path[MAX_PATH] = {};
       GetModuleFileNameW(ThisModule(), path, MAX_PATH);
       ACTCTXW a = {};
@@ -49,11 +54,11 @@ class ActivationContext {
       a.dwFlags = ACTCTX_FLAG_HMODULE_VALID | ACTCTX_FLAG_RESOURCE_NAME_VALID;
       a.lpSource = path;
       a.hModule = ThisModule();
-      a.lpResourceName = MAKEINTRESOURCEW(2);
+      a.lpResourceName = MAKEINTRESOURCEW(kManifestResource);
       HANDLE h = CreateActCtxW(&a);
-      return h == INVALID_HANDLE_VALUE ? nullptr : h;
+      return ActCtx(h == INVALID_HANDLE_VALUE ? nullptr : h);
     }();
-    return ctx;
+    return ctx.Get();
   }
   ActivationContext() {
     if (Get()) ActivateActCtx(Get(), &cookie_);
@@ -67,7 +72,7 @@ class ActivationContext {
 };
 
 // The dialog's icon, drawn here: a small list with a highlighted row.
-HICON MakeIcon(int size) {
+Icon MakeIcon(int size) {
   BITMAPV5HEADER bh = {};
   bh.bV5Size = sizeof bh;
   bh.bV5Width = size;
@@ -76,10 +81,13 @@ HICON MakeIcon(int size) {
   bh.bV5BitCount = 32;
   bh.bV5Compression = BI_RGB;
   void* bits = nullptr;
-  HDC dc = GetDC(nullptr);
-  HBITMAP color = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&bh), DIB_RGB_COLORS, &bits, nullptr, 0);
-  ReleaseDC(nullptr, dc);
-  if (!color || !bits) return nullptr;
+  Bitmap color;
+  {
+    WindowDC screen(nullptr);
+    color.Reset(CreateDIBSection(screen.Get(), reinterpret_cast<BITMAPINFO*>(&bh), DIB_RGB_COLORS, &bits,
+                                 nullptr, 0));
+  }
+  if (!color || !bits) return {};
   auto* px = static_cast<DWORD*>(bits);
   const int edge = size / 8, row = std::max(2, size / 6);
   for (int y = 0; y < size; ++y)
@@ -90,17 +98,15 @@ HICON MakeIcon(int size) {
       else if ((y - edge) % row == row - 1) c = 0x808080;          // row rules, grey
       px[y * size + x] = c;
     }
-  HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
-  HDC mdc = CreateCompatibleDC(nullptr);
-  HGDIOBJ old = SelectObject(mdc, mask);
-  PatBlt(mdc, 0, 0, size, size, BLACKNESS);  // every pixel opaque
-  SelectObject(mdc, old);
-  DeleteDC(mdc);
-  ICONINFO ii = {TRUE, 0, 0, mask, color};
-  HICON icon = CreateIconIndirect(&ii);
-  DeleteObject(color);
-  DeleteObject(mask);
-  return icon;
+  Bitmap mask(CreateBitmap(size, size, 1, 1, nullptr));
+  {
+    MemoryDC mdc(CreateCompatibleDC(nullptr));
+    Selection select(mdc.Get(), mask.Get());
+    PatBlt(mdc.Get(), 0, 0, size, size, BLACKNESS);  // every pixel opaque
+  }
+  // The icon gets copies of both bitmaps.
+  ICONINFO ii = {TRUE, 0, 0, mask.Get(), color.Get()};
+  return Icon(CreateIconIndirect(&ii));
 }
 
 // Disables each visible, enabled window of the thread but the modal one.
@@ -280,12 +286,10 @@ class OwnerDataList : public host::ListView {
 class FormWindow : public host::Window {
  public:
   FormWindow(Host& host, host::Form& form, HWND owner) : host_(host), form_(form) { Create(owner); }
+  // The window is destroyed first (declared after its font), and no longer
+  // reaches this object while it goes.
   ~FormWindow() override {
-    if (hwnd_) {
-      SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-      DestroyWindow(hwnd_);
-    }
-    if (font_) DeleteObject(font_);
+    if (window_) SetWindowLongPtrW(Hwnd(), GWLP_USERDATA, 0);
   }
 
   float Width() const override { return OuterTwips().first; }
@@ -293,26 +297,26 @@ class FormWindow : public host::Window {
   void SetWidth(float v) override {
     if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
     RECT r;
-    GetWindowRect(hwnd_, &r);
-    SetWindowPos(hwnd_, nullptr, 0, 0, ToPixelsX(v), r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetWindowRect(Hwnd(), &r);
+    SetWindowPos(Hwnd(), nullptr, 0, 0, ToPixelsX(v), r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   void SetHeight(float v) override {
     if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
     RECT r;
-    GetWindowRect(hwnd_, &r);
-    SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left, ToPixelsY(v), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    GetWindowRect(Hwnd(), &r);
+    SetWindowPos(Hwnd(), nullptr, 0, 0, r.right - r.left, ToPixelsY(v), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   float ScaleWidth() const override {
     RECT r;
-    GetClientRect(hwnd_, &r);
+    GetClientRect(Hwnd(), &r);
     return static_cast<float>(r.right - r.left) * TwipsPerPixelX();
   }
   float ScaleHeight() const override {
     RECT r;
-    GetClientRect(hwnd_, &r);
+    GetClientRect(Hwnd(), &r);
     return static_cast<float>(r.bottom - r.top) * TwipsPerPixelY();
   }
-  void SetCaption(const rt::Text& caption) override { SetWindowTextW(hwnd_, Wide(caption).c_str()); }
+  void SetCaption(const rt::Text& caption) override { SetWindowTextW(Hwnd(), Wide(caption).c_str()); }
   host::ControlGeometry& Control(std::string_view name) override {
     for (auto& b : buttons_)
       if (b.name == name) return *b.geometry;
@@ -324,25 +328,25 @@ class FormWindow : public host::Window {
     rt::Raise(rt::err::kObjectNotSet);
   }
   void Hide() override {
-    ShowWindow(hwnd_, SW_HIDE);
+    ShowWindow(Hwnd(), SW_HIDE);
     WakeModalLoop();
   }
   // A hide or unload inside a sent message leaves the modal loop waiting for
   // a posted one; this one lets it see that the form is gone.
   static void WakeModalLoop() { PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0); }
 
-  HWND Hwnd() const { return hwnd_; }
+  HWND Hwnd() const { return window_.Get(); }
   OwnerDataList* ListControl() const { return list_.get(); }
   HWND FirstTabStop() const { return tabOrder_.empty() ? nullptr : tabOrder_.front(); }
 
   void Centre() {
     RECT r, work;
-    GetWindowRect(hwnd_, &r);
+    GetWindowRect(Hwnd(), &r);
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     int w = r.right - r.left, h = r.bottom - r.top;
     int x = work.left + ((work.right - work.left) - w) / 2;
     int y = work.top + ((work.bottom - work.top) - h) / 2;
-    SetWindowPos(hwnd_, nullptr, std::max<int>(x, work.left), std::max<int>(y, work.top), 0, 0,
+    SetWindowPos(Hwnd(), nullptr, std::max<int>(x, work.left), std::max<int>(y, work.top), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
@@ -369,7 +373,7 @@ class FormWindow : public host::Window {
 
   std::pair<float, float> OuterTwips() const {
     RECT r;
-    GetWindowRect(hwnd_, &r);
+    GetWindowRect(Hwnd(), &r);
     return {static_cast<float>(r.right - r.left) * TwipsPerPixelX(),
             static_cast<float>(r.bottom - r.top) * TwipsPerPixelY()};
   }
@@ -384,16 +388,17 @@ class FormWindow : public host::Window {
     RECT r = {0, 0, ToPixelsX(d.clientWidth), ToPixelsY(d.clientHeight)};
     AdjustWindowRectEx(&r, style, FALSE, ex);
     ActivationContext ctx;
-    hwnd_ = CreateWindowExW(ex, kFormClass, Wide(d.caption).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                            r.right - r.left, r.bottom - r.top, d.showInTaskbar ? nullptr : owner, nullptr,
-                            ThisModule(), nullptr);
-    if (!hwnd_) rt::Raise(rt::err::kOutOfMemory);
-    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    // Drawn once for the process; every load of a form shows the same two.
-    static HICON bigIcon = MakeIcon(GetSystemMetrics(SM_CXICON));
-    static HICON smallIcon = MakeIcon(GetSystemMetrics(SM_CXSMICON));
-    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon));
-    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon));
+    window_.Reset(CreateWindowExW(ex, kFormClass, Wide(d.caption).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  r.right - r.left, r.bottom - r.top, d.showInTaskbar ? nullptr : owner, nullptr,
+                                  ThisModule(), nullptr));
+    if (!window_) rt::Raise(rt::err::kOutOfMemory);
+    SetWindowLongPtrW(Hwnd(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    // Drawn once while the library is loaded; every load of a form shows
+    // the same two.
+    static const Icon bigIcon = MakeIcon(GetSystemMetrics(SM_CXICON));
+    static const Icon smallIcon = MakeIcon(GetSystemMetrics(SM_CXSMICON));
+    SendMessageW(Hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon.Get()));
+    SendMessageW(Hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon.Get()));
 
     // Created in tab order, which is also the order the dialog keys follow.
     std::vector<const host::ControlDesign*> order;
@@ -407,7 +412,7 @@ class FormWindow : public host::Window {
         HWND h = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL |
                                      LVS_SHOWSELALWAYS | LVS_OWNERDATA,
-                                 0, 0, 0, 0, hwnd_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nextId++)),
+                                 0, 0, 0, 0, Hwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nextId++)),
                                  ThisModule(), nullptr);
         if (!h) rt::Raise(rt::err::kOutOfMemory);
         SendMessageW(h, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
@@ -421,8 +426,8 @@ class FormWindow : public host::Window {
           lf.lfCharSet = static_cast<BYTE>(c->font.charset);
           std::wstring face(c->font.name.begin(), c->font.name.end());
           lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
-          font_ = CreateFontIndirectW(&lf);
-          SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_ ? font_ : gui), FALSE);
+          font_.Reset(CreateFontIndirectW(&lf));
+          SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_ ? font_.Get() : gui), FALSE);
         }
         list_ = std::make_unique<OwnerDataList>(h, *c);
         listName_ = c->name;
@@ -432,7 +437,7 @@ class FormWindow : public host::Window {
         HWND h = CreateWindowExW(0, WC_BUTTONW, Wide(c->caption).c_str(),
                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP |
                                      (c->isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-                                 0, 0, 0, 0, hwnd_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
+                                 0, 0, 0, 0, Hwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
                                  ThisModule(), nullptr);
         if (!h) rt::Raise(rt::err::kOutOfMemory);
         SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(gui), FALSE);
@@ -495,14 +500,14 @@ class FormWindow : public host::Window {
       default:
         break;
     }
-    return DefWindowProcW(hwnd_, msg, wp, lp);
+    return DefWindowProcW(Hwnd(), msg, wp, lp);
   }
 
   friend class Host;
   Host& host_;
   host::Form& form_;
-  HWND hwnd_ = nullptr;
-  HFONT font_ = nullptr;
+  Font font_;      // the list's, kept while the window lives
+  OwnedWindow window_;  // children go with it
   std::vector<ButtonInfo> buttons_;
   std::unique_ptr<OwnerDataList> list_;
   std::string listName_;
@@ -547,13 +552,13 @@ Host::Host() {
     wc.lpszClassName = kFormClass;
     RegisterClassExW(&wc);
   }
-  owner_ = CreateWindowExW(0, kFormClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, ThisModule(), nullptr);
+  owner_.Reset(CreateWindowExW(0, kFormClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, ThisModule(), nullptr));
 }
 
 Host::~Host() {
   for (auto& [form, window] : windows_) const_cast<host::Form*>(form)->AttachWindow(nullptr);
   windows_.clear();
-  if (owner_) DestroyWindow(owner_);
+  owner_.Reset();
   std::lock_guard<std::mutex> hold(g_hostsLock);
   auto it = g_hosts.find(GetCurrentThreadId());
   if (it != g_hosts.end() && it->second.expired()) g_hosts.erase(it);
@@ -578,7 +583,7 @@ HWND Host::WindowOf(const host::Form& form) const {
 
 void Host::Load(host::Form& form) {
   if (WindowOf(form)) return;
-  auto window = std::make_unique<FormWindow>(*this, form, owner_);
+  auto window = std::make_unique<FormWindow>(*this, form, owner_.Get());
   form.AttachWindow(window.get());
   windows_[&form] = std::move(window);
   form.Form_Load();

@@ -12,6 +12,7 @@
 
 #include "host/control_host.h"
 #include "platform/win32/ado_data.h"
+#include "platform/win32/owners.h"
 
 namespace win32 {
 
@@ -44,7 +45,7 @@ class Host : public host::ControlHost {
   AdoDataAccess data_;
   std::map<std::string, std::unique_ptr<host::Form>, std::less<>> shared_;
   std::map<const host::Form*, std::unique_ptr<FormWindow>> windows_;
-  HWND owner_ = nullptr;  // hidden: keeps owned forms out of the task bar
+  OwnedWindow owner_;  // hidden: keeps owned forms out of the task bar
   // An error of an event handler, on its way out of the window procedure.
   std::exception_ptr pending_;
 };

@@ -582,6 +582,126 @@ void TestTwoCyclesOneControl(IDispatch* conn) {
   p->Release();
 }
 
+// ------------------------------------------- the data access failing
+
+// The test recordset's fault switch and its count of live objects, from the
+// very module that COM loaded for ADO's Recordset class.
+struct RecordsetFaults {
+  using SetFault = BOOL(STDAPICALLTYPE*)(const wchar_t*, LONG);
+  using Live = LONG(STDAPICALLTYPE*)();
+  HMODULE module = nullptr;
+  SetFault set = nullptr;
+  Live live = nullptr;
+
+  explicit RecordsetFaults(check::Case& c) {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring dll = path;
+    dll = dll.substr(0, dll.rfind(L'\\') + 1) + L"odbc_recordset.dll";
+    module = LoadLibraryW(dll.c_str());
+    if (module) {
+      set = reinterpret_cast<SetFault>(GetProcAddress(module, "OdbcTestFault"));
+      live = reinterpret_cast<Live>(GetProcAddress(module, "OdbcTestLiveObjects"));
+    }
+    c.That(set && live, "the test recordset's hooks");
+  }
+  ~RecordsetFaults() {
+    if (set) set(L"none", 0);
+    if (module) FreeLibrary(module);
+  }
+  RecordsetFaults(const RecordsetFaults&) = delete;
+  RecordsetFaults& operator=(const RecordsetFaults&) = delete;
+};
+
+// The provider failing under the control: each case ends in one of the
+// specified outcomes with its message, the rows before a failure in the
+// list and nothing else, and every object of the recordset released (the
+// field wrappers once lost their reference when a name lookup failed).
+void TestDataFailures(IDispatch* conn) {
+  struct Row {
+    const char* name;
+    const wchar_t* fault;
+    LONG row;
+    std::wstring message;  // the whole text, or its start for a system text
+    int style;
+    int shownRows;  // -1: no dialog
+  };
+  const std::vector<Row> rows = {
+      {"a field that cannot find its value's name", L"field without Value", 0, L"-2147352570", 16, 0},
+      {"a field collection that cannot find its item's name", L"fields without Item", 0, L"-2147352570", 16, 0},
+      {"a value that cannot be read on the third record", L"value at row", 2,
+       L"-2147467259The provider lost the row.", 16, 2},
+      {"the cursor failing after the fourth record", L"move next at row", 3,
+       L"-2147467259The provider lost its cursor.", 16, 4},
+      {"the provider failing while it reads the result at open", L"fetch at row", 2, kOpenFailed, 0, -1},
+  };
+  const wchar_t* want[5][3] = {{L"A1", L"Alpha", L"Oslo"}, {L"B2", L"Beta", L""}, {L"C3", L" Gamma Ray ", L"Rome"},
+                               {L"D4", L"Delta", L"Lima"}, {L"E5", L"Epsilon", L"Kyiv"}};
+  for (const Row& row : rows) {
+    if (!Wanted(std::string("data failure: ") + row.name)) continue;
+    check::Case c(std::string("data failure: ") + row.name);
+    RecordsetFaults faults(c);
+    if (!faults.set) continue;
+    c.That(faults.set(row.fault, row.row), "the fault is known");
+    _PIK* p = NewPik(c);
+    if (!p) continue;
+    p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
+    Headers(p, {{L"Code", 975}, {L"Name", 2400}, {L"City", 1200}});
+    SetSql(p, kCustomers);
+    SetTitle(p, L"Failing");
+    Seen seen;
+    int shown = -1;
+    bool rowsRight = true;
+    // A list with rows is still a list to pick from: the second row.
+    VARIANT_BOOL r = Cycle(p, [&](const Dialog& d) {
+      shown = d.Rows();
+      for (int i = 0; i < shown && i < 5; ++i)
+        for (int k = 0; k < 3; ++k) rowsRight = rowsRight && d.Cell(i, k) == want[i][k];
+      if (shown > 1) {
+        d.Select(1);
+        d.Enter();
+      } else {
+        d.Esc();
+      }
+    }, seen);
+    const bool picked = row.shownRows > 1;
+    c.Eq(shown, row.shownRows, "rows shown (-1: no dialog)");
+    c.That(rowsRight, "the rows shown are the first records, cell by cell");
+    c.Eq(r, picked ? VARIANT_TRUE : VARIANT_FALSE, "ShowPik");
+    c.Eq(Get(&_PIK::get_Cancel, p), picked ? VARIANT_FALSE : VARIANT_TRUE, "Cancel");
+    if (picked) c.Eq(Selected(p, 1), std::wstring(L"Beta"), "SelectedText(1) of the row picked");
+    if (c.Eq(seen.boxes.size(), 1u, "message boxes")) {
+      c.That(seen.boxes[0].text.rfind(row.message, 0) == 0,
+             "message " + check::Narrow(seen.boxes[0].text) + ", want " + check::Narrow(row.message));
+      c.Eq(seen.boxes[0].style, row.style, "its style");
+    }
+    c.That(!seen.timedOut, "the cycle ended");
+    c.Eq(faults.live(), 0L, "objects of the recordset left after the cycle");
+    p->Release();
+  }
+
+  // A connection that the application closed before the pick.
+  if (!Wanted("data failure: a connection closed")) return;
+  check::Case c("data failure: a connection closed before the pick fails the open");
+  RecordsetFaults faults(c);
+  IDispatch* closed = OpenConnection(c);
+  _PIK* p = closed ? NewPik(c) : nullptr;
+  if (!p) return;
+  p->ActiveConnection(reinterpret_cast<_Connection*>(closed));
+  c.Hr(DispCall(closed, L"Close", DISPATCH_METHOD, {}, nullptr), "Connection.Close");
+  Headers(p, {{L"Code", 975}});
+  SetSql(p, kCustomers);
+  Seen seen;
+  VARIANT_BOOL r = Cycle(p, [](const Dialog& d) { d.Esc(); }, seen);
+  c.Eq(r, VARIANT_FALSE, "ShowPik");
+  c.Eq(Get(&_PIK::get_Cancel, p), VARIANT_TRUE, "Cancel");
+  c.Eq(seen.dialogs, 0, "dialogs shown");
+  if (c.Eq(seen.boxes.size(), 1u, "message boxes")) c.Eq(seen.boxes[0].text, std::wstring(kOpenFailed), "its text");
+  if (faults.live) c.Eq(faults.live(), 0L, "objects of the recordset left after the cycle");
+  p->Release();
+  closed->Release();
+}
+
 // ------------------------------------------------------ Wine's own ADO
 
 void TestWineAdo(IDispatch* conn) {
@@ -693,6 +813,7 @@ int wmain(int argc, wchar_t** argv) {
     if (Wanted("TestNoHeadersPick")) TestNoHeadersPick(conn);
     if (Wanted("TestTwoCyclesOneControl")) TestTwoCyclesOneControl(conn);
     if (Wanted("TestFullList")) TestFullList(conn);
+    TestDataFailures(conn);
   }
   conn->Release();
   CoUninitialize();

@@ -7,6 +7,10 @@
 //
 // The connection handed to Open is the application's real ADO connection;
 // its ConnectionString names the data source.
+//
+// For the tests of failures that a real provider cannot be made to show on
+// demand, two exports: OdbcTestFault sets one fault for the objects made
+// from then on, OdbcTestLiveObjects counts the objects not yet released.
 #include <windows.h>
 #include <oaidl.h>
 #include <oleauto.h>
@@ -22,6 +26,11 @@
 namespace {
 
 std::atomic<long> g_objects{0};
+
+// The fault that the test asked for; kNone by default.
+enum class Fault { kNone, kFieldWithoutValue, kFieldsWithoutItem, kValueAtRow, kMoveNextAtRow, kFetchAtRow };
+Fault g_fault = Fault::kNone;
+long g_faultRow = 0;  // 0-based row of the row faults
 
 // ADO's error numbers for what this subset can meet.
 constexpr HRESULT kWrongArguments = 0x800A0BB9;  // 3001
@@ -113,7 +122,10 @@ struct Result {
 class Field : public Dispatch {
  public:
   Field(std::shared_ptr<Result> r, size_t column)
-      : Dispatch({{L"Value", 0}, {L"Name", 1}}), r_(std::move(r)), column_(column) {}
+      : Dispatch(g_fault == Fault::kFieldWithoutValue ? std::vector<Name>{{L"Name", 1}}
+                                                      : std::vector<Name>{{L"Value", 0}, {L"Name", 1}}),
+        r_(std::move(r)),
+        column_(column) {}
   STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO* ex, UINT*) override {
     VARIANT v;
     VariantInit(&v);
@@ -124,6 +136,8 @@ class Field : public Dispatch {
       if (!r_->open) return Raise({kClosed, L"Operation is not allowed when the object is closed."}, ex);
       if (r_->current < 0 || static_cast<size_t>(r_->current) >= r_->rows.size())
         return Raise({kBofEof, L"Either BOF or EOF is True, or the current record has been deleted."}, ex);
+      if (g_fault == Fault::kValueAtRow && r_->current == g_faultRow)
+        return Raise({kProviderError, L"The provider lost the row."}, ex);
       const auto& cell = r_->rows[r_->current][column_];
       if (cell) {
         V_VT(&v) = VT_BSTR;
@@ -146,7 +160,10 @@ class Field : public Dispatch {
 
 class Fields : public Dispatch {
  public:
-  explicit Fields(std::shared_ptr<Result> r) : Dispatch({{L"Item", 0}, {L"Count", 1}}), r_(std::move(r)) {}
+  explicit Fields(std::shared_ptr<Result> r)
+      : Dispatch(g_fault == Fault::kFieldsWithoutItem ? std::vector<Name>{{L"Count", 1}}
+                                                      : std::vector<Name>{{L"Item", 0}, {L"Count", 1}}),
+        r_(std::move(r)) {}
   STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT* result, EXCEPINFO* ex, UINT*) override {
     if (!r_->open) return Raise({kClosed, L"Operation is not allowed when the object is closed."}, ex);
     if (id == 1) {
@@ -232,6 +249,8 @@ class Recordset : public Dispatch {
         if (!r_->open) return Raise(closed, ex);
         if (static_cast<size_t>(r_->current) >= r_->rows.size())
           return Raise({kBofEof, L"Either BOF or EOF is True, or the current record has been deleted."}, ex);
+        if (g_fault == Fault::kMoveNextAtRow && r_->current == g_faultRow)
+          return Raise({kProviderError, L"The provider lost its cursor."}, ex);
         ++r_->current;
         return S_OK;
       case kEOF:
@@ -339,6 +358,8 @@ class Recordset : public Dispatch {
       result->names.emplace_back(reinterpret_cast<wchar_t*>(name), len);
     }
     for (;;) {
+      if (g_fault == Fault::kFetchAtRow && static_cast<long>(result->rows.size()) == g_faultRow)
+        throw Failure{kProviderError, L"The provider failed while fetching."};
       SQLRETURN rc = SQLFetch(stmt);
       if (rc == SQL_NO_DATA) break;
       if (!SQL_SUCCEEDED(rc)) throw Failure{kProviderError, OdbcMessage(SQL_HANDLE_STMT, stmt)};
@@ -408,3 +429,27 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID riid,
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() { return g_objects == 0 ? S_OK : S_FALSE; }
+
+// `what`: "none", "field without Value", "fields without Item", "value at
+// row", "move next at row", "fetch at row"; `row` for the row faults.
+// Answers FALSE for a name it does not know.
+extern "C" BOOL STDAPICALLTYPE OdbcTestFault(const wchar_t* what, LONG row) {
+  static const struct {
+    const wchar_t* name;
+    Fault fault;
+  } kFaults[] = {{L"none", Fault::kNone},
+                 {L"field without Value", Fault::kFieldWithoutValue},
+                 {L"fields without Item", Fault::kFieldsWithoutItem},
+                 {L"value at row", Fault::kValueAtRow},
+                 {L"move next at row", Fault::kMoveNextAtRow},
+                 {L"fetch at row", Fault::kFetchAtRow}};
+  for (const auto& f : kFaults)
+    if (lstrcmpW(f.name, what) == 0) {
+      g_fault = f.fault;
+      g_faultRow = row;
+      return TRUE;
+    }
+  return FALSE;
+}
+
+extern "C" LONG STDAPICALLTYPE OdbcTestLiveObjects() { return g_objects; }
