@@ -6,6 +6,7 @@
 #include <oleauto.h>
 #include <olectl.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,14 @@ constexpr wchar_t kPropPikProgId[] = L"prjjPIK.PropPik";
 // visible, invisible at run time, set client site first.
 constexpr wchar_t kPikMiscStatus[] = L"132497";
 constexpr unsigned kToolboxBitmap = 30000;
+// What component lists and object viewers show for the two classes.
+constexpr wchar_t kPikName[] = L"PIK Control";
+constexpr wchar_t kPropPikName[] = L"PIK Property Page";
+
+// The system this file's type library describes; the registry keeps the
+// path of each system's file under its own key ("win32", "win64").
+constexpr SYSKIND kOwnSystem = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
+constexpr const wchar_t* kOwnPlatformKey = sizeof(void*) == 8 ? L"win64" : L"win32";
 
 std::wstring GuidText(REFGUID guid) {
   wchar_t buf[40];
@@ -49,6 +58,7 @@ std::vector<Entry> ClassEntries(bool withShared) {
     return Entry{std::move(key), std::move(name), L"", std::move(value)};
   };
   std::vector<Entry> e = {
+      text(pik, L"", kPikName),
       text(pik + L"\\InprocServer32", L"", path),
       text(pik + L"\\InprocServer32", L"ThreadingModel", L"Apartment"),
       text(pik + L"\\ProgID", L"", kPikProgId),
@@ -57,6 +67,7 @@ std::vector<Entry> ClassEntries(bool withShared) {
       text(pik + L"\\ToolboxBitmap32", L"", path + L", " + std::to_wstring(kToolboxBitmap)),
       text(pik + L"\\TypeLib", L"", lib),
       text(pik + L"\\Version", L"", L"1.0"),
+      text(prop, L"", kPropPikName),
       text(prop + L"\\InprocServer32", L"", path),
       text(prop + L"\\InprocServer32", L"ThreadingModel", L"Apartment"),
       text(prop + L"\\ProgID", L"", kPropPikProgId),
@@ -196,30 +207,59 @@ bool OtherViewHas(REFCLSID clsid) { return !OtherViewServer(clsid).empty(); }
 
 HRESULT FromWin32(LONG rc) { return rc == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(rc); }
 
-HRESULT RegisterLibrary(Journal& journal, bool* libraryRegistered) {
+// The key below the type library's version that holds this file's path.
+std::wstring OwnPathKey() {
+  return L"TypeLib\\" + GuidText(LIBID_prjjPIK) + L"\\1.0\\0\\" + kOwnPlatformKey;
+}
+
+// Whether this file's path is registered already (a registration again).
+bool OwnPathRegistered() {
+  RegKey key;
+  return RegOpenKeyExW(HKEY_CLASSES_ROOT, OwnPathKey().c_str(), 0, KEY_READ, key.Out()) == ERROR_SUCCESS;
+}
+
+HRESULT RegisterLibrary(Journal& journal) {
   win32::ComPtr<ITypeLib> lib;
   const std::wstring path = pik::ModulePath();
   HRESULT hr = LoadTypeLibEx(path.c_str(), REGKIND_NONE, lib.Out());
   if (FAILED(hr)) return hr;
-  std::wstring helpDir;  // empty: no help directory
-  hr = RegisterTypeLib(lib.Get(), const_cast<LPOLESTR>(path.c_str()), helpDir.data());
-  if (FAILED(hr)) return hr;
-  *libraryRegistered = true;
   // The platform writes the flags of the loaded library, which carry more
   // than the control flag; the registry gets the control flag alone, and an
-  // empty help directory.
+  // empty help directory. Written once before the platform's registration
+  // too, so that the journal holds the values as they were.
   const std::wstring version = L"TypeLib\\" + GuidText(LIBID_prjjPIK) + L"\\1.0";
-  hr = FromWin32(journal.Write(Entry{version + L"\\FLAGS", L"", L"", L"2"}));
-  if (SUCCEEDED(hr)) hr = FromWin32(journal.Write(Entry{version + L"\\HELPDIR", L"", L"", L""}));
+  const Entry own[] = {Entry{OwnPathKey(), L"", L"", path}, Entry{version + L"\\FLAGS", L"", L"", L"2"},
+                       Entry{version + L"\\HELPDIR", L"", L"", L""}};
+  for (const Entry& e : own) {
+    hr = FromWin32(journal.Write(e));
+    if (FAILED(hr)) break;
+  }
+  if (SUCCEEDED(hr)) {
+    std::wstring helpDir;  // empty: no help directory
+    hr = RegisterTypeLib(lib.Get(), const_cast<LPOLESTR>(path.c_str()), helpDir.data());
+  }
+  for (size_t i = 1; SUCCEEDED(hr) && i < std::size(own); ++i) hr = FromWin32(journal.Write(own[i]));
   return hr;
+}
+
+// Takes this file's type library out of the registry. With the other
+// bitness registered side by side, only this file's path goes: the keys both
+// share (the library's version key, the interface records) stay for it, and
+// so does its own path. Otherwise the platform removes the library whole.
+HRESULT UnregisterLibrary() {
+  if (OtherViewHas(CLSID_PIK) || OtherViewHas(CLSID_PropPik)) {
+    Remove(Entry{OwnPathKey(), L"", L"", L""});
+    return S_OK;
+  }
+  return UnRegisterTypeLib(LIBID_prjjPIK, 1, 0, 0, kOwnSystem);
 }
 
 }  // namespace
 
 extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
   Journal journal;
-  bool libraryRegistered = false;
-  HRESULT hr = RegisterLibrary(journal, &libraryRegistered);
+  const bool again = OwnPathRegistered();
+  HRESULT hr = RegisterLibrary(journal);
   if (SUCCEEDED(hr)) {
     for (const Entry& e : ClassEntries(true)) {
       hr = FromWin32(journal.Write(e));
@@ -227,8 +267,11 @@ extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
     }
   }
   if (FAILED(hr)) {
+    // A first registration takes the platform's records of the library
+    // (the interface keys among them) back first; the journal then restores
+    // every value as it was. A registration again keeps the earlier ones.
+    if (!again) UnregisterLibrary();
     journal.Undo();
-    if (libraryRegistered && !OtherViewHas(CLSID_PIK)) UnRegisterTypeLib(LIBID_prjjPIK, 1, 0, 0, SYS_WIN32);
     return hr == E_ACCESSDENIED || hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) ? hr : SELFREG_E_CLASS;
   }
   return S_OK;
@@ -237,20 +280,13 @@ extern "C" HRESULT STDAPICALLTYPE DllRegisterServer() {
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
   std::vector<Entry> entries = ClassEntries(false);
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) Remove(*it);
-  const std::wstring other = OtherViewServer(CLSID_PIK);
-  if (!other.empty() || OtherViewHas(CLSID_PropPik)) {
-    // The other bitness, registered side by side, keeps the keys that both
-    // views share (ProgIDs, the type library and the interface records it
-    // wrote); the type library now points at the other file.
-    if (!other.empty()) {
-      Journal journal;
-      journal.Write(Entry{L"TypeLib\\" + GuidText(LIBID_prjjPIK) + L"\\1.0\\0\\win32", L"", L"", other});
-    }
-    return S_OK;
+  const bool otherStays = OtherViewHas(CLSID_PIK) || OtherViewHas(CLSID_PropPik);
+  if (!otherStays) {
+    // The ProgIDs are shared between the views: they go with the last one.
+    std::vector<Entry> all = ClassEntries(true);
+    for (size_t i = entries.size(); i < all.size(); ++i) Remove(all[i]);
   }
-  std::vector<Entry> all = ClassEntries(true);
-  for (size_t i = entries.size(); i < all.size(); ++i) Remove(all[i]);
-  HRESULT hr = UnRegisterTypeLib(LIBID_prjjPIK, 1, 0, 0, SYS_WIN32);
+  HRESULT hr = UnregisterLibrary();
   if (FAILED(hr) && hr != TYPE_E_REGISTRYACCESS && hr != TYPE_E_LIBNOTREGISTERED) return hr;
   return S_OK;
 }

@@ -6,7 +6,10 @@
 //   typelib_arrange <in.tlb> <out.tlb> <name>[+nonextensible] ...
 //
 // Every type of the input must be named exactly once; the run fails
-// otherwise, so a widl that adds or drops a type cannot slip through.
+// otherwise, so a widl that adds or drops a type cannot slip through. The
+// output describes the same system as the input (32-bit or 64-bit Windows);
+// the tool has to run as a program of that bitness, since the platform lays
+// out interface tables with its own pointer size.
 #include <windows.h>
 #include <oaidl.h>
 #include <oleauto.h>
@@ -257,9 +260,15 @@ int wmain(int argc, wchar_t** argv) {
   try {
     Com<ITypeLib> src;
     Check(LoadTypeLibEx(argv[1], REGKIND_NONE, &src), "LoadTypeLibEx");
+    TLIBATTR* la;
+    Check(src->GetLibAttr(&la), "GetLibAttr");
+    const SYSKIND system = la->syskind;
+    src->ReleaseTLibAttr(la);
+    const SYSKIND own = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
+    if (system != own) throw Fail{"the input describes another bitness than this program's", E_INVALIDARG};
     DeleteFileW(argv[2]);
     Com<ICreateTypeLib2> dst;
-    Check(CreateTypeLib2(SYS_WIN32, argv[2], &dst), "CreateTypeLib2");
+    Check(CreateTypeLib2(system, argv[2], &dst), "CreateTypeLib2");
     Arranger(src, dst).Run(entries);
   } catch (const Fail& f) {
     std::fprintf(stderr, "typelib_arrange: %s failed (0x%08lX)\n", f.what.c_str(),

@@ -17,6 +17,13 @@ namespace {
 
 const wchar_t* g_path = nullptr;
 
+// The file under test is of this program's bitness; its type library must
+// describe that system, with interface table entries of its pointer size.
+constexpr SYSKIND kSystem = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
+constexpr SHORT kEntrySize = sizeof(void*);
+// IUnknown's three entries and IDispatch's four come before _PIK's own.
+constexpr SHORT kDispatchEntries = 7;
+
 std::wstring GuidText(const GUID& g) {
   wchar_t buf[40];
   StringFromGUID2(g, buf, 40);
@@ -56,7 +63,7 @@ void TestLibraryAttributes(ITypeLib* tl) {
   c.Eq(la->wMajorVerNum, 1, "major version");
   c.Eq(la->wMinorVerNum, 0, "minor version");
   c.Eq(la->lcid, 0, "locale");
-  c.Eq(la->syskind, SYS_WIN32, "system");
+  c.Eq(la->syskind, kSystem, "system");
   // The loader adds "has disk image" (8) to what the file carries.
   c.Eq(la->wLibFlags & ~LIBFLAG_FHASDISKIMAGE, LIBFLAG_FCONTROL, "library flags");
   tl->ReleaseTLibAttr(la);
@@ -216,6 +223,7 @@ void TestMembers(ITypeLib* tl) {
                            TYPEFLAG_FDISPATCHABLE,
        "interface side flags");
   c.Eq(ta->cFuncs, static_cast<WORD>(members.size()), "member count");
+  c.Eq(ta->cbSizeVft, static_cast<WORD>((kDispatchEntries + members.size()) * kEntrySize), "interface table size");
   {
     // Based on IDispatch, from OLE Automation's library (stdole 2.0).
     HREFTYPE base;
@@ -245,6 +253,7 @@ void TestMembers(ITypeLib* tl) {
     c.Eq(Name(itf, fd->memid), std::wstring(m.name), "name" + at);
     c.Eq(static_cast<unsigned long>(fd->memid), static_cast<unsigned long>(m.id), "dispatch id" + at);
     c.Eq(fd->invkind, m.kind, "kind" + at);
+    c.Eq(fd->oVft, static_cast<SHORT>((kDispatchEntries + i) * kEntrySize), "table offset" + at);
     c.Eq(fd->elemdescFunc.tdesc.vt, VT_HRESULT, "status result" + at);
     c.Eq(fd->cParams, static_cast<SHORT>(m.params.size()), "argument count" + at);
     for (SHORT p = 0; p < fd->cParams && p < static_cast<SHORT>(m.params.size()); ++p) {

@@ -150,6 +150,7 @@ expected_classes() {
   local p=$1
   cat <<EOF
 CLSID\\$PIK
+CLSID\\$PIK|(Default)|PIK Control
 CLSID\\$PIK\\Control
 CLSID\\$PIK\\InprocServer32
 CLSID\\$PIK\\InprocServer32|(Default)|$p
@@ -166,6 +167,7 @@ CLSID\\$PIK\\TypeLib|(Default)|$LIB
 CLSID\\$PIK\\Version
 CLSID\\$PIK\\Version|(Default)|1.0
 CLSID\\$PROP
+CLSID\\$PROP|(Default)|PIK Property Page
 CLSID\\$PROP\\InprocServer32
 CLSID\\$PROP\\InprocServer32|(Default)|$p
 CLSID\\$PROP\\InprocServer32|ThreadingModel|Apartment
@@ -197,8 +199,10 @@ Interface\\$i\\TypeLib|Version|1.0
 EOF
   done
 }
+# The keys both views share, then one path key for each registered file:
+# expected_shared "<path of the 32-bit file or empty>" "<path of the 64-bit file or empty>"
 expected_shared() {
-  local p=$1
+  local p32=$1 p64=$2
   cat <<EOF
 prjjPIK.PIK
 prjjPIK.PIK\\Clsid
@@ -210,13 +214,17 @@ TypeLib\\$LIB
 TypeLib\\$LIB\\1.0
 TypeLib\\$LIB\\1.0|(Default)|PIK Control
 TypeLib\\$LIB\\1.0\\0
-TypeLib\\$LIB\\1.0\\0\\win32
-TypeLib\\$LIB\\1.0\\0\\win32|(Default)|$p
 TypeLib\\$LIB\\1.0\\FLAGS
 TypeLib\\$LIB\\1.0\\FLAGS|(Default)|2
 TypeLib\\$LIB\\1.0\\HELPDIR
 TypeLib\\$LIB\\1.0\\HELPDIR|(Default)|
 EOF
+  if [ -n "$p32" ]; then printf '%s\n' "TypeLib\\$LIB\\1.0\\0\\win32" "TypeLib\\$LIB\\1.0\\0\\win32|(Default)|$p32"; fi
+  if [ -n "$p64" ]; then printf '%s\n' "TypeLib\\$LIB\\1.0\\0\\win64" "TypeLib\\$LIB\\1.0\\0\\win64|(Default)|$p64"; fi
+}
+# The shared keys with only the file of <bits> registered, at <path>.
+expected_shared_one() {
+  if [ "$1" = 32 ]; then expected_shared "$2" ""; else expected_shared "" "$2"; fi
 }
 
 # compare <label> <expected text> <actual text>
@@ -259,43 +267,49 @@ for bits in 32 64; do
     "$(expected_classes "$path"; expected_interfaces)" \
     "$(reg_flat "$bits" "CLSID\\$PIK" "CLSID\\$PROP" "Interface\\$IPIK" "Interface\\$IPROP" "Interface\\$SRC")"
   compare "[reg$bits] shared ProgIDs and type library, key by key" \
-    "$(expected_shared "$path")" "$(reg_flat "$bits" "prjjPIK.PIK" "prjjPIK.PropPik" "TypeLib\\$LIB")"
+    "$(expected_shared_one "$bits" "$path")" "$(reg_flat "$bits" "prjjPIK.PIK" "prjjPIK.PropPik" "TypeLib\\$LIB")"
   compare "[reg$bits] no class record in the $other-bit view" "" \
     "$(reg_flat "$other" "CLSID\\$PIK" "CLSID\\$PROP")"
   if regsvr "$bits" /u "$path"; then ok "[reg$bits] regsvr32 /u unregisters"; else notok "[reg$bits] regsvr32 /u unregisters"; fi
   compare "[reg$bits] unregistration leaves no key behind in either view" "$(printf -- '--32\n--64')" "$(views_state)"
 done
 
-# Side by side: both registered, then one unregistered while the other stays.
-regsvr 32 'C:\pik32\PIK.ocx' && regsvr 64 'C:\pik64\PIK.ocx'
-compare "[side by side] both views hold their own class records" \
-  "$(expected_classes 'C:\pik32\PIK.ocx'; expected_interfaces)" \
-  "$(reg_flat 32 "CLSID\\$PIK" "CLSID\\$PROP" "Interface\\$IPIK" "Interface\\$IPROP" "Interface\\$SRC")"
-compare "[side by side] 64-bit view" \
-  "$(expected_classes 'C:\pik64\PIK.ocx'; expected_interfaces)" \
-  "$(reg_flat 64 "CLSID\\$PIK" "CLSID\\$PROP" "Interface\\$IPIK" "Interface\\$IPROP" "Interface\\$SRC")"
-regsvr 32 /u 'C:\pik32\PIK.ocx'
-compare "[side by side] unregistering 32-bit leaves the 64-bit registration whole" \
-  "$(expected_classes 'C:\pik64\PIK.ocx'; expected_interfaces; expected_shared 'C:\pik64\PIK.ocx')" \
-  "$(reg_flat 64 "${OUR_KEYS[@]}")"
-compare "[side by side] and removes the 32-bit view's class records" "" \
-  "$(reg_flat 32 "CLSID\\$PIK" "CLSID\\$PROP")"
+# Side by side: both registered, then one unregistered while the other stays,
+# once each way round. Each bitness's clients find their own file.
 cat > "$C/tests32/alive.vbs" <<'EOF'
 Set p = CreateObject("prjjPIK.PIK")
 p.PikTitle = "still here"
 WScript.Echo p.PikTitle & " " & p.PikHeight
 EOF
-out=$("$WINE64" cscript //nologo 'C:\tests32\alive.vbs' 2>&1 | tr -d '\r')
-if [ "$out" = "still here 5000" ]; then ok "[side by side] the 64-bit control still works"; else notok "[side by side] the 64-bit control still works: $out"; fi
-regsvr 32 'C:\pik32\PIK.ocx'
-regsvr 64 /u 'C:\pik64\PIK.ocx'
-out=$("$WINE32" cscript //nologo 'C:\tests32\alive.vbs' 2>&1 | tr -d '\r')
-if [ "$out" = "still here 5000" ]; then ok "[side by side] the 32-bit control works after the 64-bit one left"; else notok "[side by side] the 32-bit control works after the 64-bit one left: $out"; fi
-compare "[side by side] the 32-bit registration is whole again" \
-  "$(expected_classes 'C:\pik32\PIK.ocx'; expected_interfaces; expected_shared 'C:\pik32\PIK.ocx')" \
-  "$(reg_flat 32 "${OUR_KEYS[@]}")"
-regsvr 32 /u 'C:\pik32\PIK.ocx'
-compare "[side by side] unregistering both leaves no key behind" "$(printf -- '--32\n--64')" "$(views_state)"
+found_typelib() { # the file and system that a client of <bits> finds
+  "$(wine_for "$1")" "C:\\tests$1\\regtool.exe" typelib 2>/dev/null | tr -d '\r'
+}
+for gone in 32 64; do
+  stays=$([ "$gone" = 32 ] && echo 64 || echo 32)
+  regsvr "$stays" "C:\\pik$stays\\PIK.ocx" && regsvr "$gone" "C:\\pik$gone\\PIK.ocx"
+  for bits in 32 64; do
+    compare "[side by side, $gone leaves] the $bits-bit view holds its own class records" \
+      "$(expected_classes "C:\\pik$bits\\PIK.ocx"; expected_interfaces)" \
+      "$(reg_flat "$bits" "CLSID\\$PIK" "CLSID\\$PROP" "Interface\\$IPIK" "Interface\\$IPROP" "Interface\\$SRC")"
+    compare "[side by side, $gone leaves] a $bits-bit client finds the $bits-bit file and library" \
+      "C:\\pik$bits\\PIK.ocx|win$bits" "$(found_typelib "$bits")"
+  done
+  compare "[side by side, $gone leaves] each type-library path in its own key" \
+    "$(expected_shared 'C:\pik32\PIK.ocx' 'C:\pik64\PIK.ocx')" \
+    "$(reg_flat 32 "prjjPIK.PIK" "prjjPIK.PropPik" "TypeLib\\$LIB")"
+  regsvr "$gone" /u "C:\\pik$gone\\PIK.ocx"
+  compare "[side by side, $gone leaves] the $stays-bit registration stays whole" \
+    "$(expected_classes "C:\\pik$stays\\PIK.ocx"; expected_interfaces; expected_shared_one "$stays" "C:\\pik$stays\\PIK.ocx")" \
+    "$(reg_flat "$stays" "${OUR_KEYS[@]}")"
+  compare "[side by side, $gone leaves] the $gone-bit view's class records are gone" "" \
+    "$(reg_flat "$gone" "CLSID\\$PIK" "CLSID\\$PROP")"
+  compare "[side by side, $gone leaves] a $stays-bit client still finds its file" \
+    "C:\\pik$stays\\PIK.ocx|win$stays" "$(found_typelib "$stays")"
+  out=$("$(wine_for "$stays")" cscript //nologo 'C:\tests32\alive.vbs' 2>&1 | tr -d '\r')
+  compare "[side by side, $gone leaves] a $stays-bit script client still runs" "still here 5000" "$out"
+  regsvr "$stays" /u "C:\\pik$stays\\PIK.ocx"
+  compare "[side by side, $gone leaves] unregistering both leaves no key behind" "$(printf -- '--32\n--64')" "$(views_state)"
+done
 
 # A registration that fails half-way takes back what it wrote: below a
 # volatile key no lasting key can be made, so the last ProgID fails.
@@ -311,6 +325,25 @@ for bits in 32 64; do
     "$(printf -- '--32\nprjjPIK.PropPik\n--64\nprjjPIK.PropPik')" "$(views_state)"
   "$(wine_for "$bits")" "$tool" delete prjjPIK.PropPik
 done
+# The same beside the other bitness's registration, which stays as it was:
+# the failure comes at PropPik's class key in the failing file's own view.
+for bits in 32 64; do
+  other=$([ "$bits" = 32 ] && echo 64 || echo 32)
+  tool="C:\\tests$bits\\regtool.exe"
+  regsvr "$other" "C:\\pik$other\\PIK.ocx"
+  "$(wine_for "$bits")" "$tool" volatile "CLSID\\$PROP"
+  before=$(views_state)
+  if regsvr "$bits" "C:\\pik$bits\\PIK.ocx"; then
+    notok "[reg$bits] registration beside the $other-bit one fails below a volatile key"
+  else
+    ok "[reg$bits] registration beside the $other-bit one fails below a volatile key"
+  fi
+  compare "[reg$bits] the failed registration beside the $other-bit one left the registry as it was" \
+    "$before" "$(views_state)"
+  "$(wine_for "$bits")" "$tool" delete "CLSID\\$PROP"
+  regsvr "$other" /u "C:\\pik$other\\PIK.ocx"
+done
+compare "[reg] no key left behind after the failed registrations" "$(printf -- '--32\n--64')" "$(views_state)"
 
 # --------------------------------------------------------- the file itself
 for bits in 32 64; do
