@@ -1,0 +1,55 @@
+// A failed ODBC call as an error: the driver's SQLSTATE and message, read
+// from the handle's diagnostic records, with every password masked.
+#pragma once
+
+#include <sql.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/rt.h"
+
+namespace odbc {
+
+// Our own number for a failure whose driver gave no native error code, and
+// for the binding's own refusals.
+inline constexpr std::int32_t kErrDriver = 3146;
+inline constexpr std::int32_t kErrArguments = 3001;
+inline constexpr std::int32_t kErrBofEof = 3021;
+inline constexpr std::int32_t kErrNotFound = 3265;
+inline constexpr std::int32_t kErrClosed = 3704;
+inline constexpr std::int32_t kErrConnection = 3709;
+
+// SQLSTATEs the binding itself looks at.
+inline constexpr char kStateCancelled[] = "HY008";
+inline constexpr char kStateTruncated[] = "01004";
+
+class Error : public rt::Error {
+ public:
+  Error(std::int32_t number, rt::Text description, std::string sqlState)
+      : rt::Error(number, std::move(description)), sqlState_(std::move(sqlState)) {}
+  // Five characters, "" for the binding's own errors.
+  const std::string& SqlState() const noexcept { return sqlState_; }
+
+ private:
+  std::string sqlState_;
+};
+
+// How texts cross the driver manager: through the wide functions as
+// UTF-16, or, for a driver without them, through the narrow ones as UTF-8
+// (the driver manager's own conversion for such drivers is Latin-1 only).
+enum class Texts { kWide, kUtf8 };
+
+// The error of a call on `handle` that returned `rc`: the first record's
+// SQLSTATE and native code; every record's message, "[SQLSTATE] message",
+// joined by "; ". `secrets` are masked wherever they appear.
+Error DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, Texts texts = Texts::kWide,
+                      const std::vector<std::string>& secrets = {});
+
+// Raises DiagnosticError unless `rc` succeeded.
+void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, Texts texts = Texts::kWide,
+           const std::vector<std::string>& secrets = {});
+
+[[noreturn]] void RaiseOwn(std::int32_t number, const char16_t* text);
+
+}  // namespace odbc

@@ -1,0 +1,591 @@
+#include "platform/odbc/odbc_data.h"
+
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <limits>
+
+#include "platform/common/arena.h"
+#include "platform/odbc/connection_string.h"
+#include "platform/odbc/value_text.h"
+
+namespace odbc {
+
+namespace {
+
+constexpr SQLSMALLINT kDriverNameChars = 256;
+constexpr SQLSMALLINT kColumnNameChars = 256;  // a longer name is asked for again with room for it
+// Columns up to this many UTF-16 units (or bytes, for binary ones) wide are
+// bound into the row buffer; wider or unbounded ones are read in pieces.
+constexpr SQLULEN kMaxBoundUnits = 2048;
+constexpr SQLULEN kMaxBoundBytes = 4096;
+// Room for the text of a number, a date, an interval or a GUID, whatever
+// size the driver gives for it.
+constexpr SQLULEN kMinTextUnits = 64;
+// The row buffer of one block fetch: about this many bytes, at most this
+// many rows.
+constexpr std::size_t kBlockBytes = 256 * 1024;
+constexpr SQLULEN kMaxBlockRows = 512;
+// One SQLGetData call reads at most this much of a long value.
+constexpr std::size_t kPieceUnits = 4096;
+constexpr std::size_t kPieceBytes = 8192;
+constexpr std::size_t kUnit = sizeof(char16_t);
+constexpr const char16_t* kReadOnlySessionStatements[] = {u"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY",
+                                                          u"PRAGMA query_only = ON"};
+
+enum class Kind { kText, kFloat, kDouble, kBinary };
+
+struct Column {
+  rt::Text name;
+  Kind kind = Kind::kText;
+  bool bound = false;    // in the row buffer, else read by SQLGetData
+  std::size_t offset = 0, bytes = 0, indicator = 0;  // within one row of the buffer
+};
+
+Kind KindOf(SQLSMALLINT type) {
+  switch (type) {
+    case SQL_REAL:
+      return Kind::kFloat;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      return Kind::kDouble;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      return Kind::kBinary;
+    default:
+      return Kind::kText;  // the driver's own text of it
+  }
+}
+
+std::size_t AlignUp(std::size_t n, std::size_t a) { return (n + a - 1) / a * a; }
+
+class Recordset;
+
+class Field : public host::Field {
+ public:
+  Field(const Recordset& rs, int column) : rs_(rs), column_(column) {}
+  rt::Text Name() const override;
+  std::optional<rt::Text> Value() const override;
+  bool ReadValue(rt::Text& out) const override;
+
+ private:
+  const Recordset& rs_;
+  int column_;
+};
+
+class Recordset : public host::Recordset, public host::Fields {
+ public:
+  void SetCursorLocation(std::int32_t location) override {
+    if (open_) RaiseOwn(kErrArguments, u"The cursor location cannot be changed while the recordset is open.");
+    cursorLocation_ = location;
+  }
+  void Open(const rt::Text& source, const host::ConnectionRef& connection, std::int32_t cursorType,
+            std::int32_t lockType, std::int32_t options) override;
+  host::Fields& GetFields() override {
+    CheckOpen();
+    return *this;
+  }
+  std::int32_t RecordCount() override {
+    CheckRecords();
+    return static_cast<std::int32_t>(rows_.size());
+  }
+  void MoveFirst() override {
+    CheckRecords();
+    Seek(0);
+  }
+  void MoveNext() override {
+    CheckRecords();
+    if (current_ >= rows_.size()) RaiseOwn(kErrBofEof, u"There is no current record.");
+    Seek(current_ + 1);
+  }
+  void Close() override {
+    CheckOpen();
+    open_ = false;
+    columns_.clear();
+    fields_.clear();
+    Drop();
+  }
+
+  std::int32_t Count() const override {
+    CheckOpen();
+    return static_cast<std::int32_t>(columns_.size());
+  }
+  host::Field& Item(rt::Int16 index) override {
+    CheckOpen();
+    if (index < 0 || static_cast<std::size_t>(index) >= fields_.size())
+      RaiseOwn(kErrNotFound, u"No field has that index in the result.");
+    return fields_[static_cast<std::size_t>(index)];
+  }
+
+  const rt::Text& NameOf(int column) const { return columns_[static_cast<std::size_t>(column)].name; }
+  // The current record's cell: false for a null.
+  bool CellOf(int column, const char*& data, std::size_t& units) const {
+    CheckRecords();
+    if (current_ >= rows_.size()) RaiseOwn(kErrBofEof, u"There is no current record.");
+    const Cell& c = cells_[static_cast<std::size_t>(column)];
+    data = c.data;
+    units = c.units;
+    return c.data != nullptr;
+  }
+
+ private:
+  struct Cell {
+    const char* data = nullptr;  // UTF-16 units, unaligned; null for a null value
+    std::size_t units = 0;
+  };
+
+  void CheckOpen() const {
+    if (!open_) RaiseOwn(kErrClosed, u"The recordset is closed: the command returned no result set.");
+  }
+  // The records exist only if reading them went well.
+  void CheckRecords() const {
+    CheckOpen();
+    if (fetchError_) std::rethrow_exception(fetchError_);
+  }
+  void Drop() {
+    arena_.Clear();
+    rows_.clear();
+    rows_.shrink_to_fit();
+    current_ = 0;
+  }
+  void Seek(std::size_t row);
+
+  void Describe(SQLHSTMT stmt, SQLSMALLINT count);
+  void Fetch(SQLHSTMT stmt, SQLUINTEGER getDataExtensions);
+
+  // Cells into the arena: length + 1 (0 for a null), then UTF-16 units.
+  void PutNull() { platform::PutLength(arena_, 0); }
+  void PutUnits(const void* data, std::size_t units) {
+    platform::PutLength(arena_, units + 1);
+    arena_.Append(static_cast<const char*>(data), units * kUnit);
+  }
+  void PutAscii(const std::string& s) {
+    platform::PutLength(arena_, s.size() + 1);
+    char* p = arena_.Extend(s.size() * kUnit);
+    for (char ch : s) {
+      const char16_t u = static_cast<unsigned char>(ch);
+      std::memcpy(p, &u, kUnit);
+      p += kUnit;
+    }
+  }
+  // A value read by SQLGetData, in pieces as long as it needs.
+  void PutLong(SQLHSTMT stmt, SQLUSMALLINT column, Kind kind);
+
+  bool open_ = false;
+  std::int32_t cursorLocation_ = 2;
+  std::vector<Column> columns_;
+  std::vector<Field> fields_;
+  platform::Arena arena_;
+  std::deque<platform::Arena::Pos> rows_;
+  std::size_t current_ = 0;
+  std::vector<Cell> cells_;
+  std::exception_ptr fetchError_;
+  Texts texts_ = Texts::kWide;
+  std::vector<char16_t> pieceText_;
+  std::vector<unsigned char> pieceBytes_, longBytes_;
+};
+
+rt::Text Field::Name() const { return rs_.NameOf(column_); }
+
+std::optional<rt::Text> Field::Value() const {
+  rt::Text t;
+  if (!ReadValue(t)) return std::nullopt;
+  return t;
+}
+
+bool Field::ReadValue(rt::Text& out) const {
+  const char* data = nullptr;
+  std::size_t units = 0;
+  if (!rs_.CellOf(column_, data, units)) {
+    out.clear();
+    return false;
+  }
+  out.resize(units);
+  if (units) std::memcpy(out.data(), data, units * kUnit);
+  return true;
+}
+
+void Recordset::Seek(std::size_t row) {
+  current_ = row;
+  if (row >= rows_.size()) return;
+  const char* p = arena_.Data(rows_[row]);
+  for (Cell& c : cells_) {
+    std::size_t tagged = platform::GetLength(p);
+    c.data = tagged == 0 ? nullptr : p;
+    c.units = tagged == 0 ? 0 : tagged - 1;
+    p += c.units * kUnit;
+  }
+}
+
+void Recordset::Describe(SQLHSTMT stmt, SQLSMALLINT count) {
+  columns_.assign(static_cast<std::size_t>(count), Column{});
+  std::vector<char16_t> wideName(kColumnNameChars);
+  std::vector<SQLCHAR> narrowName(kColumnNameChars);
+  for (SQLSMALLINT i = 0; i < count; ++i) {
+    Column& col = columns_[static_cast<std::size_t>(i)];
+    SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    const auto number = static_cast<SQLUSMALLINT>(i + 1);
+    for (;;) {
+      const bool wide = texts_ == Texts::kWide;
+      const std::size_t room = wide ? wideName.size() : narrowName.size();
+      SQLRETURN rc = wide ? SQLDescribeColW(stmt, number, reinterpret_cast<SQLWCHAR*>(wideName.data()),
+                                            static_cast<SQLSMALLINT>(room), &nameLength, &type, &size, &digits,
+                                            &nullable)
+                          : SQLDescribeCol(stmt, number, narrowName.data(), static_cast<SQLSMALLINT>(room),
+                                           &nameLength, &type, &size, &digits, &nullable);
+      Check(rc, SQL_HANDLE_STMT, stmt, texts_);
+      nameLength = std::max<SQLSMALLINT>(nameLength, 0);
+      if (static_cast<std::size_t>(nameLength) < room) break;
+      // Cut: once more with room for it.
+      (wide ? wideName.resize(static_cast<std::size_t>(nameLength) + 1)
+            : narrowName.resize(static_cast<std::size_t>(nameLength) + 1));
+    }
+    if (texts_ == Texts::kWide)
+      col.name.assign(wideName.data(), static_cast<std::size_t>(nameLength));
+    else
+      col.name = rt::FromUtf8(std::string_view(reinterpret_cast<const char*>(narrowName.data()),
+                                               static_cast<std::size_t>(nameLength)));
+    col.kind = KindOf(type);
+    switch (col.kind) {
+      case Kind::kFloat:
+        col.bound = true, col.bytes = sizeof(float);
+        break;
+      case Kind::kDouble:
+        col.bound = true, col.bytes = sizeof(double);
+        break;
+      case Kind::kBinary:
+        col.bound = size > 0 && size <= kMaxBoundBytes;
+        col.bytes = col.bound ? size : 0;
+        break;
+      case Kind::kText:
+        // A character counts one or two UTF-16 units; one more for the
+        // terminator that the driver writes.
+        col.bound = size > 0 && size <= kMaxBoundUnits / 2;
+        col.bytes = col.bound ? (std::max<SQLULEN>(2 * size, kMinTextUnits) + 1) * kUnit : 0;
+        break;
+    }
+  }
+}
+
+void Recordset::PutLong(SQLHSTMT stmt, SQLUSMALLINT column, Kind kind) {
+  const bool text = kind == Kind::kText;
+  const SQLSMALLINT ctype = text ? SQL_C_WCHAR : SQL_C_BINARY;
+  const std::size_t room = text ? kPieceUnits * kUnit : kPieceBytes;
+  // What one full piece holds: a text piece ends with the driver's terminator.
+  const std::size_t full = text ? room - kUnit : room;
+  pieceBytes_.resize(room);
+  longBytes_.clear();
+  for (;;) {
+    SQLLEN indicator = 0;
+    SQLRETURN rc = SQLGetData(stmt, column, ctype, pieceBytes_.data(), static_cast<SQLLEN>(room), &indicator);
+    if (rc == SQL_NO_DATA) break;  // every piece was read
+    Check(rc, SQL_HANDLE_STMT, stmt, texts_);
+    if (indicator == SQL_NULL_DATA) {
+      PutNull();
+      return;
+    }
+    const bool more = indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > full;
+    const std::size_t got = more ? full : static_cast<std::size_t>(indicator);
+    longBytes_.insert(longBytes_.end(), pieceBytes_.begin(), pieceBytes_.begin() + static_cast<std::ptrdiff_t>(got));
+    if (!more) break;
+  }
+  if (text)
+    PutUnits(longBytes_.data(), longBytes_.size() / kUnit);
+  else
+    PutAscii(BinaryText(longBytes_.data(), longBytes_.size()));
+}
+
+void Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd) {
+  // Lay out one row of the buffer: each bound column's value, then its
+  // indicator, every piece aligned for the widest of them.
+  constexpr std::size_t kAlign = alignof(SQLLEN) > alignof(double) ? alignof(SQLLEN) : alignof(double);
+  std::size_t rowBytes = 0;
+  bool anyLong = false, anyVariable = false;
+  for (Column& c : columns_) {
+    if (!c.bound) {
+      anyLong = true;
+      continue;
+    }
+    if (c.kind == Kind::kText || c.kind == Kind::kBinary) anyVariable = true;
+    c.offset = rowBytes;
+    rowBytes = AlignUp(rowBytes + c.bytes, kAlign);
+    c.indicator = rowBytes;
+    rowBytes += sizeof(SQLLEN);
+  }
+  rowBytes = std::max(AlignUp(rowBytes, kAlign), kAlign);
+
+  // A cell read by SQLGetData, and a bound cell that turns out longer than
+  // its column's size, need the row positioned within the block; drivers
+  // that cannot do that (no SQL_GD_BLOCK) fetch one row at a time.
+  const bool canFix = (gd & SQL_GD_BOUND) && (gd & SQL_GD_ANY_COLUMN) && (gd & SQL_GD_ANY_ORDER);
+  SQLULEN blockRows = std::clamp<SQLULEN>(kBlockBytes / rowBytes, 1, kMaxBlockRows);
+  if (!(gd & SQL_GD_BLOCK) && (anyLong || anyVariable)) blockRows = 1;
+  if (blockRows > 1 &&
+      !SQL_SUCCEEDED(SQLSetStmtAttrW(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
+                                     reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(blockRows)), 0)))
+    blockRows = 1;
+  if (blockRows > 1) {
+    // The driver may have taken fewer rows than asked.
+    SQLULEN taken = 0;
+    if (SQL_SUCCEEDED(SQLGetStmtAttrW(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &taken, sizeof taken, nullptr)) && taken >= 1)
+      blockRows = std::min(blockRows, taken);
+  }
+
+  std::unique_ptr<SQLLEN[]> buffer(new SQLLEN[rowBytes * blockRows / sizeof(SQLLEN)]());
+  char* base = reinterpret_cast<char*>(buffer.get());
+  std::vector<SQLUSMALLINT> status(blockRows, SQL_ROW_NOROW);
+  SQLULEN fetched = 0;
+  Check(SQLSetStmtAttrW(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(rowBytes)), 0),
+        SQL_HANDLE_STMT, stmt, texts_);
+  Check(SQLSetStmtAttrW(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_HANDLE_STMT, stmt, texts_);
+  Check(SQLSetStmtAttrW(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0), SQL_HANDLE_STMT, stmt, texts_);
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const Column& c = columns_[i];
+    if (!c.bound) continue;
+    const SQLSMALLINT ctype = c.kind == Kind::kText     ? SQL_C_WCHAR
+                              : c.kind == Kind::kBinary ? SQL_C_BINARY
+                              : c.kind == Kind::kFloat  ? SQL_C_FLOAT
+                                                        : SQL_C_DOUBLE;
+    Check(SQLBindCol(stmt, static_cast<SQLUSMALLINT>(i + 1), ctype, base + c.offset, static_cast<SQLLEN>(c.bytes),
+                     reinterpret_cast<SQLLEN*>(base + c.indicator)),
+          SQL_HANDLE_STMT, stmt, texts_);
+  }
+
+  for (;;) {
+    SQLRETURN rc = SQLFetch(stmt);
+    if (rc == SQL_NO_DATA) break;
+    Check(rc, SQL_HANDLE_STMT, stmt, texts_);
+    for (SQLULEN r = 0; r < fetched && r < blockRows; ++r) {
+      if (status[r] == SQL_ROW_NOROW) continue;
+      if (status[r] == SQL_ROW_ERROR) throw DiagnosticError(SQL_HANDLE_STMT, stmt, SQL_ERROR, texts_);
+      const char* row = base + r * rowBytes;
+      bool positioned = blockRows == 1;
+      auto position = [&] {
+        if (positioned) return;
+        Check(SQLSetPos(stmt, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE), SQL_HANDLE_STMT,
+              stmt, texts_);
+        positioned = true;
+      };
+      arena_.Start();
+      for (std::size_t i = 0; i < columns_.size(); ++i) {
+        const Column& c = columns_[i];
+        const auto number = static_cast<SQLUSMALLINT>(i + 1);
+        if (!c.bound) {
+          position();
+          PutLong(stmt, number, c.kind);
+          continue;
+        }
+        SQLLEN indicator;
+        std::memcpy(&indicator, row + c.indicator, sizeof indicator);
+        if (indicator == SQL_NULL_DATA) {
+          PutNull();
+          continue;
+        }
+        const char* value = row + c.offset;
+        const std::size_t room = c.kind == Kind::kText ? c.bytes - kUnit : c.bytes;
+        const bool cut = (c.kind == Kind::kText || c.kind == Kind::kBinary) &&
+                         (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room);
+        if (cut) {
+          // Longer than the size its column was given: the whole value again.
+          if (!canFix)
+            RaiseOwn(kErrDriver, u"A value is longer than the size the driver gave for its column.");
+          position();
+          PutLong(stmt, number, c.kind);
+          continue;
+        }
+        switch (c.kind) {
+          case Kind::kText:
+            PutUnits(value, static_cast<std::size_t>(indicator) / kUnit);
+            break;
+          case Kind::kBinary:
+            PutAscii(BinaryText(reinterpret_cast<const unsigned char*>(value), static_cast<std::size_t>(indicator)));
+            break;
+          case Kind::kFloat: {
+            float f;
+            std::memcpy(&f, value, sizeof f);
+            PutAscii(FloatText(f));
+            break;
+          }
+          case Kind::kDouble: {
+            double d;
+            std::memcpy(&d, value, sizeof d);
+            PutAscii(DoubleText(d));
+            break;
+          }
+        }
+      }
+      rows_.push_back(arena_.Open());
+      if (rows_.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        RaiseOwn(kErrArguments, u"The result has too many records.");
+    }
+  }
+}
+
+void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connection, std::int32_t cursorType,
+                     std::int32_t lockType, std::int32_t options) {
+  (void)cursorType, (void)lockType, (void)options;  // the whole result is read either way
+  if (open_) RaiseOwn(kErrArguments, u"The recordset is already open.");
+  if (connection == nullptr) RaiseOwn(kErrConnection, u"No connection was given.");
+  auto* conn = dynamic_cast<odbc::Connection*>(connection.get());
+  if (conn == nullptr) RaiseOwn(kErrArguments, u"The connection is not an ODBC connection.");
+  if (!conn->IsOpen()) RaiseOwn(kErrConnection, u"The connection is closed.");
+
+  StmtHandle stmt;
+  texts_ = conn->TextsOf();
+  Check(stmt.Allocate(conn->Handle()), SQL_HANDLE_DBC, conn->Handle(), texts_);
+  Connection::Running running(*conn, stmt.Get());  // ends before the statement is freed
+
+  // Passed as terminated text: the driver manager, converting it for a
+  // driver without wide functions, takes a given length for bytes.
+  if (source.find(u'\0') != rt::Text::npos) RaiseOwn(kErrArguments, u"The query holds a null character.");
+  SQLRETURN rc;
+  if (texts_ == Texts::kWide) {
+    rt::Text sql = source;  // the driver manager wants a writable buffer
+    rc = SQLExecDirectW(stmt.Get(), reinterpret_cast<SQLWCHAR*>(sql.data()), SQL_NTS);
+  } else {
+    std::string sql = rt::ToUtf8(source);
+    rc = SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
+  }
+  if (rc == SQL_NO_DATA) return;  // a command that touched nothing: no result set
+  Check(rc, SQL_HANDLE_STMT, stmt.Get(), texts_);
+  SQLSMALLINT count = 0;
+  Check(SQLNumResultCols(stmt.Get(), &count), SQL_HANDLE_STMT, stmt.Get(), texts_);
+  if (count <= 0) return;  // a command without a result set ran; the recordset stays closed
+
+  Describe(stmt.Get(), count);
+  Drop();
+  fetchError_ = nullptr;
+  try {
+    Fetch(stmt.Get(), conn->GetDataExtensions());
+  } catch (...) {
+    // The query was accepted; its rows could not all be read. Nothing of
+    // them is kept, and every call that reads records raises this.
+    fetchError_ = std::current_exception();
+    Drop();
+  }
+  fields_.clear();
+  fields_.reserve(columns_.size());
+  for (std::size_t i = 0; i < columns_.size(); ++i) fields_.emplace_back(*this, static_cast<int>(i));
+  cells_.assign(columns_.size(), Cell{});
+  open_ = true;
+  Seek(0);
+}
+
+}  // namespace
+
+// -------------------------------------------------------------- connection
+
+std::shared_ptr<Connection> Connection::Open(const std::string& connectionString, const ConnectOptions& options) {
+  std::shared_ptr<Connection> c(new Connection());
+  c->Connect(connectionString, options);
+  return c;
+}
+
+std::shared_ptr<Connection> Connection::OpenDsn(const std::string& dsn, const ConnectOptions& options) {
+  return Open(DsnConnectionString(dsn), options);
+}
+
+void Connection::Connect(const std::string& connectionString, const ConnectOptions& options) {
+  if (!SQL_SUCCEEDED(env_.Allocate(SQL_NULL_HANDLE)))
+    RaiseOwn(kErrDriver, u"The ODBC driver manager could not be started.");
+  Check(SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+        SQL_HANDLE_ENV, env_.Get());
+  Check(dbc_.Allocate(env_.Get()), SQL_HANDLE_ENV, env_.Get());
+  if (options.loginTimeoutSeconds > 0)
+    // A driver without a login timeout connects as it always does.
+    (void)SQLSetConnectAttrW(dbc_.Get(), SQL_ATTR_LOGIN_TIMEOUT,
+                             reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(options.loginTimeoutSeconds)), 0);
+
+  const std::vector<std::string> secrets = SecretsOf(connectionString);
+  rt::Text wide = rt::FromUtf8(connectionString);
+  if (wide.size() > static_cast<std::size_t>(std::numeric_limits<SQLSMALLINT>::max()))
+    RaiseOwn(kErrArguments, u"The connection string is too long.");
+  if (wide.find(u'\0') != rt::Text::npos) RaiseOwn(kErrArguments, u"The connection string holds a null character.");
+  SQLRETURN rc = SQLDriverConnectW(dbc_.Get(), nullptr, reinterpret_cast<SQLWCHAR*>(wide.data()), SQL_NTS, nullptr, 0,
+                                   nullptr, SQL_DRIVER_NOPROMPT);
+  std::fill(wide.begin(), wide.end(), u'\0');  // the password lives no longer than needed
+  Check(rc, SQL_HANDLE_DBC, dbc_.Get(), Texts::kWide, secrets);
+  connected_ = true;
+  texts_ = ProbeTexts();
+
+  if (options.readOnly) {
+    (void)SQLSetConnectAttrW(dbc_.Get(), SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+    SQLUINTEGER mode = SQL_MODE_READ_WRITE;
+    readOnly_ = SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_.Get(), SQL_ATTR_ACCESS_MODE, &mode, sizeof mode, nullptr)) &&
+                mode == SQL_MODE_READ_ONLY;
+    // Drivers that ignore the access mode (PostgreSQL's and SQLite's among
+    // them): the session made read-only in SQL, by the standard statement
+    // or SQLite's pragma, whichever the data source takes.
+    for (const char16_t* sql : kReadOnlySessionStatements) {
+      if (readOnly_) break;
+      readOnly_ = Execute(sql);
+    }
+  }
+  if (!SQL_SUCCEEDED(SQLGetInfoW(dbc_.Get(), SQL_GETDATA_EXTENSIONS, &getDataExtensions_, sizeof getDataExtensions_,
+                                 nullptr)))
+    getDataExtensions_ = 0;
+  char16_t name[kDriverNameChars] = {};
+  SQLSMALLINT bytes = 0;
+  if (SQL_SUCCEEDED(SQLGetInfoW(dbc_.Get(), SQL_DRIVER_NAME, name, sizeof name, &bytes)) && bytes > 0)
+    driverName_ = rt::ToUtf8(rt::Text(name, std::min<std::size_t>(static_cast<std::size_t>(bytes) / kUnit,
+                                                                   kDriverNameChars - 1)));
+}
+
+Texts Connection::ProbeTexts() {
+  // A driver without wide functions gets them translated by the driver
+  // manager through Latin-1, which loses this text on its way there and
+  // back; a driver with them hands it back as it was.
+  constexpr char16_t kProbe[] = u"SELECT '\u00E9\u4E2D\U0001F600'";
+  constexpr SQLINTEGER kProbeRoom = 64;
+  char16_t back[kProbeRoom] = {};
+  SQLINTEGER length = 0;
+  rt::Text probe = kProbe;
+  SQLRETURN rc = SQLNativeSqlW(dbc_.Get(), reinterpret_cast<SQLWCHAR*>(probe.data()), SQL_NTS,
+                               reinterpret_cast<SQLWCHAR*>(back), kProbeRoom, &length);
+  if (!SQL_SUCCEEDED(rc)) return Texts::kWide;  // cannot tell: the standard way
+  return rt::Text(back, static_cast<std::size_t>(std::clamp<SQLINTEGER>(length, 0, kProbeRoom - 1))) == probe
+             ? Texts::kWide
+             : Texts::kUtf8;
+}
+
+bool Connection::Execute(const char16_t* sql) {
+  StmtHandle stmt;
+  if (!SQL_SUCCEEDED(stmt.Allocate(dbc_.Get()))) return false;
+  rt::Text text = sql;
+  return SQL_SUCCEEDED(SQLExecDirectW(stmt.Get(), reinterpret_cast<SQLWCHAR*>(text.data()), SQL_NTS));
+}
+
+Connection::~Connection() { Close(); }
+
+void Connection::Close() {
+  if (connected_) {
+    SQLDisconnect(dbc_.Get());
+    connected_ = false;
+  }
+  dbc_.Reset();
+  env_.Reset();
+}
+
+void Connection::Cancel() {
+  std::lock_guard<std::mutex> lock(runningMutex_);
+  if (running_ != nullptr) (void)SQLCancel(running_);
+}
+
+Connection::Running::Running(Connection& c, SQLHSTMT stmt) : c_(c) {
+  std::lock_guard<std::mutex> lock(c_.runningMutex_);
+  c_.running_ = stmt;
+}
+
+Connection::Running::~Running() {
+  std::lock_guard<std::mutex> lock(c_.runningMutex_);
+  c_.running_ = nullptr;
+}
+
+std::unique_ptr<host::Recordset> DataAccess::CreateRecordset() { return std::make_unique<Recordset>(); }
+
+}  // namespace odbc

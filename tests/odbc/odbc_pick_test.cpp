@@ -1,0 +1,1 @@
+int odbc_pick_placeholder;
