@@ -8,7 +8,8 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 # Linux build, tests, benchmarks and the terminal front end.
 LINUX_PKGS=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-  libbenchmark-dev libsqlite3-dev sqlite3 libncurses-dev tmux)
+  libbenchmark-dev libsqlite3-dev sqlite3 libncurses-dev tmux
+  unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql libpq-dev)
 # The Windows component library: cross compilers, type-library compiler,
 # Wine to register and run it, an X server for its dialog, ODBC for data.
 WIN_PKGS=(mingw-w64 mingw-w64-tools libwine-dev wine wine64 wine32:i386 xvfb
@@ -25,6 +26,13 @@ if [ ${#missing[@]} -eq 0 ]; then exit 0; fi
 
 if [ "${PIK_NO_WINDOWS:-0}" != "1" ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
+fi
+# The ODBC tests start a throwaway PostgreSQL server of their own: the
+# package's default cluster (a server on port 5432) is not made.
+if [[ " ${missing[*]} " == *" postgresql "* ]] && [ ! -d /etc/postgresql ]; then
+  $SUDO mkdir -p /etc/postgresql-common/createcluster.d
+  echo "create_main_cluster = false" |
+    $SUDO tee /etc/postgresql-common/createcluster.d/pik-no-main-cluster.conf >/dev/null
 fi
 $SUDO apt-get update -q
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"

@@ -8,6 +8,20 @@ jobs=$(nproc)
 
 scripts/install-deps.sh
 
+echo "== PostgreSQL test server (127.0.0.1, a free port, a folder of its own)"
+pg_dir=$(mktemp -d /tmp/pik-pg.XXXXXX)
+stop_pg_server() {
+  bash tests/odbc/pg_server.sh stop "$pg_dir" || true
+  rm -rf "$pg_dir"
+}
+trap stop_pg_server EXIT
+trap 'exit 130' INT TERM HUP  # through the EXIT trap
+bash tests/odbc/pg_server.sh start "$pg_dir" tests/odbc/pg_data.sql
+set -a
+. "$pg_dir/env"
+set +a
+export PIK_PG_REQUIRED=1  # the server tests fail instead of skipping without it
+
 echo "== Linux build and tests"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/release -j"$jobs"
