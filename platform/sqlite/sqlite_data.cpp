@@ -177,7 +177,9 @@ class Recordset : public host::Recordset, public host::Fields {
     if (!open_) RaiseOwn(kErrClosed, u"The recordset is closed: the command returned no result set.");
   }
   void Seek(std::size_t row);
-  void Fetch(sqlite3* db, sqlite3_stmt* stmt);
+  // Reads the records, at most `limit` of them (0: all); true when it
+  // stopped at the limit with more left.
+  bool Fetch(sqlite3* db, sqlite3_stmt* stmt, std::int32_t limit);
 
   bool open_ = false;
   std::int32_t cursorLocation_ = 2;
@@ -207,7 +209,7 @@ void Recordset::Seek(std::size_t row) {
   }
 }
 
-void Recordset::Fetch(sqlite3* db, sqlite3_stmt* stmt) {
+bool Recordset::Fetch(sqlite3* db, sqlite3_stmt* stmt, std::int32_t limit) {
   const int columns = sqlite3_column_count(stmt);
   std::string text;
   auto put = [this](const char* data, std::size_t n) {
@@ -216,8 +218,9 @@ void Recordset::Fetch(sqlite3* db, sqlite3_stmt* stmt) {
   };
   for (;;) {
     int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) break;
+    if (rc == SQLITE_DONE) return false;
     if (rc != SQLITE_ROW) RaiseSqlite(db, rc);
+    if (limit > 0 && rows_.size() == static_cast<std::size_t>(limit)) return true;
     arena_.Start();
     for (int i = 0; i < columns; ++i) {
       switch (sqlite3_column_type(stmt, i)) {
@@ -268,6 +271,14 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
     sqlite3_stmt* s;
     ~Finalize() { sqlite3_finalize(s); }
   } finalize{stmt};
+  const Connection::ReadOptions& read = conn->GetReadOptions();
+  for (const auto& [name, value] : read.parameters) {
+    const int index = sqlite3_bind_parameter_index(stmt, name.c_str());
+    if (index == 0) throw rt::Error(kErrArguments, rt::FromUtf8("The query has no parameter " + name + "."));
+    rc = sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) RaiseSqlite(db, rc);
+  }
+  conn->NoteResultCut(false);
 
   const int columns = sqlite3_column_count(stmt);
   if (columns == 0) {
@@ -285,7 +296,7 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   }
   arena_.Clear();
   rows_.clear();
-  Fetch(db, stmt);
+  conn->NoteResultCut(Fetch(db, stmt, read.rowLimit));
   if (rows_.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     RaiseOwn(kErrArguments, u"The result has too many records.");
 

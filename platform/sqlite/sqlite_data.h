@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/data_access.h"
@@ -35,9 +36,29 @@ class Connection : public host::Connection {
   // Runs statements that return nothing, for setting up data.
   void Execute(const std::string& sql);
 
+  // How the recordsets opened on this connection read their query, from
+  // their next Open on. A program sets them; the control never sees them.
+  struct ReadOptions {
+    // At most this many records are read (0: all of them); reading stops
+    // there, so a long result costs no more than its first records.
+    std::int32_t rowLimit = 0;
+    // Values bound to the query's named parameters by SQLite's own binding,
+    // as texts; names with their prefix (":code"). A name the query does
+    // not hold fails the open.
+    std::vector<std::pair<std::string, std::string>> parameters;
+  };
+  void SetReadOptions(ReadOptions options) { read_ = std::move(options); }
+  const ReadOptions& GetReadOptions() const { return read_; }
+  // Whether the last result read here stopped at the row limit with more
+  // records left; set by every recordset's Open.
+  bool LastResultCut() const { return lastResultCut_; }
+  void NoteResultCut(bool cut) { lastResultCut_ = cut; }
+
  private:
   explicit Connection(sqlite3* db) : db_(db) {}
   sqlite3* db_;
+  ReadOptions read_;
+  bool lastResultCut_ = false;
 };
 
 class DataAccess : public host::DataAccess {
