@@ -17,6 +17,26 @@ bool IsDigits(string_view s) {
 
 std::string Quoted(string_view s) { return "\"" + std::string(s) + "\""; }
 
+bool IsName(string_view s) {
+  if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
+  for (char c : s)
+    if (!(c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+// "a,b,3": the items between commas, none of them empty.
+std::optional<std::vector<std::string>> SplitList(string_view text) {
+  std::vector<std::string> items;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const string_view item = text.substr(0, comma);
+    if (item.empty()) return std::nullopt;
+    items.emplace_back(item);
+    if (comma == string_view::npos) return items;
+    text.remove_prefix(comma + 1);
+  }
+}
+
 }  // namespace
 
 std::variant<Size, UsageError> ParseSize(string_view what, string_view text) {
@@ -106,26 +126,113 @@ ParseResult ParseArguments(std::span<const string_view> args) {
       o.headers.push_back({h->substr(0, colon), std::get<Size>(parsed)});
     };
 
+    auto input = [&](InputFormat format) {
+      if (o.input != InputFormat::kNone) {
+        error = UsageError{"only one of --tsv and --csv, once"};
+        return;
+      }
+      if (std::optional<std::string> path = value()) {
+        o.input = format;
+        o.inputPath = *path;
+      }
+    };
+    auto param = [&]() {
+      std::optional<std::string> p = value();
+      if (!p) return;
+      const std::size_t eq = p->find('=');
+      std::string name = p->substr(0, eq);
+      if (!name.empty() && name[0] == ':') name.erase(0, 1);
+      if (eq == std::string::npos || !IsName(name)) {
+        error = UsageError{"--param " + Quoted(*p) + " is not NAME=VALUE (NAME of letters, digits and _)"};
+        return;
+      }
+      for (const Param& q : o.params)
+        if (q.name == name) {
+          error = UsageError{"--param " + name + " is given twice"};
+          return;
+        }
+      o.params.push_back({name, p->substr(eq + 1)});
+    };
+    auto output = [&](OutputFormat format) {
+      if (inlineValue) {
+        error = UsageError{arg + " takes no value"};
+      } else if (o.output != OutputFormat::kEscaped) {
+        error = UsageError{"only one of --raw and --json, once"};
+      }
+      o.output = format;
+    };
+    auto print = [&]() {
+      if (!o.print.empty()) {
+        error = UsageError{"--print is given twice"};
+        return;
+      }
+      std::optional<std::string> p = value();
+      if (!p) return;
+      auto items = SplitList(*p);
+      if (!items) {
+        error = UsageError{"--print " + Quoted(*p) + " has an empty column; give positions or names with commas"};
+        return;
+      }
+      o.print = std::move(*items);
+    };
+    auto limit = [&]() {
+      if (o.limit) {
+        error = UsageError{"--limit is given twice"};
+        return;
+      }
+      std::optional<std::string> text = value();
+      if (!text) return;
+      std::int64_t v = 0;
+      auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
+      if (!IsDigits(*text) || ec != std::errc() || end != text->data() + text->size() || v < 1 || v > kMaxRows) {
+        error = UsageError{"--limit " + Quoted(*text) + " is not a number of rows from 1 to " +
+                           std::to_string(kMaxRows)};
+        return;
+      }
+      o.limit = static_cast<std::int32_t>(v);
+    };
+
     if (arg == "--db") once(o.db);
     else if (arg == "--sql") once(o.sql);
     else if (arg == "--title") once(o.title);
     else if (arg == "--height") size(o.height);
     else if (arg == "--width") size(o.width);
     else if (arg == "--header") header();
-    else if (arg == "--json") flag(o.json);
+    else if (arg == "--tsv") input(InputFormat::kTsv);
+    else if (arg == "--csv") input(InputFormat::kCsv);
+    else if (arg == "--no-header-line") {
+      bool none = false;
+      flag(none);
+      o.headerLine = !none;
+    }
+    else if (arg == "--param") param();
+    else if (arg == "--json") output(OutputFormat::kJson);
+    else if (arg == "--raw") output(OutputFormat::kRaw);
+    else if (arg == "--print") print();
+    else if (arg == "--limit") limit();
+    else if (arg == "--strict") flag(o.strict);
+    else if (arg == "--select-1") flag(o.selectOne);
     else if (arg == "--demo") flag(o.demo);
+    else if (arg == "--version") flag(o.version);
     else if (arg == "--help" || arg == "-h") flag(o.help);
     else if (arg.rfind("-", 0) == 0 && arg != "-") error = UsageError{"unknown option " + arg};
     else error = UsageError{"unexpected argument " + arg};
     if (error) return *error;
   }
-  if (o.help) return o;
+  if (o.help || o.version) return o;
+  if (o.limit && o.strict) return UsageError{"--limit and --strict exclude each other"};
+  if (!o.headerLine && o.input == InputFormat::kNone) return UsageError{"--no-header-line needs --tsv or --csv"};
   if (o.demo) {
-    if (o.db || o.sql || o.title || o.height || o.width || !o.headers.empty())
-      return UsageError{"--demo takes no other option than --json"};
+    if (o.db || o.sql || o.input != InputFormat::kNone || !o.params.empty())
+      return UsageError{"--demo brings its own data: no --db, --sql, --tsv, --csv or --param"};
     return o;
   }
-  if (!o.db) return UsageError{"--db FILE is missing"};
+  if (o.input != InputFormat::kNone) {
+    if (o.db) return UsageError{"--db and --" + std::string(o.input == InputFormat::kTsv ? "tsv" : "csv") +
+                                " exclude each other"};
+    return o;  // without --sql, every row of the input
+  }
+  if (!o.db) return UsageError{"--db FILE is missing (or --tsv FILE, --csv FILE)"};
   if (!o.sql) return UsageError{"--sql QUERY is missing"};
   return o;
 }

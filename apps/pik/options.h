@@ -33,11 +33,33 @@ struct HeaderOption {
   bool operator==(const HeaderOption&) const = default;
 };
 
+// The list counts its rows in 16 bits: at most this many.
+inline constexpr std::int32_t kMaxRows = 32767;
+
+enum class InputFormat { kNone, kTsv, kCsv };
+enum class OutputFormat { kEscaped, kRaw, kJson };
+
+struct Param {
+  std::string name;  // without its ":"
+  std::string value;
+  bool operator==(const Param&) const = default;
+};
+
 struct Options {
   std::optional<std::string> db, sql, title;
+  // --tsv or --csv: the file to read, "-" for standard input.
+  InputFormat input = InputFormat::kNone;
+  std::string inputPath;
+  bool headerLine = true;
   std::optional<Size> height, width;
   std::vector<HeaderOption> headers;
-  bool json = false, demo = false, help = false;
+  std::vector<Param> params;
+  OutputFormat output = OutputFormat::kEscaped;
+  // --print: the columns to print, each a position from 1 or a name.
+  std::vector<std::string> print;
+  std::optional<std::int32_t> limit;
+  bool strict = false, selectOne = false;
+  bool demo = false, help = false, version = false;
   bool operator==(const Options&) const = default;
 };
 

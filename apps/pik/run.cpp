@@ -1,0 +1,189 @@
+#include "apps/pik/run.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "apps/pik/failure.h"
+#include "apps/pik/output.h"
+#include "apps/pik/prefetch.h"
+#include "apps/pik/sample_db.h"
+#include "apps/pik/source.h"
+#include "control/pik.h"
+#include "platform/terminal/cells.h"
+#include "platform/terminal/terminal_host.h"
+
+namespace pik_app {
+
+namespace {
+
+constexpr char kDefaultTitle[] = "Select from List";
+constexpr char kInputQuery[] = "SELECT * FROM input";
+constexpr char kDemoQuery[] = "SELECT code, name, category, price FROM products ORDER BY code";
+constexpr char kDemoTitle[] = "Pick a product";
+constexpr std::int16_t kDemoWidth = 7000;
+// A column titled by its field name takes its title and a blank on each side.
+constexpr int kTitleMargin = 2;
+
+// The program has no container that stores the control's settings.
+class Site : public host::ControlSite {
+ public:
+  void PropertyChanged(std::string_view) override {}
+};
+
+struct Header {
+  std::string title;
+  rt::Int16 twips;
+};
+
+rt::Int16 Twips(const Size& size) {
+  return rt::CInt16(size.unit == Size::Unit::kCells ? size.value * kTwipsPerCell : size.value);
+}
+
+std::vector<Header> Headers(const Options& o, const QueryShape& shape) {
+  std::vector<Header> headers;
+  if (!o.headers.empty()) {
+    if (o.headers.size() > shape.columns.size())
+      throw Failure{std::to_string(o.headers.size()) + " --header options, but the query has " +
+                    std::to_string(shape.columns.size()) + (shape.columns.size() == 1 ? " column" : " columns")};
+    for (const HeaderOption& h : o.headers) headers.push_back({h.title, Twips(h.width)});
+  } else if (o.demo) {
+    headers = {{"Code", 900}, {"Name", 2400}, {"Category", 1500}, {"Price", 900}};
+  } else {
+    // Every field a column titled with its name.
+    for (const std::string& name : shape.columns) {
+      const int cells = terminal::CellWidth(rt::FromUtf8(name)) + kTitleMargin;
+      headers.push_back({name, rt::CInt16(std::min(cells, kMaxCells) * kTwipsPerCell)});
+    }
+  }
+  return headers;
+}
+
+// --print: column indexes from 0, in the order asked.
+std::vector<std::size_t> PrintedColumns(const std::vector<std::string>& asked, const QueryShape& shape) {
+  std::vector<std::size_t> columns;
+  auto lower = [](std::string s) {
+    for (char& c : s)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+  };
+  for (const std::string& item : asked) {
+    if (item.find_first_not_of("0123456789") == std::string::npos) {
+      const std::size_t at = item.size() > 6 ? 0 : std::stoul(item);
+      if (at < 1 || at > shape.columns.size())
+        throw Failure{"--print " + item + ": the query's columns are 1 to " + std::to_string(shape.columns.size())};
+      columns.push_back(at - 1);
+      continue;
+    }
+    std::size_t i = 0;
+    while (i < shape.columns.size() && lower(shape.columns[i]) != lower(item)) ++i;
+    if (i == shape.columns.size()) throw Failure{"--print " + item + ": the query has no column of that name"};
+    columns.push_back(i);
+  }
+  return columns;
+}
+
+std::string CutNotice(std::int32_t limit) {
+  const std::string n = std::to_string(limit);
+  return "the query gives more than " + n + " rows; the list shows the first " + n +
+         ". Narrow the query (WHERE, LIMIT) or choose the cut with --limit N.";
+}
+
+int Print(const std::vector<std::string>& row, const std::vector<std::size_t>& columns, OutputFormat format) {
+  std::vector<std::string> texts;
+  if (columns.empty()) {
+    texts = row;
+  } else {
+    for (std::size_t c : columns) texts.push_back(c < row.size() ? row[c] : std::string());
+  }
+  const std::string line = RowLine(texts, format);
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  return std::fflush(stdout) == 0 ? kExitPicked : kExitError;
+}
+
+// The current record of `rs` as the control would give it back: each text
+// without its surrounding blanks, a null as the empty text.
+std::vector<std::string> CurrentRow(host::Recordset& rs) {
+  std::vector<std::string> row;
+  host::Fields& fields = rs.GetFields();
+  rt::Text value;
+  for (std::int32_t i = 0; i < fields.Count(); ++i) {
+    fields.Item(rt::CInt16(i)).ReadValue(value);
+    row.push_back(rt::ToUtf8(rt::Trim(value)));
+  }
+  return row;
+}
+
+}  // namespace
+
+int Run(const Options& o) {
+  std::string sql = o.sql ? *o.sql : o.input != InputFormat::kNone ? kInputQuery : kDemoQuery;
+  std::unique_ptr<Source> source = OpenSource(o, SampleDatabase());
+  const QueryShape shape = source->Check(sql, o.params);
+  const std::vector<Header> headers = Headers(o, shape);
+  const std::vector<std::size_t> printed = PrintedColumns(o.print, shape);
+
+  const std::int32_t limit = o.strict ? 0 : o.limit.value_or(kMaxRows);
+  source->SetReading(limit, o.params);
+  PrefetchedData data(source->Data());
+  const rt::Text query = rt::FromUtf8(sql);
+  std::int32_t count = 0;
+  try {
+    host::Recordset& rs = data.Prefetch(query, source->Connection());
+    count = rs.RecordCount();
+    if (count == 1 && o.selectOne && !source->LastResultCut()) return Print(CurrentRow(rs), printed, o.output);
+  } catch (const rt::Error& e) {
+    throw Failure{rt::ToUtf8(e.Description())};
+  }
+  if (count == 0) return kExitNoRows;
+  const bool cut = source->LastResultCut();
+
+  terminal::Host host(data);
+  try {
+    host.Open();
+  } catch (const rt::Error& e) {
+    throw Failure{rt::ToUtf8(e.Description())};
+  }
+
+  Site site;
+  control::Pik pik(host, site);
+  try {
+    pik.ActiveConnection(source->Connection());
+    for (std::size_t i = 0; i < headers.size(); ++i)
+      pik.AddHeader(rt::CInt16(static_cast<std::int64_t>(i)), rt::FromUtf8(headers[i].title), headers[i].twips);
+    pik.PikTitle(rt::FromUtf8(o.title ? *o.title : o.demo ? kDemoTitle : kDefaultTitle));
+    if (o.height) pik.PikHeight(Twips(*o.height));
+    if (o.width) pik.PikWidth(Twips(*o.width));
+    else if (o.demo) pik.PikWidth(kDemoWidth);
+    pik.PikSQL(query);
+    pik.ShowPik();
+  } catch (const rt::Error& e) {
+    // Whatever went wrong, the terminal is given back before the message.
+    host.Close();
+    throw Failure{rt::ToUtf8(e.Description())};
+  } catch (const std::exception& e) {
+    host.Close();
+    throw Failure{e.what()};
+  }
+  host.Close();
+  if (cut) std::fprintf(stderr, "pik: %s\n", CutNotice(limit).c_str());
+
+  if (pik.EmptyList() == rt::True) return kExitNoRows;
+  if (pik.Cancel() == rt::True) return kExitCancelled;
+
+  // Every column of the chosen row: the control answers up to its last
+  // column and refuses the index after it.
+  std::vector<std::string> row;
+  for (rt::Int16 i = 0;; i = rt::Inc(i)) {
+    try {
+      row.push_back(rt::ToUtf8(pik.SelectedText(i)));
+    } catch (const rt::Error& e) {
+      if (e.Number() != rt::err::kSubscriptOutOfRange) throw Failure{rt::ToUtf8(e.Description())};
+      break;
+    }
+    if (i == kMaxTwips) break;
+  }
+  return Print(row, printed, o.output);
+}
+
+}  // namespace pik_app

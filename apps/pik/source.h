@@ -1,0 +1,39 @@
+// Where the rows come from: the one place that turns the options into an
+// open connection for the control, and into what the command asks of it
+// before any dialog (the query's shape, the cut, the bound parameters).
+// A SQLite file (--db), or tab- or comma-separated rows (--tsv, --csv)
+// loaded into an in-memory SQLite table `input`.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "apps/pik/failure.h"
+#include "apps/pik/options.h"
+#include "apps/pik/read_only.h"
+#include "host/data_access.h"
+
+namespace pik_app {
+
+class Source {
+ public:
+  virtual ~Source() = default;
+  // The connection handed to the control, and the data access that opens
+  // recordsets on it.
+  virtual host::ConnectionRef Connection() const = 0;
+  virtual host::DataAccess& Data() = 0;
+  // Checks the query without running it; raises a Failure.
+  virtual QueryShape Check(const std::string& sql, const std::vector<Param>& params) = 0;
+  // For the recordsets opened from now on: at most `rowLimit` records
+  // (0: all), and the parameters' values.
+  virtual void SetReading(std::int32_t rowLimit, const std::vector<Param>& params) = 0;
+  // Whether the last result read stopped at the row limit with more left.
+  virtual bool LastResultCut() const = 0;
+};
+
+// Raises a Failure when the data cannot be had: the database is not a
+// regular file or cannot be opened, the input cannot be read or parsed.
+// `sampleDb` is the database of --demo.
+std::unique_ptr<Source> OpenSource(const Options& options, const std::string& sampleDb);
+
+}  // namespace pik_app
