@@ -3,39 +3,67 @@
 namespace pik_app {
 
 const char kHelpText[] = R"(Usage:
-  pik --db FILE --sql QUERY [--title TEXT] [--height SIZE] [--width SIZE]
-      [--header TEXT:WIDTH]... [--json]
-  pik --demo [--json]
-  pik --help
+  pik --db FILE --sql QUERY [OPTION]...
+  pik --tsv FILE|- [--sql QUERY] [OPTION]...
+  pik --csv FILE|- [--sql QUERY] [OPTION]...
+  pik --demo [OPTION]...
+  pik --help | --version
 
-Runs QUERY on the SQLite database FILE and shows its rows in a pick dialog
-on the terminal (/dev/tty), so that standard output stays free:
-value=$(pik ...) works. The chosen row is printed on standard output: the
-text of every column, from the first to the last, blanks around each text
-removed, separated by tabs on one line; with --json as a JSON array of
-strings instead.
+Runs QUERY and shows its rows in a pick dialog on the terminal (/dev/tty),
+so that standard input and output stay free: value=$(pik ...) and
+command | pik --tsv - work. The chosen row is printed on standard output.
 
-Options:
-  --db FILE            the SQLite database; opened read-only, never created
-  --sql QUERY          the query whose rows are offered
-  --title TEXT         the dialog's title (default "Select from List")
-  --height SIZE        the dialog's height, kept between 5000 and 8000 twips
-  --width SIZE         the dialog's width, kept between 7000 and 10000 twips
-                       (without --height or --width the size is 5000 twips)
-  --header TEXT:WIDTH  a column: its header and its width, split at the last
-                       colon; the first --header titles column 0, the next
-                       column 1, and so on. A width of 0 hides the column,
-                       whose text is still printed. Columns of the query
-                       beyond the headers are hidden; without any --header
-                       every column is hidden and a message says so.
-  --json               print the row as a JSON array
+Data:
+  --db FILE            a SQLite database, opened read-only; never created,
+                       and only a regular file
+  --tsv FILE, --csv FILE
+                       tab- or comma-separated rows (- for standard input)
+                       loaded into the table "input", every column text;
+                       quotes as in RFC 4180 ("a,b" and "say ""hi""" are one
+                       field each, and may span lines); the first line names
+                       the columns, others are c1, c2, ...
+  --no-header-line     the first line is a row too (columns c1, c2, ...)
+  --sql QUERY          one statement that reads: a SELECT, WITH or VALUES;
+                       with --tsv or --csv the default is select * from input
+  --param NAME=VALUE   binds the text VALUE to :NAME in the query through
+                       SQLite's own binding (repeatable); never pasted into
+                       the query, so quotes in VALUE are only characters
   --demo               pick from the bundled sample database
-  --help               show this text
+
+The dialog:
+  --title TEXT         the dialog's title (default "Select from List")
+  --width SIZE         the dialog's width, kept between 7000 and 10000 twips
+  --height SIZE        the dialog's height, kept between 5000 and 8000 twips
+                       (without either, the control's 5000 twips)
+  --header TEXT:WIDTH  a column: its header and its width, split at the last
+                       colon; the first --header titles the first column,
+                       the next the second, and so on; no more of them than
+                       the query has columns. A width of 0 hides the column, whose text
+                       is still printed; columns beyond the headers are
+                       hidden. Without any --header every column is shown,
+                       titled with its name.
+  --limit N            show at most the first N rows (1 to 32767; default
+                       32767, the most the list holds); when the query has
+                       more, the dialog and standard error say so
+  --strict             no cut: more than 32767 rows end as the list itself
+                       reports it (an overflow message, no rows to pick)
+  --select-1           when the query gives exactly one row, print it without
+                       showing the dialog
 
 Sizes and widths are twips (1440 to the inch), or character cells with the
 suffix c (--width 60c, --header Name:20c). On the terminal a cell is 120
 twips wide and 240 twips high; a dialog larger than the terminal is cut to
 it.
+
+Output (one line):
+  by default the texts of every column, blanks around each removed, separated
+  by tabs; in each text a backslash is written \\, a tab \t, a line feed \n,
+  a carriage return \r and any other control character \xHH (per byte), so
+  that a line is always one row
+  --raw                the texts as they are, separated by tabs
+  --json               a JSON array of strings
+  --print COLS         only these columns, in this order: positions from 1
+                       or names, separated by commas (--print 2,code)
 
 Keys: Up, Down, PgUp, PgDn, Home, End move in the list and letters jump to
 the next row that starts with them; Tab and Shift+Tab go from the list to Ok
@@ -43,8 +71,15 @@ and Cancel; Enter picks (or cancels when Cancel has the focus); Esc cancels;
 Alt+O and Alt+C press the buttons. Mouse: a click selects, a double-click
 picks, the wheel scrolls, [X] closes the dialog (a cancel).
 
-Exit status: 0 a row was chosen, 1 cancelled, 2 a usage or setup error
-(with a one-line message on standard error), 3 the query returned no rows.
+Exit status:
+  0    a row was chosen (and printed)
+  1    cancelled
+  2    a usage error, a database error (SQLite's own message), a query that
+       would write, or no usable terminal; one line on standard error, and
+       no dialog
+  3    the query returned no rows (no dialog)
+  130  interrupted by Ctrl+C (SIGINT); other signals end pik as they would
+       any program (128 + the signal's number)
 )";
 
 }  // namespace pik_app

@@ -44,6 +44,22 @@ TEST(Arguments, ValuesMayLookLikeOptions) {
   EXPECT_EQ(o.title, "");
 }
 
+TEST(Arguments, InputParamsOutputAndTheCut) {
+  Options o = Parsed({"--tsv", "-", "--no-header-line", "--param", "code=A'1", "--param", ":n=", "--raw", "--print",
+                      "2,name", "--limit", "100", "--select-1"});
+  EXPECT_EQ(o.input, InputFormat::kTsv);
+  EXPECT_EQ(o.inputPath, "-");
+  EXPECT_FALSE(o.headerLine);
+  EXPECT_FALSE(o.sql);  // every row of the input
+  EXPECT_EQ(o.params, (std::vector<Param>{{"code", "A'1"}, {"n", ""}}));
+  EXPECT_EQ(o.output, OutputFormat::kRaw);
+  EXPECT_EQ(o.print, (std::vector<std::string>{"2", "name"}));
+  EXPECT_EQ(o.limit, 100);
+  EXPECT_TRUE(o.selectOne);
+  EXPECT_EQ(Parsed({"--csv", "rows.csv", "--sql", "SELECT 1", "--json", "--strict"}).output, OutputFormat::kJson);
+  EXPECT_TRUE(Parsed({"--version"}).version);
+}
+
 struct Refused {
   std::vector<std::string_view> args;
   std::string_view says;
@@ -69,7 +85,21 @@ TEST(Arguments, RefusedWithOneLineSayingWhy) {
       {{"--db", "f", "--sql", "q", "--header", "Name"}, "no :WIDTH"},
       {{"--db", "f", "--sql", "q", "--header", "a:b:wide"}, "not a number"},
       {{"--db", "f", "--sql", "q", "--header", "Name:-15"}, "is negative"},
-      {{"--demo", "--sql", "q"}, "--demo takes no other option"},
+      {{"--demo", "--sql", "q"}, "--demo brings its own data"},
+      {{"--tsv", "-", "--csv", "x"}, "only one of --tsv and --csv"},
+      {{"--tsv", "-", "--db", "f"}, "--db and --tsv exclude each other"},
+      {{"--db", "f", "--sql", "q", "--no-header-line"}, "--no-header-line needs --tsv or --csv"},
+      {{"--db", "f", "--sql", "q", "--param", "noequals"}, "is not NAME=VALUE"},
+      {{"--db", "f", "--sql", "q", "--param", "=v"}, "is not NAME=VALUE"},
+      {{"--db", "f", "--sql", "q", "--param", "a b=v"}, "is not NAME=VALUE"},
+      {{"--db", "f", "--sql", "q", "--param", "a=1", "--param", ":a=2"}, "--param a is given twice"},
+      {{"--db", "f", "--sql", "q", "--raw", "--json"}, "only one of --raw and --json"},
+      {{"--db", "f", "--sql", "q", "--print", "1,,2"}, "has an empty column"},
+      {{"--db", "f", "--sql", "q", "--print", ""}, "has an empty column"},
+      {{"--db", "f", "--sql", "q", "--limit", "0"}, "not a number of rows from 1 to 32767"},
+      {{"--db", "f", "--sql", "q", "--limit", "32768"}, "not a number of rows from 1 to 32767"},
+      {{"--db", "f", "--sql", "q", "--limit", "-1"}, "not a number of rows"},
+      {{"--db", "f", "--sql", "q", "--limit", "10", "--strict"}, "--limit and --strict exclude each other"},
   };
   for (const Refused& c : cases) {
     const std::string message = ErrorOf(c.args);

@@ -13,97 +13,11 @@
 #include <vector>
 
 #include "platform/sqlite/sqlite_data.h"
+#include "tests/terminal/pik_fixture.h"
 #include "tests/terminal/tmux_terminal.h"
 
 namespace pik_term {
 namespace {
-
-// A database of the test's own, made once per test program.
-class Db {
- public:
-  static const std::string& Path() {
-    static Db db;
-    return db.path_;
-  }
-
- private:
-  Db() {
-    char tmpl[] = "/tmp/pikdb.XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    path_ = dir_ + "/test.db";
-    auto c = sqlite::Connection::OpenFile(path_, false);
-    c->Execute(
-        "CREATE TABLE fruit (code TEXT, name TEXT, grp TEXT, price REAL);"
-        "INSERT INTO fruit VALUES ('A1', 'Apple', 'pome', 0.5);"
-        "INSERT INTO fruit VALUES ('B2', '  Banana split  ', NULL, 2.25);"
-        "INSERT INTO fruit VALUES ('C3', 'Cherry', 'stone', 3);"
-        "INSERT INTO fruit VALUES ('C4', 'Clementine', 'citrus', 1.2);"
-        "INSERT INTO fruit VALUES ('D5', 'Date', 'stone', 4);"
-        "CREATE TABLE odd (a TEXT, b TEXT);"
-        "INSERT INTO odd VALUES ('say \"hi\"', 'back\\slash' || char(9) || 'tab');"
-        "INSERT INTO odd VALUES ('Grüße 日本', NULL);"
-        "CREATE TABLE no_rows (a TEXT, b TEXT);"
-        "CREATE TABLE many (n INTEGER, label TEXT);"
-        "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < 199)"
-        " INSERT INTO many SELECT i, printf('row %03d', i) FROM k;");
-  }
-  ~Db() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  std::string dir_, path_;
-};
-
-std::vector<std::string> Pik(std::vector<std::string> args) {
-  args.insert(args.begin(), PIK_BIN);
-  return args;
-}
-
-// The fruit list with four visible columns.
-std::vector<std::string> Fruit(std::vector<std::string> more = {}) {
-  std::vector<std::string> a = {"--db", Db::Path(), "--sql", "SELECT code, name, grp, price FROM fruit ORDER BY code",
-                                "--title", "Pick a fruit", "--header", "Code:600", "--header", "Name:1800",
-                                "--header", "Group:1200", "--header", "Price:800"};
-  a.insert(a.end(), more.begin(), more.end());
-  return Pik(a);
-}
-
-std::vector<std::string> Many() {
-  return Pik({"--db", Db::Path(), "--sql", "SELECT label, n FROM many ORDER BY n", "--title", "Many", "--header",
-              "Label:1200", "--header", "N:600"});
-}
-
-// One record more than the control's 16-bit counters allow.
-constexpr char kOverflowingQuery[] =
-    "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 32769) SELECT i FROM k";
-
-constexpr char kAppleRow[] = "A1\tApple\tpome\t0.5\n";
-
-// Waits until the screen shows `text`; a failure of the test if it never does.
-std::string See(const Terminal& t, std::string_view text, bool styled = false) {
-  bool found = false;
-  std::string screen = t.WaitFor(text, &found, styled);
-  if (!found) ADD_FAILURE() << "never shown: " << text << "\n" << screen;
-  return screen;
-}
-
-// The terminal is as it was before pik: its normal screen with what was
-// there, the cursor shown, no keypad or mouse modes, the same tty modes.
-void ExpectRestored(const Terminal& t, const std::string& leftover) {
-  const std::string screen = See(t, "PIK-AFTER");
-  EXPECT_NE(screen.find("PIK-BEFORE"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find(leftover), std::string::npos) << screen;
-  EXPECT_EQ(t.Format("#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag} #{mouse_any_flag}"),
-            "0 1 0 0 0");
-  EXPECT_EQ(t.SttyBefore(), t.SttyAfter());
-}
-
-// Starts pik and waits until the screen shows `text`.
-void Shown(const Terminal& t, const std::string& text) {
-  bool found = false;
-  std::string screen = t.WaitFor(text, &found);
-  ASSERT_TRUE(found) << "never shown: " << text << "\n" << screen << "\nstderr: " << t.Wait().err;
-}
 
 // ------------------------------------------------------------ the keyboard
 
@@ -274,7 +188,7 @@ TEST(Scrolling, PageUpGoesBackAPage) {
 
 TEST(Results, EmptyResultShowsNoDialog) {
   // No key is ever typed: pik must end on its own.
-  Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT a, b FROM no_rows", "--header", "A:900"}));
+  Terminal t(Pik({"--db", DbPath(), "--sql", "SELECT a, b FROM no_rows", "--header", "A:900"}));
   Result r = t.Wait();
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_EQ(r.out, "");
@@ -283,7 +197,7 @@ TEST(Results, EmptyResultShowsNoDialog) {
 }
 
 TEST(Results, JsonArrayWithEscapesNullAndWideText) {
-  Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT a, b FROM odd ORDER BY rowid", "--header", "A:2400",
+  Terminal t(Pik({"--db", DbPath(), "--sql", "SELECT a, b FROM odd ORDER BY rowid", "--header", "A:2400",
                   "--header", "B:2400", "--json"}));
   std::string screen = See(t, "日本");
   EXPECT_NE(screen.find("Grüße 日本"), std::string::npos) << screen;
@@ -292,7 +206,7 @@ TEST(Results, JsonArrayWithEscapesNullAndWideText) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "[\"say \\\"hi\\\"\",\"back\\\\slash\\ttab\"]\n");
 
-  Terminal t2(Pik({"--db", Db::Path(), "--sql", "SELECT a, b FROM odd ORDER BY rowid", "--header", "A:2400",
+  Terminal t2(Pik({"--db", DbPath(), "--sql", "SELECT a, b FROM odd ORDER BY rowid", "--header", "A:2400",
                    "--header", "B:2400", "--json"}));
   Shown(t2, "日本");
   t2.Keys({"Down", "Enter"});
@@ -302,7 +216,7 @@ TEST(Results, JsonArrayWithEscapesNullAndWideText) {
 TEST(Results, HiddenColumnsAreStillPrinted) {
   // Name has width 0 and the query's third column has no header: neither
   // shows, both are printed.
-  Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT code, name, grp FROM fruit ORDER BY code", "--header",
+  Terminal t(Pik({"--db", DbPath(), "--sql", "SELECT code, name, grp FROM fruit ORDER BY code", "--header",
                   "Code:900", "--header", "Name:0"}));
   std::string screen = See(t, "C4");
   EXPECT_EQ(screen.find("Clementine"), std::string::npos) << screen;
@@ -313,31 +227,11 @@ TEST(Results, HiddenColumnsAreStillPrinted) {
 
 // -------------------------------------------------------- message boxes
 
-TEST(Messages, RejectedQueryIsReportedThenCancelled) {
-  Terminal t(Pik({"--db", Db::Path(), "--sql", "SELEC nonsense", "--header", "Code:900", "--title", "Broken"}));
-  std::string screen = See(t, "Active Connection may not be initialised or");
-  // The prompt is broken at a blank to fit the box.
-  EXPECT_NE(screen.find("wrong."), std::string::npos) << screen;
-  EXPECT_NE(screen.find("[ OK ]"), std::string::npos) << screen;
-  EXPECT_EQ(screen.find("(X)"), std::string::npos) << "style 0 has no critical mark\n" << screen;
-  t.Keys({"Enter"});
-  // A query that cannot be opened ends the cycle as a cancel after its
-  // message: the dialog never comes up.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!t.Ended() && std::chrono::steady_clock::now() < deadline) {
-    EXPECT_EQ(t.Screen().find("Broken"), std::string::npos) << "the dialog was shown";
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  Result r = t.Wait();
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.out, "");
-  ExpectRestored(t, "SQL Query");
-}
-
 TEST(Messages, FailureWhileFillingHasTheCriticalMark) {
-  // More records than the list can count: the filling stops with its
-  // critical message, and the dialog comes up without rows.
-  Terminal t(Pik({"--db", Db::Path(), "--sql", kOverflowingQuery, "--title", "Pick a fruit", "--header", "N:900"}));
+  // More records than the list can count, with --strict: the filling stops
+  // with its critical message, and the dialog comes up without rows.
+  Terminal t(Pik({"--db", DbPath(), "--sql", kOverflowingQuery, "--strict", "--title", "Pick a fruit", "--header",
+                  "N:900"}));
   std::string screen = See(t, "6Overflow");
   EXPECT_NE(screen.find("(X)"), std::string::npos) << screen;
   t.Keys({"Enter"});
@@ -347,13 +241,15 @@ TEST(Messages, FailureWhileFillingHasTheCriticalMark) {
   EXPECT_EQ(t.Wait().status, 1);
 }
 
-TEST(Messages, WithoutHeadersTheControlSaysSoAndEveryColumnIsHidden) {
-  Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT code, name FROM fruit ORDER BY code"}));
-  std::string screen = See(t, "Atleast one Column Header must be initialised");
-  Cell ok = Find(screen, "[ OK ]");
-  t.Click(ok.x + 2, ok.y);
-  screen = See(t, "Select from List");
-  EXPECT_EQ(screen.find("Apple"), std::string::npos) << screen;
+TEST(Defaults, WithoutHeadersEveryFieldIsAColumnTitledWithItsName) {
+  Terminal t(Pik({"--db", DbPath(), "--sql", "SELECT code, name AS \"Full name\" FROM fruit ORDER BY code"}));
+  std::string screen = See(t, "Clementine");
+  EXPECT_EQ(screen.find("Atleast one Column Header"), std::string::npos) << screen;
+  const Cell code = Find(screen, "code"), name = Find(screen, "Full name");
+  ASSERT_GE(code.y, 0) << screen;
+  EXPECT_EQ(name.y, code.y) << screen;
+  EXPECT_EQ(Find(screen, "A1").x, code.x) << screen;
+  EXPECT_EQ(Find(screen, "Apple").x, name.x) << screen;
   t.Keys({"Down", "Enter"});
   EXPECT_EQ(t.Wait().out, "B2\tBanana split\n");
 }
@@ -361,7 +257,7 @@ TEST(Messages, WithoutHeadersTheControlSaysSoAndEveryColumnIsHidden) {
 // ------------------------------------------------------------- the screen
 
 TEST(Screen, HeaderWiderThanTheTerminalIsCutAndTheButtonsStayInView) {
-  Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT name, code FROM fruit ORDER BY code", "--header",
+  Terminal t(Pik({"--db", DbPath(), "--sql", "SELECT name, code FROM fruit ORDER BY code", "--header",
                   "Name:20000", "--header", "Code:900", "--width", "10000", "--height", "8000"}));
   std::string screen = See(t, "Clementine");
   // 10000 x 8000 twips is 83 x 33 cells, cut to the 80 x 24 terminal.
@@ -503,7 +399,7 @@ TEST_P(SetupError, ExitsWithTwoAndOneLine) {
   const ErrorCase& c = GetParam();
   std::vector<std::string> args = c.args;
   for (std::string& a : args)
-    if (a == "DB") a = Db::Path();
+    if (a == "DB") a = DbPath();
   Result r = RunDetached(Pik(args));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
@@ -524,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"WidthTooLarge", {"--db", "DB", "--sql", "x", "--width", "40000"}, "too large"},
                       ErrorCase{"HeaderWithoutWidth", {"--db", "DB", "--sql", "x", "--header", "Name"}, "no :WIDTH"},
                       ErrorCase{"HeaderBadWidth", {"--db", "DB", "--sql", "x", "--header", "a:b:wide"}, "not a number"},
-                      ErrorCase{"DemoWithQuery", {"--demo", "--sql", "x"}, "--demo takes no other option"},
+                      ErrorCase{"DemoWithQuery", {"--demo", "--sql", "x"}, "--demo brings its own data"},
                       // Run without a controlling terminal, pik has no screen.
                       ErrorCase{"NoTerminal", {"--db", "DB", "--sql", "SELECT 1", "--header", "A:900"}, "/dev/tty"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -540,7 +436,7 @@ TEST(SetupError, UnknownTerminalType) {
 }
 
 TEST(SetupError, MissingDatabaseIsNeverCreated) {
-  const std::string path = std::filesystem::path(Db::Path()).parent_path() / "absent.db";
+  const std::string path = std::filesystem::path(DbPath()).parent_path() / "absent.db";
   Result r = RunDetached(Pik({"--db", path, "--sql", "SELECT 1"}));
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("cannot open the database"), std::string::npos) << r.err;
@@ -550,7 +446,7 @@ TEST(SetupError, MissingDatabaseIsNeverCreated) {
 TEST(Options, HeaderSplitsAtTheLastColonAndSizesAreClamped) {
   // "Time: start:1800" is the header "Time: start", 1800 twips wide; a
   // width of 100 is raised to 7000 twips, 58 cells.
-  Terminal t(Pik({"--db", Db::Path(), "--sql", "SELECT code FROM fruit ORDER BY code", "--header",
+  Terminal t(Pik({"--db", DbPath(), "--sql", "SELECT code FROM fruit ORDER BY code", "--header",
                   "Time: start:1800", "--width", "100", "--height", "100", "--title", "T"}));
   std::string screen = See(t, "Time: start");
   const Cell corner = Find(screen, "┌"), close = Find(screen, "[X]");
@@ -562,8 +458,11 @@ TEST(Options, HeaderSplitsAtTheLastColonAndSizesAreClamped) {
 TEST(Options, HelpDocumentsEveryOptionAndStatus) {
   Result r = RunDetached(Pik({"--help"}));
   EXPECT_EQ(r.status, 0);
-  for (const char* word : {"--db", "--sql", "--title", "--height", "--width", "--header", "--json", "--demo",
-                           "--help", "0 a row was chosen", "1 cancelled", "2 a usage", "3 the query returned"})
+  for (const char* word : {"--db", "--tsv", "--csv", "--no-header-line", "--sql", "--param", "--title", "--height",
+                           "--width", "--header", "--limit", "--strict", "--select-1", "--raw", "--json", "--print",
+                           "--demo", "--help", "--version", "0    a row was chosen", "1    cancelled",
+                           "2    a usage error, a database error", "3    the query returned no rows",
+                           "130  interrupted"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 
