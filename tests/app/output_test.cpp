@@ -1,42 +1,11 @@
 // The printed row: the escaped default, raw texts, JSON.
 #include <gtest/gtest.h>
 
-#include <optional>
-
 #include "apps/pik/output.h"
+#include "tests/common/escaped_reader.h"
 
 namespace pik_app {
 namespace {
-
-// A reader of the escaped form, as a script would write one: the fields of
-// a line, or nullopt for what the escaping never writes.
-std::optional<std::vector<std::string>> ReadEscaped(const std::string& line) {
-  if (line.empty() || line.back() != '\n') return std::nullopt;
-  std::vector<std::string> fields(1);
-  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-    const char c = line[i];
-    if (c == '\t') {
-      fields.emplace_back();
-    } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      return std::nullopt;  // a control character escaped nothing
-    } else if (c != '\\') {
-      fields.back() += c;
-    } else if (i + 2 < line.size()) {
-      const char e = line[++i];
-      if (e == '\\') fields.back() += '\\';
-      else if (e == 't') fields.back() += '\t';
-      else if (e == 'n') fields.back() += '\n';
-      else if (e == 'r') fields.back() += '\r';
-      else if (e == 'x' && i + 3 < line.size()) {
-        fields.back() += static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16));
-        i += 2;
-      } else return std::nullopt;
-    } else {
-      return std::nullopt;
-    }
-  }
-  return fields;
-}
 
 TEST(Output, EscapesWhatWouldBreakTheLineOrReachTheTerminal) {
   const struct {
@@ -65,7 +34,7 @@ TEST(Output, EscapedLinesReadBackExactly) {
   for (const auto& row : rows) {
     const std::string line = RowLine(row, OutputFormat::kEscaped);
     EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
-    EXPECT_EQ(ReadEscaped(line), row) << line;
+    EXPECT_EQ(pik_test::ReadEscapedLine(line), row) << line;
   }
 }
 

@@ -1,0 +1,182 @@
+// pik's data in a real terminal: rows from a pipe or a file (--tsv, --csv)
+// while the dialog reads the keys from the terminal, bound parameters, the
+// cut at 32,767 rows, and what is printed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "tests/common/escaped_reader.h"
+#include "tests/terminal/pik_fixture.h"
+
+namespace pik_term {
+namespace {
+
+// ------------------------------------------------------ rows from a pipe
+
+TEST(Input, TsvFromAPipeWithQuotesTabsAndLineEndsInFields) {
+  Terminal t(PikInShell(
+      "printf 'name\\tnote\\nplain\\tsimple\\n\"tab\\there\"\\t\"two\\nlines\"\\n\"say \"\"hi\"\"\"\\n' |"
+      " \"$0\" --tsv - --title Input"));
+  const std::string screen = See(t, "plain");
+  EXPECT_NE(screen.find("name"), std::string::npos) << screen;  // the header line titles the columns
+  t.Keys({"Down", "Enter"});
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "tab\\there\ttwo\\nlines\n");
+}
+
+TEST(Input, CsvFromAPipeWithAQueryOnTheTable) {
+  Terminal t(PikInShell(
+      "printf 'n,city\\r\\n3,Oslo\\r\\n1,\"Rome, Italy\"\\r\\n2,Bern\\r\\n' |"
+      " \"$0\" --csv - --sql 'select city, n from input order by cast(n as integer)'"));
+  See(t, "Oslo");
+  t.Keys({"Enter"});
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Rome, Italy\t1\n");
+}
+
+TEST(Input, RaggedRowsWithoutAHeaderLine) {
+  // Columns c1..c3 from the longest row; a missing field is null.
+  Terminal t(PikInShell(
+      "printf 'a\\nb,x,y\\nc,z\\n' | \"$0\" --csv - --no-header-line"
+      " --sql 'select c1, c2, c3 is null from input where c1 = :k' --param k=c --select-1"));
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "c\tz\t1\n");
+}
+
+TEST(Input, EmptyInputHasNoRows) {
+  for (const char* format : {"--tsv", "--csv"}) {
+    Terminal t(PikInShell(std::string("printf '' | \"$0\" ") + format + " -"));
+    EXPECT_TRUE(EndedWithoutDialog(t));
+    EXPECT_EQ(t.Wait().status, 3) << format;
+  }
+}
+
+TEST(Input, CsvFromAFile) {
+  const std::string file = DbDir() + "/towns.csv";
+  std::ofstream(file) << "name,zip\nBern,3000\nBasel,4000\n";
+  Terminal t(Pik({"--csv", file, "--title", "Towns"}));
+  See(t, "Basel");
+  t.Keys({"Down", "Enter"});
+  EXPECT_EQ(t.Wait().out, "Basel\t4000\n");
+}
+
+// ----------------------------------------------------- bound parameters
+
+TEST(Params, ValuesAreBoundNeverPasted) {
+  const std::string query = "SELECT code, name FROM fruit WHERE name = :name OR code = :code";
+  struct Case {
+    std::vector<std::string> params;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"name=Apple", "code=none"}, 0, "A1\tApple\n"},
+      // A value that would open the query if it were pasted into it.
+      {{"name=x' OR '1'='1", "code=x\" OR \"1\"=\"1"}, 3, ""},
+      {{"name=Apple'; DROP TABLE fruit; --", ":code=D5"}, 0, "D5\tDate\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--db", DbPath(), "--sql", query, "--select-1"};
+    for (const std::string& p : c.params) args.insert(args.end(), {"--param", p});
+    Terminal t(Pik(args));
+    EXPECT_TRUE(EndedWithoutDialog(t));
+    Result r = t.Wait();
+    EXPECT_EQ(r.status, c.status) << c.params[0] << r.err;
+    EXPECT_EQ(r.out, c.out) << c.params[0];
+  }
+  Terminal t(Pik({"--db", DbPath(), "--sql", "SELECT count(*) FROM fruit", "--select-1"}));
+  EXPECT_EQ(t.Wait().out, "5\n");
+}
+
+// ---------------------------------------------------------------- the cut
+
+constexpr char kMillion[] =
+    "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 1000000) SELECT i FROM k";
+
+TEST(Cut, BeyondTheListTheFirstRowsAreShownAndStandardErrorSaysSo) {
+  Terminal t(Pik({"--db", DbPath(), "--sql", kMillion, "--header", "N:900"}));
+  See(t, "[X]");
+  t.Keys({"End"});
+  See(t, "32767");
+  t.Keys({"Enter"});
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "32767\n");
+  EXPECT_EQ(r.err,
+            "pik: the query gives more than 32767 rows; the list shows the first 32767. Narrow the query "
+            "(WHERE, LIMIT) or choose the cut with --limit N.\n");
+}
+
+TEST(Cut, LimitChoosesTheCutAndAResultWithinItSaysNothing) {
+  {
+    Terminal t(Pik({"--db", DbPath(), "--sql", kMillion, "--header", "N:900", "--limit", "10"}));
+    See(t, "[X]");
+    t.Keys({"End", "Enter"});
+    Result r = t.Wait();
+    EXPECT_EQ(r.out, "10\n");
+    EXPECT_NE(r.err.find("more than 10 rows; the list shows the first 10."), std::string::npos) << r.err;
+  }
+  {
+    Terminal t(Pik({"--db", DbPath(), "--sql", "SELECT i FROM (" + std::string(kMillion) + ") WHERE i <= 32767",
+                    "--header", "N:900"}));
+    See(t, "[X]");
+    t.Keys({"End", "Enter"});
+    Result r = t.Wait();
+    EXPECT_EQ(r.out, "32767\n");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+// ----------------------------------------------------------------- output
+
+TEST(Output, EscapedRowReadsBackExactly) {
+  Terminal t(Pik({"--db", DbPath(), "--sql",
+                  "SELECT 'a' || char(9) || 'b', 'line' || char(10) || 'two' || char(13), char(27) || '[31mred', "
+                  "'back\\slash \\t', char(1) || char(127) || char(155)",
+                  "--header", "A:900"}));
+  See(t, "[X]");
+  t.Keys({"Enter"});
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> row = {"a\tb", "line\ntwo\r", "\x1b[31mred", "back\\slash \\t", "\x01\x7f\xC2\x9B"};
+  EXPECT_EQ(pik_test::ReadEscapedLine(r.out), row) << r.out;
+}
+
+TEST(Output, RawPrintAndSelectOne) {
+  const std::string query = "SELECT code, name, 'x' || char(9) || 'y' AS odd FROM fruit WHERE code = 'A1'";
+  const struct {
+    std::vector<std::string> more;
+    std::string out;
+  } cases[] = {
+      {{"--raw"}, "A1\tApple\tx\ty\n"},
+      {{"--print", "odd,1"}, "x\\ty\tA1\n"},
+      {{"--print", "NAME", "--json"}, "[\"Apple\"]\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"--db", DbPath(), "--sql", query, "--select-1"};
+    args.insert(args.end(), c.more.begin(), c.more.end());
+    Terminal t(Pik(args));
+    EXPECT_TRUE(EndedWithoutDialog(t)) << c.more[0];
+    Result r = t.Wait();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out) << c.more[0];
+  }
+}
+
+TEST(Output, SelectOneShowsTheDialogForMoreRows) {
+  Terminal t(Fruit({"--select-1", "--print", "2"}));
+  See(t, "Clementine");
+  t.Keys({"Down", "Enter"});
+  EXPECT_EQ(t.Wait().out, "Banana split\n");
+}
+
+TEST(Output, Version) {
+  Result r = RunDetached(Pik({"--version"}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, std::string("pik ") + PIK_VERSION + "\n");
+}
+
+}  // namespace
+}  // namespace pik_term
