@@ -17,8 +17,11 @@
 #include <cstdio>
 #include <cwchar>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/win32/owners.h"
 
 namespace {
 
@@ -31,23 +34,15 @@ void Check(HRESULT hr, const char* what) {
   if (FAILED(hr)) throw Fail{what, hr};
 }
 
-template <class T>
-struct Com {
-  T* p = nullptr;
-  ~Com() {
-    if (p) p->Release();
-  }
-  T** operator&() { return &p; }
-  T* operator->() const { return p; }
-  operator T*() const { return p; }
-};
+using win32::Bstr;
+using win32::ComPtr;
 
 struct Entry {
   std::wstring name;
   bool nonextensible = false;
-  ITypeInfo* src = nullptr;       // as widl wrote it (the interface side of a dual)
-  ICreateTypeInfo2* dst = nullptr;
-  ITypeInfo* dstInfo = nullptr;
+  ComPtr<ITypeInfo> src;  // as widl wrote it (the interface side of a dual)
+  ComPtr<ICreateTypeInfo2> dst;
+  ComPtr<ITypeInfo> dstInfo;
 };
 
 class Arranger {
@@ -66,16 +61,13 @@ class Arranger {
 
  private:
   void CopyLibrary() {
-    TLIBATTR* la;
-    Check(src_->GetLibAttr(&la), "GetLibAttr");
-    TLIBATTR attr = *la;
-    src_->ReleaseTLibAttr(la);
-    BSTR name = nullptr, doc = nullptr;
-    Check(src_->GetDocumentation(-1, &name, &doc, nullptr, nullptr), "library documentation");
-    Check(dst_->SetName(name), "SetName");
-    if (doc) Check(dst_->SetDocString(doc), "SetDocString");
-    SysFreeString(name);
-    SysFreeString(doc);
+    win32::LibAttr la;
+    Check(src_->GetLibAttr(la.Out(src_)), "GetLibAttr");
+    const TLIBATTR attr = *la;
+    Bstr name, doc;
+    Check(src_->GetDocumentation(-1, name.Out(), doc.Out(), nullptr, nullptr), "library documentation");
+    Check(dst_->SetName(name.Get()), "SetName");
+    if (doc) Check(dst_->SetDocString(doc.Get()), "SetDocString");
     Check(dst_->SetGuid(attr.guid), "SetGuid");
     Check(dst_->SetVersion(attr.wMajorVerNum, attr.wMinorVerNum), "SetVersion");
     Check(dst_->SetLcid(attr.lcid), "SetLcid");
@@ -85,66 +77,63 @@ class Arranger {
   void Create(Entry& e) {
     UINT count = src_->GetTypeInfoCount();
     for (UINT i = 0; i < count && !e.src; ++i) {
-      BSTR name = nullptr;
-      Check(src_->GetDocumentation(i, &name, nullptr, nullptr, nullptr), "type name");
-      if (e.name == name) {
-        ITypeInfo* ti;
-        Check(src_->GetTypeInfo(i, &ti), "GetTypeInfo");
+      Bstr name;
+      Check(src_->GetDocumentation(i, name.Out(), nullptr, nullptr, nullptr), "type name");
+      if (e.name == name.View()) {
+        ComPtr<ITypeInfo> ti;
+        Check(src_->GetTypeInfo(i, ti.Out()), "GetTypeInfo");
         e.src = Interfaceside(ti);
       }
-      SysFreeString(name);
     }
     if (!e.src) throw Fail{"type not found in the input", TYPE_E_ELEMENTNOTFOUND};
-    TYPEATTR* ta;
-    Check(e.src->GetTypeAttr(&ta), "GetTypeAttr");
-    TYPEKIND kind = ta->typekind;
-    e.src->ReleaseTypeAttr(ta);
-    ICreateTypeInfo* cti;
-    Check(dst_->CreateTypeInfo(const_cast<LPOLESTR>(e.name.c_str()), kind, &cti), "CreateTypeInfo");
-    Check(cti->QueryInterface(IID_ICreateTypeInfo2, reinterpret_cast<void**>(&e.dst)), "ICreateTypeInfo2");
-    cti->Release();
-    Check(e.dst->QueryInterface(IID_ITypeInfo, reinterpret_cast<void**>(&e.dstInfo)), "ITypeInfo");
-    byGuid_[Guid(e.src)] = &e;
+    win32::TypeAttr ta;
+    Check(e.src->GetTypeAttr(ta.Out(e.src.Get())), "GetTypeAttr");
+    const TYPEKIND kind = ta->typekind;
+    ComPtr<ICreateTypeInfo> cti;
+    Check(dst_->CreateTypeInfo(const_cast<LPOLESTR>(e.name.c_str()), kind, cti.Out()), "CreateTypeInfo");
+    Check(cti.As(IID_ICreateTypeInfo2, e.dst), "ICreateTypeInfo2");
+    Check(e.dst.As(IID_ITypeInfo, e.dstInfo), "ITypeInfo");
+    byGuid_[Guid(e.src.Get())] = &e;
   }
 
   // The interface side of a dual interface carries the vtable functions,
   // from which the creation interfaces derive the dispatch side.
-  static ITypeInfo* Interfaceside(ITypeInfo* ti) {
-    TYPEATTR* ta;
-    Check(ti->GetTypeAttr(&ta), "GetTypeAttr");
-    bool dual = ta->typekind == TKIND_DISPATCH && (ta->wTypeFlags & TYPEFLAG_FDUAL);
-    ti->ReleaseTypeAttr(ta);
+  static ComPtr<ITypeInfo> Interfaceside(const ComPtr<ITypeInfo>& ti) {
+    bool dual;
+    {
+      win32::TypeAttr ta;
+      Check(ti->GetTypeAttr(ta.Out(ti.Get())), "GetTypeAttr");
+      dual = ta->typekind == TKIND_DISPATCH && (ta->wTypeFlags & TYPEFLAG_FDUAL);
+    }
     if (!dual) return ti;
     HREFTYPE href;
-    ITypeInfo* itf;
+    ComPtr<ITypeInfo> itf;
     Check(ti->GetRefTypeOfImplType(-1, &href), "dual interface side");
-    Check(ti->GetRefTypeInfo(href, &itf), "dual interface side");
-    ti->Release();
+    Check(ti->GetRefTypeInfo(href, itf.Out()), "dual interface side");
     return itf;
   }
 
   static std::wstring Guid(ITypeInfo* ti) {
-    TYPEATTR* ta;
-    Check(ti->GetTypeAttr(&ta), "GetTypeAttr");
+    win32::TypeAttr ta;
+    Check(ti->GetTypeAttr(ta.Out(ti)), "GetTypeAttr");
     wchar_t buf[64];
     StringFromGUID2(ta->guid, buf, 64);
-    ti->ReleaseTypeAttr(ta);
     return buf;
   }
 
   // A reference of the input, as a reference of the output: types of this
   // library map to their new descriptions, outside types stay outside.
   HREFTYPE MapRef(Entry& e, ITypeInfo* from, HREFTYPE href) {
-    Com<ITypeInfo> ref;
-    Check(from->GetRefTypeInfo(href, &ref), "GetRefTypeInfo");
-    Com<ITypeLib> lib;
+    ComPtr<ITypeInfo> ref;
+    Check(from->GetRefTypeInfo(href, ref.Out()), "GetRefTypeInfo");
+    ComPtr<ITypeLib> lib;
     UINT index;
-    Check(ref->GetContainingTypeLib(&lib, &index), "GetContainingTypeLib");
-    ITypeInfo* target = ref;
-    if (lib.p == src_) {
-      auto it = byGuid_.find(Guid(ref));
+    Check(ref->GetContainingTypeLib(lib.Out(), &index), "GetContainingTypeLib");
+    ITypeInfo* target = ref.Get();
+    if (lib.Get() == src_) {
+      auto it = byGuid_.find(Guid(ref.Get()));
       if (it == byGuid_.end()) throw Fail{"reference to an unknown type", E_FAIL};
-      target = it->second->dstInfo;
+      target = it->second->dstInfo.Get();
     }
     HREFTYPE out;
     Check(e.dst->AddRefTypeInfo(target, &out), "AddRefTypeInfo");
@@ -152,11 +141,10 @@ class Arranger {
   }
 
   void MapDesc(Entry& e, ITypeInfo* from, const TYPEDESC& in, TYPEDESC& out,
-               std::vector<TYPEDESC*>& keep) {
+               std::vector<std::unique_ptr<TYPEDESC>>& keep) {
     out.vt = in.vt;
     if (in.vt == VT_PTR || in.vt == VT_SAFEARRAY) {
-      TYPEDESC* inner = new TYPEDESC{};
-      keep.push_back(inner);
+      TYPEDESC* inner = keep.emplace_back(std::make_unique<TYPEDESC>()).get();
       MapDesc(e, from, *in.lptdesc, *inner, keep);
       out.lptdesc = inner;
     } else if (in.vt == VT_USERDEFINED) {
@@ -167,25 +155,23 @@ class Arranger {
   }
 
   void Fill(Entry& e) {
-    TYPEATTR* ta;
-    Check(e.src->GetTypeAttr(&ta), "GetTypeAttr");
-    TYPEATTR attr = *ta;
-    e.src->ReleaseTypeAttr(ta);
+    win32::TypeAttr ta;
+    Check(e.src->GetTypeAttr(ta.Out(e.src.Get())), "GetTypeAttr");
+    const TYPEATTR attr = *ta;
 
     Check(e.dst->SetGuid(attr.guid), "SetGuid");
     // Every published type carries version 1.0.
     Check(e.dst->SetVersion(1, 0), "SetVersion");
     UINT flags = attr.wTypeFlags;
     if (e.nonextensible) flags |= TYPEFLAG_FNONEXTENSIBLE;
-    BSTR doc = nullptr;
-    Check(e.src->GetDocumentation(MEMBERID_NIL, nullptr, &doc, nullptr, nullptr), "documentation");
-    if (doc) Check(e.dst->SetDocString(doc), "SetDocString");
-    SysFreeString(doc);
+    Bstr doc;
+    Check(e.src->GetDocumentation(MEMBERID_NIL, nullptr, doc.Out(), nullptr, nullptr), "documentation");
+    if (doc) Check(e.dst->SetDocString(doc.Get()), "SetDocString");
 
     for (UINT i = 0; i < attr.cImplTypes; ++i) {
       HREFTYPE href;
       Check(e.src->GetRefTypeOfImplType(i, &href), "GetRefTypeOfImplType");
-      Check(e.dst->AddImplType(i, MapRef(e, e.src, href)), "AddImplType");
+      Check(e.dst->AddImplType(i, MapRef(e, e.src.Get(), href)), "AddImplType");
       INT implFlags = 0;
       Check(e.src->GetImplTypeFlags(i, &implFlags), "GetImplTypeFlags");
       if (implFlags) Check(e.dst->SetImplTypeFlags(i, implFlags), "SetImplTypeFlags");
@@ -197,26 +183,33 @@ class Arranger {
   }
 
   void CopyFunction(Entry& e, UINT i) {
-    FUNCDESC* fd;
-    Check(e.src->GetFuncDesc(i, &fd), "GetFuncDesc");
+    win32::FuncDesc fd;
+    Check(e.src->GetFuncDesc(i, fd.Out(e.src.Get())), "GetFuncDesc");
     FUNCDESC f = *fd;
-    std::vector<TYPEDESC*> keep;
+    std::vector<std::unique_ptr<TYPEDESC>> keep;
     std::vector<ELEMDESC> params(fd->cParams);
     for (SHORT p = 0; p < fd->cParams; ++p) {
       params[p] = fd->lprgelemdescParam[p];
-      MapDesc(e, e.src, fd->lprgelemdescParam[p].tdesc, params[p].tdesc, keep);
+      MapDesc(e, e.src.Get(), fd->lprgelemdescParam[p].tdesc, params[p].tdesc, keep);
     }
     f.lprgelemdescParam = params.empty() ? nullptr : params.data();
-    MapDesc(e, e.src, fd->elemdescFunc.tdesc, f.elemdescFunc.tdesc, keep);
+    MapDesc(e, e.src.Get(), fd->elemdescFunc.tdesc, f.elemdescFunc.tdesc, keep);
     f.lprgscode = nullptr;
     f.cScodes = 0;
     Check(e.dst->AddFuncDesc(i, &f), "AddFuncDesc");
 
     // Names: the function's own, and for methods the names of the arguments
     // before the result; property arguments and results stay unnamed.
-    BSTR names[32] = {};
+    constexpr UINT kMaxNames = 32;
+    BSTR given[kMaxNames] = {};
     UINT got = 0;
-    Check(e.src->GetNames(fd->memid, names, 32, &got), "GetNames");
+    Check(e.src->GetNames(fd->memid, given, kMaxNames, &got), "GetNames");
+    std::vector<Bstr> owned;
+    std::vector<BSTR> names;
+    for (UINT n = 0; n < got; ++n) {
+      owned.push_back(Bstr::Adopt(given[n]));
+      names.push_back(owned.back().Get());
+    }
     UINT want = 1;
     if (fd->invkind == INVOKE_FUNC) {
       want = 1 + fd->cParams;
@@ -225,10 +218,7 @@ class Arranger {
         --want;
     }
     if (got < want) throw Fail{"argument names missing", E_FAIL};
-    Check(e.dst->SetFuncAndParamNames(i, names, want), "SetFuncAndParamNames");
-    for (UINT n = 0; n < got; ++n) SysFreeString(names[n]);
-    for (TYPEDESC* t : keep) delete t;
-    e.src->ReleaseFuncDesc(fd);
+    Check(e.dst->SetFuncAndParamNames(i, names.data(), want), "SetFuncAndParamNames");
   }
 
   ITypeLib* src_;
@@ -258,28 +248,26 @@ int wmain(int argc, wchar_t** argv) {
   }
   int rc = 0;
   try {
-    Com<ITypeLib> src;
-    Check(LoadTypeLibEx(argv[1], REGKIND_NONE, &src), "LoadTypeLibEx");
-    TLIBATTR* la;
-    Check(src->GetLibAttr(&la), "GetLibAttr");
-    const SYSKIND system = la->syskind;
-    src->ReleaseTLibAttr(la);
+    ComPtr<ITypeLib> src;
+    Check(LoadTypeLibEx(argv[1], REGKIND_NONE, src.Out()), "LoadTypeLibEx");
+    SYSKIND system;
+    {
+      win32::LibAttr la;
+      Check(src->GetLibAttr(la.Out(src.Get())), "GetLibAttr");
+      system = la->syskind;
+    }
     const SYSKIND own = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
     if (system != own) throw Fail{"the input describes another bitness than this program's", E_INVALIDARG};
     DeleteFileW(argv[2]);
-    Com<ICreateTypeLib2> dst;
-    Check(CreateTypeLib2(system, argv[2], &dst), "CreateTypeLib2");
-    Arranger(src, dst).Run(entries);
+    ComPtr<ICreateTypeLib2> dst;
+    Check(CreateTypeLib2(system, argv[2], dst.Out()), "CreateTypeLib2");
+    Arranger(src.Get(), dst.Get()).Run(entries);
   } catch (const Fail& f) {
     std::fprintf(stderr, "typelib_arrange: %s failed (0x%08lX)\n", f.what.c_str(),
                  static_cast<unsigned long>(f.hr));
     rc = 1;
   }
-  for (Entry& e : entries) {
-    if (e.dstInfo) e.dstInfo->Release();
-    if (e.dst) e.dst->Release();
-    if (e.src) e.src->Release();
-  }
+  entries.clear();  // every interface let go before the library is shut
   CoUninitialize();
   return rc;
 }

@@ -1,6 +1,7 @@
 // Owners of the Windows resources that the library and its Windows binding
 // hold: interface pointers, BSTRs, VARIANTs, EXCEPINFOs, registry keys,
-// windows, GDI objects, device contexts, icons, global and local memory.
+// windows, GDI objects, device contexts, icons, global and local memory,
+// and the descriptions that type information lends out.
 // Each owner frees what it holds exactly once, on every path out, so no
 // code calls Release, SysFreeString or a Close function by hand.
 //
@@ -298,5 +299,41 @@ class ExcepInfo {
   }
   EXCEPINFO e_;
 };
+
+// --------------------------------------------------------- type information
+
+// A description that a type library or type information lends out until it
+// is given back with its own release function: fill it through Out(from).
+template <class From, class Desc, void (STDMETHODCALLTYPE From::*Give)(Desc*)>
+class Lent {
+ public:
+  Lent() = default;
+  ~Lent() { Reset(); }
+  Lent(const Lent&) = delete;
+  Lent& operator=(const Lent&) = delete;
+
+  Desc** Out(From* from) {
+    Reset();
+    from_ = from;
+    return &d_;
+  }
+  const Desc* operator->() const { return d_; }
+  const Desc& operator*() const { return *d_; }
+  explicit operator bool() const { return d_ != nullptr; }
+
+ private:
+  void Reset() {
+    if (d_ && from_) (from_.Get()->*Give)(d_);
+    d_ = nullptr;
+    from_.Reset();
+  }
+  ComPtr<From> from_;
+  Desc* d_ = nullptr;
+};
+
+using TypeAttr = Lent<ITypeInfo, TYPEATTR, &ITypeInfo::ReleaseTypeAttr>;
+using FuncDesc = Lent<ITypeInfo, FUNCDESC, &ITypeInfo::ReleaseFuncDesc>;
+using VarDesc = Lent<ITypeInfo, VARDESC, &ITypeInfo::ReleaseVarDesc>;
+using LibAttr = Lent<ITypeLib, TLIBATTR, &ITypeLib::ReleaseTLibAttr>;
 
 }  // namespace win32
