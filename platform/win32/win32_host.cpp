@@ -109,6 +109,59 @@ Icon MakeIcon(int size) {
   return Icon(CreateIconIndirect(&ii));
 }
 
+// The host application's name, for the title of message boxes: the file
+// description of its program's version block (what the maker calls it),
+// else the program's file name without its folder and extension.
+std::wstring ReadApplicationName() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return L"PIK";
+    if (n < path.size()) {
+      path.resize(n);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  DWORD ignored = 0;
+  if (DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored)) {
+    std::vector<BYTE> block(size);
+    struct Translation {
+      WORD language, codePage;
+    };
+    Translation* t = nullptr;
+    UINT tlen = 0;
+    if (GetFileVersionInfoW(path.c_str(), 0, size, block.data()) &&
+        VerQueryValueW(block.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&t), &tlen) &&
+        tlen >= sizeof(Translation)) {
+      wchar_t key[64];
+      swprintf(key, 64, L"\\StringFileInfo\\%04x%04x\\FileDescription", t->language, t->codePage);
+      wchar_t* text = nullptr;
+      UINT len = 0;
+      if (VerQueryValueW(block.data(), key, reinterpret_cast<void**>(&text), &len) && text && len > 1) {
+        std::wstring name(text, wcsnlen(text, len));
+        if (!name.empty()) return name;
+      }
+    }
+  }
+  size_t slash = path.find_last_of(L"\\/");
+  std::wstring file = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  size_t dot = file.rfind(L'.');
+  if (dot != std::wstring::npos && dot > 0) file.resize(dot);
+  return file;
+}
+
+// The first visible, enabled window of the thread but `skip`.
+struct WindowSearch {
+  HWND skip, found;
+};
+BOOL CALLBACK FindUsable(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<WindowSearch*>(lp);
+  if (h == s->skip || !IsWindowVisible(h) || !IsWindowEnabled(h)) return TRUE;
+  s->found = h;
+  return FALSE;
+}
+
 // Disables each visible, enabled window of the thread but the modal one.
 BOOL CALLBACK DisableOther(HWND h, LPARAM lp) {
   auto* w = reinterpret_cast<std::pair<HWND, std::vector<HWND>*>*>(lp);
@@ -127,6 +180,11 @@ int g_liveHosts = 0;
 
 // The screen's pixels per inch, read once: the process is not aware of
 // changes to it at run time.
+const std::wstring& ApplicationName() {
+  static const std::wstring name = ReadApplicationName();
+  return name;
+}
+
 float TwipsPerPixelX() {
   static const float tpp = 1440.0f / static_cast<float>(Dpi(LOGPIXELSX));
   return tpp;
@@ -218,6 +276,17 @@ class OwnerDataList : public host::ListView {
   void SetHeight(float v) override { geometry_.SetHeight(v); }
 
   HWND Hwnd() const { return hwnd_; }
+
+  // The first row selected and focused unless a row is, so that Enter
+  // right away picks it, as the user sees it marked.
+  void SelectFirstRow() {
+    if (rows_.RowCount() == 0) return;
+    if (SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) >= 0) return;
+    LVITEMW item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(hwnd_, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
+  }
 
   // Tells the control how many rows there are, once, after a fill.
   void Sync(bool force) {
@@ -566,8 +635,18 @@ Host::~Host() {
 }
 
 void Host::MsgBox(const rt::Text& prompt, rt::Int16 style) {
-  // No title of ours: the system's default caption stands.
-  MessageBoxW(nullptr, Wide(prompt).c_str(), nullptr, static_cast<UINT>(style));
+  // Owned by the window the user works in, which it disables while it is up.
+  MessageBoxW(MessageOwner(), Wide(prompt).c_str(), ApplicationName().c_str(), static_cast<UINT>(style));
+}
+
+HWND Host::MessageOwner() const {
+  // The dialog while it is up, otherwise the application's active window;
+  // an application that is not in front has none, so then its first
+  // visible, enabled top-level window of this thread.
+  if (HWND active = GetActiveWindow()) return active;
+  WindowSearch search{owner_.Get(), nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), FindUsable, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 host::Form& Host::SharedForm(std::string_view key, const std::function<std::unique_ptr<host::Form>()>& make) {
@@ -593,7 +672,10 @@ void Host::Show(host::Form& form, rt::Int16 style) {
   if (!WindowOf(form)) Load(form);
   FormWindow* window = windows_[&form].get();
   HWND hwnd = window->Hwnd();
-  if (OwnerDataList* list = window->ListControl()) list->Sync(false);
+  if (OwnerDataList* list = window->ListControl()) {
+    list->Sync(false);
+    list->SelectFirstRow();
+  }
   window->Centre();
 
   // A modal form disables the thread's other windows while it is up.

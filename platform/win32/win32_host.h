@@ -41,6 +41,7 @@ class Host : public host::ControlHost {
  private:
   friend class FormWindow;
   void Destroy(host::Form& form);
+  HWND MessageOwner() const;
 
   AdoDataAccess data_;
   std::map<std::string, std::unique_ptr<host::Form>, std::less<>> shared_;
@@ -49,6 +50,9 @@ class Host : public host::ControlHost {
   // An error of an event handler, on its way out of the window procedure.
   std::exception_ptr pending_;
 };
+
+// The host application's name, the title of every message box.
+const std::wstring& ApplicationName();
 
 // Twips per pixel of the screen, horizontally and vertically.
 float TwipsPerPixelX();

@@ -274,6 +274,7 @@ void TestPicks(IDispatch* conn) {
          d.Select(0);
          d.TypeWithHeld(VK_CONTROL, VK_RETURN);
        }},
+      {"Enter right away picks the first row, selected at the start", 0, [](const Dialog& d) { d.Enter(); }},
       {"type the first letter of a row, then Enter", 3, [](const Dialog& d) {
          PostMessageW(d.list, WM_CHAR, L'd', 1);
          d.Enter();
@@ -443,6 +444,10 @@ void TestDialogItself(IDispatch* conn) {
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(d.list, WM_GETFONT, 0, 0)), sizeof lf, &lf);
     c.Eq(std::wstring(lf.lfFaceName), std::wstring(L"Arial"), "list font");
     c.Eq(d.Focus(), d.list, "the list has the focus");
+    c.Eq(static_cast<int>(SendMessageW(d.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)), 0,
+         "the first row is selected");
+    c.Eq(static_cast<int>(SendMessageW(d.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)), 0,
+         "and has the focus mark");
     c.Eq(GetNextDlgTabItem(d.hwnd, d.list, FALSE), d.ok, "tab order: list, Ok");
     c.Eq(GetNextDlgTabItem(d.hwnd, d.ok, FALSE), d.cancel, "tab order: Ok, Cancel");
     c.Eq(GetNextDlgTabItem(d.hwnd, d.cancel, FALSE), d.list, "tab order: Cancel, list");
@@ -580,6 +585,113 @@ void TestTwoCyclesOneControl(IDispatch* conn) {
   c.Eq(Selected(p, 1), std::wstring(L"Epsilon"), "second pick");
   c.Eq(seen.dialogs, 2, "dialogs shown");
   p->Release();
+}
+
+// ------------------------------------------------------- message boxes
+
+// A window of the application's own, active on the user-interface thread.
+class AppWindow {
+ public:
+  AppWindow() {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kClass;
+    RegisterClassW(&wc);
+    hwnd_ = CreateWindowExW(0, kClass, L"The application", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 400, 300,
+                            nullptr, nullptr, wc.hInstance, nullptr);
+    SetForegroundWindow(hwnd_);
+    SetActiveWindow(hwnd_);
+  }
+  ~AppWindow() {
+    DestroyWindow(hwnd_);
+    UnregisterClassW(kClass, GetModuleHandleW(nullptr));
+  }
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
+  HWND Hwnd() const { return hwnd_; }
+
+ private:
+  static constexpr wchar_t kClass[] = L"CycleTestApplication";
+  HWND hwnd_;
+};
+
+// The title every message box carries: this program's name, which has no
+// version block to describe it.
+const wchar_t kAppTitle[] = L"cycle_test";
+
+_PIK* g_cancelled = nullptr;  // read from the timer below while a dialog is up
+
+void CALLBACK ReadCancelledPick(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  Selected(g_cancelled, 0);
+}
+
+// Message boxes belong to the window the user works in and keep it disabled
+// while they are up: the application's window when the fill fails, the
+// dialog when the application asks for something while the dialog is up.
+void TestMessageBoxOwners(IDispatch* conn) {
+  {
+    check::Case c("message box: owned by the application's active window, titled with the application's name");
+    AppWindow app;
+    c.Eq(GetActiveWindow(), app.Hwnd(), "the application's window is active");
+    _PIK* p = NewPik(c);
+    if (!p) return;
+    p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
+    Headers(p, {{L"Code", 975}});
+    SetSql(p, L"SELECT nothing FROM nowhere");
+    Seen seen;
+    Cycle(p, [](const Dialog& d) { d.Esc(); }, seen);
+    if (c.Eq(seen.boxes.size(), 1u, "message boxes")) {
+      c.Eq(seen.boxes[0].text, std::wstring(kOpenFailed), "its text");
+      c.Eq(seen.boxes[0].owner, app.Hwnd(), "its owner");
+      c.That(!seen.boxes[0].ownerEnabled, "the application's window is disabled while it is up");
+      c.Eq(seen.boxes[0].title, std::wstring(kAppTitle), "its title");
+    }
+    c.That(IsWindowEnabled(app.Hwnd()), "the application's window is enabled again");
+    p->Release();
+  }
+  {
+    check::Case c("message box: owned by the dialog while the dialog is up");
+    AppWindow app;
+    _PIK* p = NewPik(c);
+    g_cancelled = NewPik(c);
+    if (!p || !g_cancelled) return;
+    for (_PIK* each : {p, g_cancelled}) {
+      each->ActiveConnection(reinterpret_cast<_Connection*>(conn));
+      Headers(each, {{L"Code", 975}, {L"Name", 2400}});
+      SetSql(each, kCustomers);
+    }
+    Seen first;
+    Cycle(g_cancelled, [](const Dialog& d) { d.Esc(); }, first);
+    SetTitle(p, L"Up");
+    UINT_PTR timer = SetTimer(nullptr, 0, 300, ReadCancelledPick);
+    msgbox::Box box;
+    bool found = false;
+    HWND dialog = nullptr;
+    Seen seen;
+    Cycle(p, [&](const Dialog& d) {
+      dialog = d.hwnd;
+      found = msgbox::WaitFor(box, 10000);
+      if (found) {
+        box.ownerEnabled = box.owner && IsWindowEnabled(box.owner);
+        msgbox::Dismiss(box);
+        while (IsWindow(box.hwnd) && IsWindowVisible(box.hwnd)) Sleep(10);
+      }
+      d.Esc();
+    }, seen);
+    KillTimer(nullptr, timer);
+    if (c.That(found, "a message box while the dialog is up")) {
+      c.Eq(box.text, std::wstring(kCancelled), "its text");
+      c.Eq(box.owner, dialog, "its owner");
+      c.That(!box.ownerEnabled, "the dialog is disabled while it is up");
+      c.Eq(box.title, std::wstring(kAppTitle), "its title");
+    }
+    c.That(!seen.timedOut, "the cycle ended");
+    g_cancelled->Release();
+    g_cancelled = nullptr;
+    p->Release();
+  }
 }
 
 // ------------------------------------------- the data access failing
@@ -814,6 +926,7 @@ int wmain(int argc, wchar_t** argv) {
     if (Wanted("TestTwoCyclesOneControl")) TestTwoCyclesOneControl(conn);
     if (Wanted("TestFullList")) TestFullList(conn);
     TestDataFailures(conn);
+    if (Wanted("message box")) TestMessageBoxOwners(conn);
   }
   conn->Release();
   CoUninitialize();

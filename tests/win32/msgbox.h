@@ -13,6 +13,8 @@ struct Box {
   std::wstring text;
   std::wstring title;
   int style = -1;  // 0: OK only; 16: critical mark and OK; -1: something else
+  HWND owner = nullptr;       // the window it belongs to
+  bool ownerEnabled = false;  // whether the user could still use that one
 };
 
 inline std::wstring TextOf(HWND h) {
@@ -32,6 +34,8 @@ inline bool Find(Box& box) {
     box.hwnd = h;
     box.text = TextOf(text);
     box.title = TextOf(h);
+    box.owner = GetWindow(h, GW_OWNER);
+    box.ownerEnabled = box.owner && IsWindowEnabled(box.owner);
     // The icon control: id 0x14 on Windows, 0x440 in Wine's message box.
     HWND icon = GetDlgItem(h, 0x14);
     if (!icon) icon = GetDlgItem(h, 0x440);

@@ -1,8 +1,9 @@
 // Runs beside a script under test: answers every message box it finds with
 // OK and writes one line per box, "<style>|<title>|<text>", to a file.
 // Stops after `seconds` or when the stop file appears. With "pick", it also
-// picks the first row of every pick dialog shown, with the keys a user
-// would press (Down, then Enter), and logs "dialog|<title>|<rows>".
+// picks the first row of every pick dialog shown, with the key a user
+// would press (Enter: the first row is selected when the dialog opens), and
+// logs "dialog|<title>|<rows>".
 //
 //   msgbox_watch <log file> <stop file> <seconds> [pick]
 #include <cstdio>
@@ -46,7 +47,6 @@ int wmain(int argc, wchar_t** argv) {
       wchar_t title[256] = {};
       GetWindowTextW(d, title, 256);
       Log(argv[1], L"dialog|" + std::wstring(title) + L"|" + std::to_wstring(rows) + L"\n");
-      PostMessageW(list, WM_KEYDOWN, VK_DOWN, 1);
       PostMessageW(list, WM_KEYDOWN, VK_RETURN, 1);
     }
     Sleep(30);

@@ -63,8 +63,10 @@ for bits in 32 64; do
   run_cases "vbscycle$bits" "$(wine_for "$bits")" cscript //nologo 'C:\tests32\cycles.vbs'
   touch "$C/tests32/stop"
   wait "$watcher"
-  compare_in_order "[vbscycle$bits] the message boxes and the dialog, in order, with their styles and no title of ours" \
-    "$(printf '%s\n' '0|Error|Active Connection may not be initialised or SQL Query may be wrong.' \
-        '0|Error|Cannot access value if PIK is cancelled' 'dialog|Script pick|5')" \
+  # The boxes carry the host program's name, which for Wine's script host
+  # is "cscript".
+  compare_in_order "[vbscycle$bits] the message boxes and the dialog, in order, with their styles, titled with the host's name" \
+    "$(printf '%s\n' '0|cscript|Active Connection may not be initialised or SQL Query may be wrong.' \
+        '0|cscript|Cannot access value if PIK is cancelled' 'dialog|Script pick|5')" \
     "$(tr -d '\r' < "$C/tests32/boxes.log" 2>/dev/null)"
 done
