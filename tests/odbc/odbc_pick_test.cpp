@@ -14,6 +14,7 @@
 #include "control/pik.h"
 #include "dialog/frm_pik.h"
 #include "platform/headless/headless.h"
+#include "platform/odbc/any_data_access.h"
 #include "tests/odbc/odbc_backends.h"
 
 namespace pik_test {
@@ -175,6 +176,40 @@ TEST_P(OdbcPick, CyclesEndAsOnEveryOtherDataSource) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, OdbcPick, ::testing::Values(Backend::kPostgres, Backend::kSqlite),
                          [](const auto& info) { return BackendName(info.param); });
+
+TEST(AnyConnection, OneHostPicksOverSqliteAndOverOdbcOnTheSameThread) {
+  odbc::AnyDataAccess data;
+  headless::Host host{data};
+  headless::Site site;
+  std::vector<std::pair<const char*, host::ConnectionRef>> connections = {
+      {"direct SQLite", sqlite::Connection::OpenFile(SqliteTestFile(), true)},
+      {"SQLite through ODBC", odbc::Connection::Open(*BackendConnectionString(Backend::kSqlite))},
+  };
+  if (auto pg = BackendConnectionString(Backend::kPostgres))
+    connections.emplace_back("PostgreSQL through ODBC", odbc::Connection::Open(*pg));
+  for (const auto& [name, conn] : connections) {
+    SCOPED_TRACE(name);
+    control::Pik pik{host, site};
+    pik.ActiveConnection(conn);
+    pik.PikSQL(u"SELECT code, name FROM items ORDER BY code");
+    pik.AddHeader(0, u"Code", 900);
+    host.Script({Action::SelectRow(1), Action::Enter()});
+    EXPECT_EQ(pik.ShowPik(), rt::True);
+    EXPECT_EQ(pik.SelectedText(1), u"Banana split");
+    // A query a data source rejects still ends as an open failure.
+    pik.PikSQL(u"SELEKT 1");
+    host.ClearMessages();
+    EXPECT_EQ(pik.ShowPik(), rt::False);
+    ASSERT_EQ(host.Messages().size(), 1u);
+    EXPECT_EQ(U(host.Messages()[0].prompt), kOpenFailed);
+  }
+  // Without a connection, as on the SQLite binding: the open fails.
+  control::Pik none{host, site};
+  none.PikSQL(u"SELECT 1");
+  host.ClearMessages();
+  EXPECT_EQ(none.ShowPik(), rt::False);
+  EXPECT_EQ(U(host.Messages().at(0).prompt), kOpenFailed);
+}
 
 // ------------------------------------------------------ a server that goes
 
