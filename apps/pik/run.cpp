@@ -1,5 +1,6 @@
 #include "apps/pik/run.h"
 
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ constexpr char kDemoTitle[] = "Pick a product";
 constexpr std::int16_t kDemoWidth = 7000;
 // A column titled by its field name takes its title and a blank on each side.
 constexpr int kTitleMargin = 2;
+// The control counts columns in 16 bits.
+constexpr rt::Int16 kLastColumnIndex = 32767;
 
 // The program has no container that stores the control's settings.
 class Site : public host::ControlSite {
@@ -69,8 +72,9 @@ std::vector<std::size_t> PrintedColumns(const std::vector<std::string>& asked, c
   };
   for (const std::string& item : asked) {
     if (item.find_first_not_of("0123456789") == std::string::npos) {
-      const std::size_t at = item.size() > 6 ? 0 : std::stoul(item);
-      if (at < 1 || at > shape.columns.size())
+      std::size_t at = 0;
+      const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), at);
+      if (ec != std::errc() || end != item.data() + item.size() || at < 1 || at > shape.columns.size())
         throw Failure{"--print " + item + ": the query's columns are 1 to " + std::to_string(shape.columns.size())};
       columns.push_back(at - 1);
       continue;
@@ -181,7 +185,7 @@ int Run(const Options& o) {
       if (e.Number() != rt::err::kSubscriptOutOfRange) throw Failure{rt::ToUtf8(e.Description())};
       break;
     }
-    if (i == kMaxTwips) break;
+    if (i == kLastColumnIndex) break;
   }
   return Print(row, printed, o.output);
 }
