@@ -1,6 +1,7 @@
 #include "apps/pik/delimited.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -90,6 +91,10 @@ std::vector<Record> ReadDelimited(const std::string& path, char separator) {
   };
   std::unique_ptr<std::FILE, Closer> owned;
   std::FILE* in = stdin;
+  // Rows typed at the terminal would wait for an end of input that the user
+  // does not know to give; the rows are meant to come from a pipe or a file.
+  if (stdinput && ::isatty(STDIN_FILENO))
+    throw Failure{"standard input is a terminal; pipe the rows in (command | pik --tsv -) or give a file"};
   if (!stdinput) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) throw Failure{"cannot read " + name + ": a directory"};

@@ -17,7 +17,8 @@ Data:
   --db FILE            a SQLite database, opened read-only; never created,
                        and only a regular file
   --tsv FILE, --csv FILE
-                       tab- or comma-separated rows (- for standard input)
+                       tab- or comma-separated rows (- for standard input,
+                       which must then be a pipe or a file)
                        loaded into the table "input", every column text;
                        quotes as in RFC 4180 ("a,b" and "say ""hi""" are one
                        field each, and may span lines); the first line names

@@ -104,6 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FifoAsDatabase", {"--db", "DIR/fifo.db", "--sql", kFruit}, "is not a regular file"},
         FailureCase{"FolderAsDatabase", {"--db", "DIR/folder", "--sql", kFruit}, "is not a regular file"},
         FailureCase{"FolderAsInput", {"--tsv", "DIR/folder"}, "a directory"},
+        FailureCase{"InputFromTheTerminal", {"--tsv", "-"}, "standard input is a terminal"},
         FailureCase{"MissingInput", {"--csv", "DIR/absent.csv"}, "No such file or directory"},
         FailureCase{"BrokenCsv", {"--csv", "DIR/broken.csv"}, "input line 2: a quoted field is not closed"}),
     [](const auto& info) { return std::string(info.param.name); });
