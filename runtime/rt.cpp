@@ -7,120 +7,6 @@
 
 namespace rt {
 
-// ------------------------------------------------------------------- Texts
-
-Text FromUtf8(std::string_view s) {
-  Text out;
-  AssignFromUtf8(out, s);
-  return out;
-}
-
-void AssignFromUtf8(Text& out, std::string_view s) {
-  // Never more units than bytes: write into room for all, then cut.
-  out.resize(s.size());
-  char16_t* o = out.data();
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {  // the common case, one unit per byte
-      *o++ = c;
-      ++i;
-      continue;
-    }
-    char32_t cp;
-    std::size_t len;
-    if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-    else { *o++ = u'\uFFFD'; ++i; continue; }
-    if (i + len > n) { *o++ = u'\uFFFD'; ++i; continue; }
-    bool ok = true;
-    for (std::size_t k = 1; k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) { ok = false; break; }
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not characters.
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (!ok || cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      *o++ = u'\uFFFD';
-      ++i;
-      continue;
-    }
-    if (cp >= 0x10000) {  // 4 bytes become 2 units: still within the room
-      cp -= 0x10000;
-      *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
-      *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      *o++ = static_cast<char16_t>(cp);
-    }
-    i += len;
-  }
-  out.resize(static_cast<std::size_t>(o - out.data()));
-}
-
-namespace {
-// Calls emit(code point) for each character; a lone surrogate has no UTF-8
-// form and becomes U+FFFD.
-template <class Emit>
-void ForEachCodePoint(const Text& t, Emit&& emit) {
-  const std::size_t n = t.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    char32_t cp = t[i];
-    if (cp < 0xD800 || cp > 0xDFFF) {
-      emit(cp);
-    } else if (cp <= 0xDBFF && i + 1 < n && t[i + 1] >= 0xDC00 && t[i + 1] <= 0xDFFF) {
-      emit(0x10000 + ((cp - 0xD800) << 10) + (t[i + 1] - 0xDC00));
-      ++i;
-    } else {
-      emit(0xFFFD);
-    }
-  }
-}
-}  // namespace
-
-std::size_t Utf8Length(const Text& t) {
-  std::size_t ascii = 0;
-  while (ascii < t.size() && t[ascii] < 0x80) ++ascii;
-  if (ascii == t.size()) return ascii;
-  std::size_t n = 0;
-  ForEachCodePoint(t, [&](char32_t cp) { n += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; });
-  return n;
-}
-
-void WriteUtf8(const Text& t, char* out) {
-  std::size_t ascii = 0;
-  while (ascii < t.size() && t[ascii] < 0x80) ++ascii;
-  if (ascii == t.size()) {
-    for (char16_t c : t) *out++ = static_cast<char>(c);
-    return;
-  }
-  ForEachCodePoint(t, [&](char32_t cp) {
-    if (cp < 0x80) {
-      *out++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      *out++ = static_cast<char>(0xC0 | (cp >> 6));
-      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      *out++ = static_cast<char>(0xE0 | (cp >> 12));
-      *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      *out++ = static_cast<char>(0xF0 | (cp >> 18));
-      *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  });
-}
-
-std::string ToUtf8(const Text& t) {
-  std::string out(Utf8Length(t), '\0');
-  WriteUtf8(t, out.data());
-  return out;
-}
-
 // ------------------------------------------------------------------ Errors
 
 Text StandardDescription(std::int32_t number) {
@@ -136,26 +22,41 @@ Text StandardDescription(std::int32_t number) {
   }
 }
 
-Error::Error(std::int32_t number, Text description)
-    : number_(number), description_(std::move(description)) {
-  what_ = std::to_string(number_) + ": " + ToUtf8(description_);
+Error::Error(std::int32_t number, Text description) : number_(number) {
+  std::string what = std::to_string(number) + ": " + ToUtf8(description);
+  data_ = std::make_shared<const Data>(Data{std::move(description), std::move(what)});
 }
 
 Error::Error(std::int32_t number) : Error(number, StandardDescription(number)) {}
 
-void Raise(std::int32_t number) { throw Error(number); }
+namespace {
+// Made while the program starts, long before any heap can run out.
+const Error kOutOfMemoryError{err::kOutOfMemory};
+}  // namespace
 
-Error CurrentError() {
+const Error& OutOfMemoryError() noexcept { return kOutOfMemoryError; }
+
+void Raise(std::int32_t number) {
+  if (number == err::kOutOfMemory) throw kOutOfMemoryError;
+  throw Error(number);
+}
+
+Error CurrentError() noexcept {
   try {
-    throw;
-  } catch (const Error& e) {
-    return e;
-  } catch (const std::bad_alloc&) {
-    return Error(err::kOutOfMemory);
-  } catch (const std::exception& e) {
-    return Error(err::kInternal, FromUtf8(e.what()));
+    try {
+      throw;
+    } catch (const Error& e) {
+      return e;
+    } catch (const std::bad_alloc&) {
+      return kOutOfMemoryError;
+    } catch (const std::exception& e) {
+      return Error(err::kInternal, FromUtf8(e.what()));
+    } catch (...) {
+      return Error(err::kInternal);
+    }
   } catch (...) {
-    return Error(err::kInternal);
+    // Describing the error needed memory there was none of.
+    return kOutOfMemoryError;
   }
 }
 
@@ -305,10 +206,7 @@ char16_t Fold(char16_t c) {
 
 Text UCase(const Text& t) {
   Text out(t);
-  for (char16_t& c : out) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c = static_cast<char16_t>(c - 32);
-  }
+  UpperCaseInPlace(out.data(), out.size());
   return out;
 }
 

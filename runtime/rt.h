@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -25,6 +26,8 @@ constexpr Boolean ToBoolean(bool b) { return b ? True : False; }
 // A counted string of 16-bit characters; the empty text has length 0.
 using Text = std::u16string;
 
+// UTF-8 proper, for what leaves the program: a lone surrogate becomes
+// U+FFFD, and so does every malformed byte.
 Text FromUtf8(std::string_view utf8);
 // The same into `out`, reusing its room.
 void AssignFromUtf8(Text& out, std::string_view utf8);
@@ -33,6 +36,18 @@ std::string ToUtf8(const Text& text);
 // the bytes (exactly that many) from `out` on.
 std::size_t Utf8Length(const Text& text);
 void WriteUtf8(const Text& text, char* out);
+
+// The generalized form (WTF-8) that stores keep texts in: a lone surrogate
+// is written as its own 3-byte sequence, so every text comes back unit for
+// unit. Malformed bytes still decode to one U+FFFD each.
+Text FromWtf8(std::string_view bytes);
+void AssignFromWtf8(Text& out, std::string_view bytes);
+std::string ToWtf8(std::u16string_view text);
+std::size_t Wtf8Length(std::u16string_view text);
+void WriteWtf8(std::u16string_view text, char* out);
+// True when the bytes are exactly what WriteWtf8 makes of their decoding, so
+// they can be kept as they are instead of going through 16-bit units.
+bool IsExactWtf8(std::string_view bytes);
 
 // ------------------------------------------------------------------ Errors
 namespace err {
@@ -46,30 +61,39 @@ inline constexpr std::int32_t kInvalidPropertyValue = 380;
 }  // namespace err
 
 // An error as the automation caller sees it: a number and a description.
+// Copies share the description, so passing an error on never needs the heap.
 class Error : public std::exception {
  public:
   Error(std::int32_t number, Text description);
   explicit Error(std::int32_t number);  // with the standard description
 
   std::int32_t Number() const noexcept { return number_; }
-  const Text& Description() const noexcept { return description_; }
-  const char* what() const noexcept override { return what_.c_str(); }
+  const Text& Description() const noexcept { return data_->description; }
+  const char* what() const noexcept override { return data_->what.c_str(); }
 
  private:
+  struct Data {
+    Text description;
+    std::string what;
+  };
   std::int32_t number_;
-  Text description_;
-  std::string what_;
+  std::shared_ptr<const Data> data_;
 };
 
 // The standard description of a runtime error number ("Overflow", ...).
 Text StandardDescription(std::int32_t number);
 
+// Error 7, made before it is needed: when the heap is exhausted, reporting
+// that must not need it.
+const Error& OutOfMemoryError() noexcept;
+
 [[noreturn]] void Raise(std::int32_t number);
 
 // Turns whatever is in flight inside a catch(...) block into an Error, so that
 // a handler that "catches every error" also catches allocation failures and
-// faults of lower layers instead of letting them escape.
-Error CurrentError();
+// faults of lower layers instead of letting them escape. It never fails: an
+// error it cannot describe for want of memory becomes error 7.
+Error CurrentError() noexcept;
 
 // -------------------------------------------------------- 16-bit integers
 using Int16 = std::int16_t;
@@ -150,8 +174,12 @@ Int16 TextToInt16(const Text& text);       // same rounding; 6 out of range
 // The text with leading and trailing space characters removed.
 Text Trim(const Text& text);
 
-// Upper case of the ASCII and Latin-1 letters; other characters unchanged.
+// Upper case by the simple one-to-one mappings, in every script; a
+// character without an upper-case form, a lone surrogate included, stays.
+// The platform's own case mapping does it (runtime/upper_case_*.cpp).
 Text UCase(const Text& text);
+// The same in place: the length never changes.
+void UpperCaseInPlace(char16_t* units, std::size_t count);
 
 // ---------------------------------------------------------------- Variants
 // A value whose type is known only at run time: what a property bag stores

@@ -8,7 +8,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 # Linux build, tests, benchmarks and the terminal front end.
 LINUX_PKGS=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
-  libbenchmark-dev libsqlite3-dev sqlite3 libncurses-dev tmux
+  libbenchmark-dev libsqlite3-dev sqlite3 libncurses-dev libicu-dev tmux
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql libpq-dev)
 # The Windows component library: cross compilers, type-library compiler,
 # Wine to register and run it, an X server for its dialog, ODBC for data.

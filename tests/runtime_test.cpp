@@ -111,7 +111,6 @@ TEST(Runtime, TextHelpers) {
   EXPECT_EQ(rt::Trim(u"  a b  "), u"a b");
   EXPECT_EQ(rt::Trim(u"\ta\t"), u"\ta\t");  // only blanks are trimmed
   EXPECT_EQ(rt::Trim(u"   "), u"");
-  EXPECT_EQ(rt::UCase(u"code_é1"), u"CODE_É1");
   EXPECT_EQ(rt::InStrText(u"Code||975", u"||"), 5);
   EXPECT_EQ(rt::InStrText(u"Code", u"||"), 0);
   EXPECT_EQ(rt::InStrText(u"aXb", u"xB"), 2);  // letter case ignored
@@ -124,6 +123,82 @@ TEST(Runtime, Utf8RoundTripIncludingSurrogatePairs) {
   EXPECT_EQ(t.size(), 8u);
   EXPECT_EQ(rt::ToUtf8(t), s);
   EXPECT_EQ(rt::FromUtf8("\xFF" "a"), u"\uFFFD" u"a");  // bad bytes never crash
+}
+
+TEST(Runtime, UpperCaseInEveryScriptKeepsTheLength) {
+  struct Case { const char16_t* text; const char16_t* upper; } cases[] = {
+      {u"code_\u00E91", u"CODE_\u00C91"},                       // ASCII and Latin-1
+      {u"\u00FF\u00F7", u"\u0178\u00F7"},                       // y with diaeresis leaves Latin-1
+      {u"\u03BA\u03C9\u03B4\u03B9\u03BA\u03CC\u03C2", u"\u039A\u03A9\u0394\u0399\u039A\u038C\u03A3"},  // Greek, final sigma
+      {u"\u0438\u043C\u044F", u"\u0418\u041C\u042F"},           // Cyrillic
+      {u"\uFF4E\uFF41\uFF4D\uFF45", u"\uFF2E\uFF21\uFF2D\uFF25"},   // full-width Latin
+      {u"\u0561\u0562", u"\u0531\u0532"},                       // Armenian
+      {u"\U00010428x", u"\U00010400X"},                         // Deseret, outside the BMP
+      {u"stra\u00DFe", u"STRA\u00DFE"},                         // no one-to-one upper form: kept
+      {u"\u540D\u524D 1", u"\u540D\u524D 1"},                   // no case at all
+      {u"a\xD800" u"b\xDC00", u"A\xD800" u"B\xDC00"},                   // lone surrogates stay
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(rt::ToUtf8(c.text));
+    EXPECT_EQ(rt::UCase(c.text), c.upper);
+  }
+}
+
+TEST(Runtime, GeneralizedUtf8KeepsEveryUnit) {
+  struct Case { const char* name; rt::Text text; std::string bytes; } cases[] = {
+      {"lone high surrogate", rt::Text(u"a") + char16_t(0xD800) + u"b", "a\xED\xA0\x80" "b"},
+      {"lone low surrogate at the end", rt::Text(u"x") + char16_t(0xDFFF), "x\xED\xBF\xBF"},
+      {"low before high", rt::Text{char16_t(0xDC00), char16_t(0xD800)}, "\xED\xB0\x80\xED\xA0\x80"},
+      {"a real pair is one character", u"\U0001F352", "\xF0\x9F\x8D\x92"},
+      {"plain text", u"Gr\u00FC\u00DFe", "Gr\xC3\xBC\xC3\x9F" "e"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(rt::ToWtf8(c.text), c.bytes);
+    EXPECT_EQ(rt::Wtf8Length(c.text), c.bytes.size());
+    EXPECT_EQ(rt::FromWtf8(c.bytes), c.text);
+    EXPECT_TRUE(rt::IsExactWtf8(c.bytes));
+  }
+  // UTF-8 proper has no form for a lone surrogate.
+  EXPECT_EQ(rt::ToUtf8(rt::Text(u"a") + char16_t(0xD800)), "a\xEF\xBF\xBD");
+  EXPECT_EQ(rt::FromUtf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");
+}
+
+TEST(Runtime, BytesThatDoNotComeBackAsTheyAreAreNotExact) {
+  struct Case { const char* name; std::string bytes; rt::Text text; } cases[] = {
+      {"stray continuation byte", "a\x80", u"a\uFFFD"},
+      {"cut sequence", "\xE2\x82", u"\uFFFD\uFFFD"},
+      {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"a pair written as two halves", "\xED\xA0\xBD\xED\xB8\x80", u"\U0001F600"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(rt::IsExactWtf8(c.bytes));
+    EXPECT_EQ(rt::FromWtf8(c.bytes), c.text);
+  }
+  // Long ASCII runs around a character take the word-at-a-time path.
+  const std::string longText = std::string(37, 'a') + "\xC3\xA9" + std::string(19, 'b');
+  EXPECT_TRUE(rt::IsExactWtf8(longText));
+  EXPECT_EQ(rt::ToWtf8(rt::FromWtf8(longText)), longText);
+}
+
+TEST(Runtime, ErrorsAreCopiedAndReportedWithoutTheHeap) {
+  // The ready-made error 7, and what a handler makes of an allocation failure.
+  EXPECT_EQ(rt::OutOfMemoryError().Number(), 7);
+  EXPECT_EQ(rt::OutOfMemoryError().Description(), u"Out of memory");
+  std::optional<rt::Error> caught;
+  try {
+    throw std::bad_alloc();
+  } catch (...) {
+    caught.emplace(rt::CurrentError());
+  }
+  EXPECT_EQ(caught->Number(), 7);
+  // A copy shares its description with the original.
+  rt::Error e(13);
+  rt::Error copy = e;
+  EXPECT_EQ(&copy.Description(), &e.Description());
+  EXPECT_EQ(ErrorOf([] { rt::Raise(7); }), 7);
 }
 
 }  // namespace
