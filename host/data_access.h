@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "runtime/rt.h"
 
@@ -36,6 +37,15 @@ class Field {
     std::optional<rt::Text> v = Value();
     out = v ? std::move(*v) : rt::Text();
     return v.has_value();
+  }
+  // The current record's value as bytes in the generalized UTF-8 form (see
+  // rt::FromWtf8), for a binding that holds its values so: `out` stays valid
+  // until the record changes or the recordset closes, and is empty for a
+  // null, which `isNull` tells. False: the binding has no such bytes, and
+  // ReadValue gives the text. Both give the same text.
+  virtual bool ReadBytes(std::string_view& out, bool& isNull) const {
+    (void)out, (void)isNull;
+    return false;
   }
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "host/geometry.h"
 #include "runtime/rt.h"
@@ -26,6 +27,8 @@ class ListItem {
   rt::Text Text() const;                                // column 0
   rt::Text ListSubItems(rt::Int16 i) const;             // column i, from 1
   void SubItems(rt::Int16 i, const rt::Text& text) const;
+  // The same for a text held as bytes in the generalized UTF-8 form.
+  void SubItemsBytes(rt::Int16 i, std::string_view bytes) const;
 
  private:
   ListView& View() const;
@@ -41,6 +44,14 @@ class ListView : public ControlGeometry {
   virtual void ColumnHeadersAdd(const rt::Text& text, float width) = 0;
   // Appends a row whose column-0 text is `value` (a null shows as empty).
   virtual ListItem ListItemsAdd(const std::optional<rt::Text>& value) = 0;
+  // The same for a value held as bytes in the generalized UTF-8 form (see
+  // rt::FromWtf8), as a data access reads it: a list that stores such bytes
+  // keeps them without a turn through 16-bit units. Either way the row shows
+  // exactly what rt::FromWtf8 makes of them.
+  virtual ListItem ListItemsAddBytes(const std::optional<std::string_view>& value) {
+    if (!value) return ListItemsAdd(std::nullopt);
+    return ListItemsAdd(rt::FromWtf8(*value));
+  }
   // The selected row, or none.
   virtual ListItem SelectedItem() = 0;
 
@@ -51,6 +62,9 @@ class ListView : public ControlGeometry {
   virtual rt::Text ItemText(std::int32_t index) const = 0;
   virtual rt::Text SubItemText(std::int32_t index, rt::Int16 i) const = 0;
   virtual void SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) = 0;
+  virtual void SetSubItemBytes(std::int32_t index, rt::Int16 i, std::string_view bytes) {
+    SetSubItemText(index, i, rt::FromWtf8(bytes));
+  }
 };
 
 inline ListView& ListItem::View() const {
@@ -61,6 +75,9 @@ inline rt::Text ListItem::Text() const { return View().ItemText(index_); }
 inline rt::Text ListItem::ListSubItems(rt::Int16 i) const { return View().SubItemText(index_, i); }
 inline void ListItem::SubItems(rt::Int16 i, const rt::Text& text) const {
   View().SetSubItemText(index_, i, text);
+}
+inline void ListItem::SubItemsBytes(rt::Int16 i, std::string_view bytes) const {
+  View().SetSubItemBytes(index_, i, bytes);
 }
 
 }  // namespace host

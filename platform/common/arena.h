@@ -1,81 +1,70 @@
-// Byte storage in fixed chunks for many small runs of bytes (a row's cells).
-// Chunks never move, so growing the store never copies what it holds and
-// never holds twice its size, as a doubling buffer does while it grows.
+// Byte storage in chunks for many small runs of bytes (a row's cells).
+// Chunks never move, so growing the store never copies what it holds. They
+// start small and double up to a ceiling, so a small result costs little.
 // One run at a time is open and can still grow; a run that outgrows its
-// chunk moves whole to a fresh one.
+// chunk moves whole to a fresh one at least twice its size, so a run wider
+// than any chunk costs time and memory in proportion to its length.
 #pragma once
 
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
 class Arena {
  public:
-  // A run's place: chunk index in the high 16 bits, offset in the low 16.
+  // A run's place: its first byte's offset in the store's address space,
+  // where chunk after chunk takes the next range.
   using Pos = std::uint32_t;
-  static constexpr std::size_t kChunk = 64 * 1024;
+  static constexpr std::size_t kFirstChunk = 1024;
+  static constexpr std::size_t kLargestChunk = 64 * 1024;
 
   // Starts a new open run of length 0.
-  void Start() {
-    // A run starts within the first 64 KiB of a chunk, so that its offset
-    // fits in 16 bits; an oversized chunk holds its one run only.
-    if (chunks_.empty() || used_ >= kChunk) NewChunk(kChunk);
-    openOffset_ = used_;
-    openLength_ = 0;
-  }
+  void Start();
   // Room for n more bytes at the end of the open run.
   char* Extend(std::size_t n) {
-    if (used_ + n > Capacity()) {
-      // Move the open run to a fresh chunk big enough for it.
-      const char* old = chunks_.back().get() + openOffset_;
-      std::size_t len = openLength_;
-      NewChunk(std::max(kChunk, len + n));
-      std::memcpy(chunks_.back().get(), old, len);
-      openOffset_ = 0;
-      used_ = len;
-    }
-    char* p = chunks_.back().get() + used_;
+    if (n > Capacity() - used_) Move(n);
+    char* p = chunks_.back().data.get() + used_;
     used_ += n;
-    openLength_ += n;
     return p;
   }
   void Append(const char* data, std::size_t n) {
     if (n) std::memcpy(Extend(n), data, n);
   }
   // Where the open run starts now (it may move while it grows).
-  Pos Open() const {
-    return static_cast<Pos>(((chunks_.size() - 1) << 16) | openOffset_);
-  }
-  std::size_t OpenLength() const { return openLength_; }
+  Pos Open() const { return static_cast<Pos>(chunks_.back().start + openOffset_); }
+  std::size_t OpenLength() const { return used_ - openOffset_; }
   bool IsOpen(Pos p) const { return !chunks_.empty() && p == Open(); }
 
-  const char* Data(Pos p) const { return chunks_[p >> 16].get() + (p & 0xFFFF); }
+  const char* Data(Pos p) const;
 
-  void Clear() {
-    chunks_.clear();
-    chunks_.shrink_to_fit();
-    capacities_.clear();
-    capacities_.shrink_to_fit();
-    used_ = openOffset_ = openLength_ = 0;
-  }
-  std::size_t Bytes() const {
-    std::size_t n = 0;
-    for (std::size_t c : capacities_) n += c;
-    return n;
-  }
+  // Gives back every chunk that ends at or before `p`, except the one that
+  // takes new runs: for a reader that never goes back.
+  void ReleaseBefore(Pos p);
+  void Clear();
+  // Bytes held, for measurements.
+  std::size_t Bytes() const { return live_; }
 
  private:
-  std::size_t Capacity() const { return capacities_.empty() ? 0 : capacities_.back(); }
+  struct Chunk {
+    std::uint64_t start;
+    std::size_t size;
+    std::unique_ptr<char[]> data;  // null once given back
+  };
+  std::size_t Capacity() const { return chunks_.empty() ? 0 : chunks_.back().size; }
+  void Move(std::size_t n);
   void NewChunk(std::size_t size);
 
-  std::vector<std::unique_ptr<char[]>> chunks_;
-  std::vector<std::size_t> capacities_;
-  std::size_t used_ = 0;  // bytes used in the last chunk
-  std::size_t openOffset_ = 0, openLength_ = 0;
+  std::vector<Chunk> chunks_;
+  std::size_t used_ = 0;        // bytes used in the last chunk
+  std::size_t openOffset_ = 0;  // where the open run starts in the last chunk
+  std::size_t nextSize_ = kFirstChunk;
+  std::size_t live_ = 0;
+  std::size_t released_ = 0;    // chunks before this one are given back
+  mutable std::size_t hint_ = 0;  // the chunk the last Data() found
 };
 
 // Lengths as 7-bit groups, low group first: one byte for a short cell.
@@ -84,10 +73,18 @@ inline std::size_t LengthBytes(std::size_t n) {
   while (n >= 0x80) n >>= 7, ++b;
   return b;
 }
-inline void PutLength(Arena& a, std::size_t n) {
-  char* p = a.Extend(LengthBytes(n));
+// Writes the length at p; returns the byte after it.
+inline char* WriteLength(char* p, std::size_t n) {
   while (n >= 0x80) *p++ = static_cast<char>((n & 0x7F) | 0x80), n >>= 7;
-  *p = static_cast<char>(n);
+  *p++ = static_cast<char>(n);
+  return p;
+}
+inline void PutLength(Arena& a, std::size_t n) { WriteLength(a.Extend(LengthBytes(n)), n); }
+// A length and its bytes in one step: if room cannot be had, nothing of the
+// cell is written.
+inline void PutCell(Arena& a, std::string_view bytes) {
+  char* p = WriteLength(a.Extend(LengthBytes(bytes.size()) + bytes.size()), bytes.size());
+  if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
 }
 inline std::size_t GetLength(const char*& p) {
   std::size_t v = 0;

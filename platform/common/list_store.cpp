@@ -1,9 +1,16 @@
 #include "platform/common/list_store.h"
 
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace platform {
+
+ListStore::Count ListStore::CountAt(const char* run) {
+  Count n;
+  std::memcpy(&n, run, sizeof n);
+  return n;
+}
 
 void ListStore::Clear() {
   arena_.Clear();
@@ -11,25 +18,43 @@ void ListStore::Clear() {
   rows_.shrink_to_fit();
 }
 
-void ListStore::PutCell(const rt::Text& text) {
-  const std::size_t n = rt::Utf8Length(text);
-  PutLength(arena_, n);
-  if (n) rt::WriteUtf8(text, arena_.Extend(n));
-}
-
-std::int32_t ListStore::AddRow(const rt::Text& text) {
+void ListStore::StartRow() {
   if (rows_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     rt::Raise(rt::err::kOutOfMemory);
   arena_.Start();
+  const Count one = 1;
+  arena_.Append(reinterpret_cast<const char*>(&one), sizeof one);
+}
+
+void ListStore::PutCell(std::u16string_view text) {
+  // Room for the length and the bytes at once, so that a cell is written
+  // whole or not at all.
+  const std::size_t n = rt::Wtf8Length(text);
+  char* p = WriteLength(arena_.Extend(LengthBytes(n) + n), n);
+  if (n) rt::WriteWtf8(text, p);
+}
+
+void ListStore::PutCellBytes(std::string_view bytes) { platform::PutCell(arena_, bytes); }
+
+std::int32_t ListStore::AddRow(const rt::Text& text) {
+  StartRow();
   PutCell(text);
-  rows_.push_back({arena_.Open(), 1});
+  rows_.push_back(arena_.Open());
+  return static_cast<std::int32_t>(rows_.size()) - 1;
+}
+
+std::int32_t ListStore::AddRowBytes(std::string_view bytes) {
+  StartRow();
+  PutCellBytes(bytes);
+  rows_.push_back(arena_.Open());
   return static_cast<std::int32_t>(rows_.size()) - 1;
 }
 
 std::string_view ListStore::Cell(std::int32_t r, std::int32_t cell) const {
-  const Row& row = rows_.at(static_cast<std::size_t>(r));
-  if (cell < 0 || static_cast<std::uint32_t>(cell) >= row.cells) return {};
-  const char* p = arena_.Data(row.pos);
+  const Arena::Pos pos = rows_.at(static_cast<std::size_t>(r));
+  const char* p = arena_.Data(pos);
+  if (cell < 0 || cell >= CountAt(p)) return {};
+  p += sizeof(Count);
   for (std::int32_t i = 0;; ++i) {
     std::size_t n = GetLength(p);
     if (i == cell) return std::string_view(p, n);
@@ -37,24 +62,45 @@ std::string_view ListStore::Cell(std::int32_t r, std::int32_t cell) const {
   }
 }
 
+bool ListStore::AppendCell(std::int32_t r, std::int32_t cell) {
+  Arena::Pos& pos = rows_.at(static_cast<std::size_t>(r));
+  if (cell < 0 || cell >= std::numeric_limits<Count>::max()) rt::Raise(rt::err::kOverflow);
+  // The common case, the newest row getting its sub-items in order.
+  return arena_.IsOpen(pos) && cell == CountAt(arena_.Data(pos));
+}
+
 void ListStore::SetCell(std::int32_t r, std::int32_t cell, const rt::Text& text) {
-  Row& row = rows_.at(static_cast<std::size_t>(r));
-  // The common case, the newest row getting its sub-items in order: append.
-  if (arena_.IsOpen(row.pos) && static_cast<std::uint32_t>(cell) == row.cells) {
-    PutCell(text);
-    row.pos = arena_.Open();
-    ++row.cells;
-    return;
-  }
-  // Otherwise the row is written anew; its old bytes stay unused.
-  std::vector<rt::Text> cells;
-  for (std::uint32_t i = 0; i < row.cells; ++i) cells.push_back(CellText(r, static_cast<std::int32_t>(i)));
+  if (!AppendCell(r, cell)) return Rewrite(r, cell, rt::ToWtf8(text));
+  PutCell(text);
+  Arena::Pos& pos = rows_[static_cast<std::size_t>(r)];
+  pos = arena_.Open();
+  char* head = const_cast<char*>(arena_.Data(pos));
+  const Count n = static_cast<Count>(CountAt(head) + 1);
+  std::memcpy(head, &n, sizeof n);
+}
+
+void ListStore::SetCellBytes(std::int32_t r, std::int32_t cell, std::string_view bytes) {
+  if (!AppendCell(r, cell)) return Rewrite(r, cell, bytes);
+  PutCellBytes(bytes);
+  Arena::Pos& pos = rows_[static_cast<std::size_t>(r)];
+  pos = arena_.Open();
+  char* head = const_cast<char*>(arena_.Data(pos));
+  const Count n = static_cast<Count>(CountAt(head) + 1);
+  std::memcpy(head, &n, sizeof n);
+}
+
+void ListStore::Rewrite(std::int32_t r, std::int32_t cell, std::string_view bytes) {
+  // The row is written anew at the end; its old bytes stay unused.
+  std::vector<std::string> cells;
+  const Count count = CountAt(arena_.Data(rows_.at(static_cast<std::size_t>(r))));
+  for (Count i = 0; i < count; ++i) cells.emplace_back(Cell(r, i));
   if (static_cast<std::size_t>(cell) >= cells.size()) cells.resize(static_cast<std::size_t>(cell) + 1);
-  cells[static_cast<std::size_t>(cell)] = text;
+  cells[static_cast<std::size_t>(cell)] = bytes;
   arena_.Start();
-  for (const rt::Text& c : cells) PutCell(c);
-  row.pos = arena_.Open();
-  row.cells = static_cast<std::uint32_t>(cells.size());
+  const Count n = static_cast<Count>(cells.size());
+  arena_.Append(reinterpret_cast<const char*>(&n), sizeof n);
+  for (const std::string& c : cells) PutCellBytes(c);
+  rows_[static_cast<std::size_t>(r)] = arena_.Open();
 }
 
 }  // namespace platform

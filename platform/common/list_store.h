@@ -1,12 +1,13 @@
 // Compact storage of a list's rows: every row's cells (its text, then its
-// sub-items) packed as UTF-8, each prefixed by its length, in chunked
-// storage. A list of 32,768 rows costs little more than its text bytes, and
-// adding a row with its sub-items in order is an append.
+// sub-items) packed in the generalized UTF-8 form (rt::ToWtf8), so that a
+// text of 16-bit units comes back unit for unit, each cell prefixed by its
+// length, in chunked storage. A row costs a 4-byte index entry and a 2-byte
+// cell count beside its cells, and adding a row with its sub-items in order
+// is an append.
 #pragma once
 
 #include <cstdint>
 #include <deque>
-#include <string>
 #include <string_view>
 
 #include "platform/common/arena.h"
@@ -20,22 +21,29 @@ class ListStore {
   void Clear();
   // Appends a row holding `text` as its cell 0; returns its index.
   std::int32_t AddRow(const rt::Text& text);
-  // Cell `cell` of `row` as UTF-8; a cell never set reads as empty.
+  // The same for bytes already in the stored form (rt::IsExactWtf8 holds).
+  std::int32_t AddRowBytes(std::string_view bytes);
+  // Cell `cell` of `row` in the stored form; a cell never set reads as empty.
   std::string_view Cell(std::int32_t row, std::int32_t cell) const;
-  rt::Text CellText(std::int32_t row, std::int32_t cell) const { return rt::FromUtf8(Cell(row, cell)); }
+  rt::Text CellText(std::int32_t row, std::int32_t cell) const { return rt::FromWtf8(Cell(row, cell)); }
+  // A cell index past 65,534 is error 6.
   void SetCell(std::int32_t row, std::int32_t cell, const rt::Text& text);
+  void SetCellBytes(std::int32_t row, std::int32_t cell, std::string_view bytes);
   // Bytes held, for measurements.
-  std::size_t Bytes() const { return arena_.Bytes() + rows_.size() * sizeof(Row); }
+  std::size_t Bytes() const { return arena_.Bytes() + rows_.size() * sizeof(Arena::Pos); }
 
  private:
-  struct Row {
-    Arena::Pos pos = 0;
-    std::uint32_t cells = 0;
-  };
-  void PutCell(const rt::Text& text);
+  using Count = std::uint16_t;  // cells in a row, at the head of its run
+  static Count CountAt(const char* run);
+  void StartRow();
+  void PutCell(std::u16string_view text);
+  void PutCellBytes(std::string_view bytes);
+  // Appends to the newest row when `cell` is its next one; false otherwise.
+  bool AppendCell(std::int32_t row, std::int32_t cell);
+  void Rewrite(std::int32_t row, std::int32_t cell, std::string_view bytes);
 
   Arena arena_;
-  std::deque<Row> rows_;  // grows without moving what it holds
+  std::deque<Arena::Pos> rows_;  // grows without moving what it holds
 };
 
 }  // namespace platform

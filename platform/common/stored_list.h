@@ -27,11 +27,14 @@ class StoredList : public WithGeometry<host::ListView> {
   // A negative width is refused with 380.
   void ColumnHeadersAdd(const rt::Text& text, float width) override;
   host::ListItem ListItemsAdd(const std::optional<rt::Text>& value) override;
+  host::ListItem ListItemsAddBytes(const std::optional<std::string_view>& value) override;
   host::ListItem SelectedItem() override;
 
   const std::vector<Column>& Columns() const { return columns_; }
   std::int32_t RowCount() const { return rows_.RowCount(); }
   rt::Text Cell(std::int32_t row, std::int32_t column) const { return rows_.CellText(row, column); }
+  // The cell's bytes as stored (generalized UTF-8: a lone surrogate keeps
+  // its 3-byte form); a view that draws them decodes them.
   std::string_view CellUtf8(std::int32_t row, std::int32_t column) const { return rows_.Cell(row, column); }
   // -1 or a row outside the list: no selection.
   virtual void Select(std::int32_t row) { selected_ = (row >= 0 && row < RowCount()) ? row : -1; }
@@ -44,6 +47,7 @@ class StoredList : public WithGeometry<host::ListView> {
   rt::Text ItemText(std::int32_t index) const override { return rows_.CellText(index, 0); }
   rt::Text SubItemText(std::int32_t index, rt::Int16 i) const override;
   void SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) override;
+  void SetSubItemBytes(std::int32_t index, rt::Int16 i, std::string_view bytes) override;
 
   std::int32_t selected_ = -1;
 

@@ -1,0 +1,64 @@
+// The compact row store under the stored lists: what goes in comes back,
+// unit for unit, whatever the shape of the rows, at a cost that follows the
+// text.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/common/list_store.h"
+#include "tests/error_of.h"
+
+namespace {
+
+TEST(ListStore, CellsComeBackUnitForUnit) {
+  platform::ListStore store;
+  const rt::Text lone = rt::Text(u"x") + char16_t(0xDC01) + u"y" + char16_t(0xD83D);
+  const rt::Text pair = u"Gr\u00FC\u00DFe \U0001F352";
+  store.AddRow(lone);
+  store.SetCell(0, 1, pair);
+  store.SetCell(0, 3, u"three");  // skipping a cell: the row is written anew
+  store.AddRowBytes("plain");
+  store.SetCellBytes(1, 1, "\xED\xA0\x80");
+  store.SetCell(0, 2, u"two");    // an earlier row changed after a later one
+  EXPECT_EQ(store.CellText(0, 0), lone);
+  EXPECT_EQ(store.CellText(0, 1), pair);
+  EXPECT_EQ(store.CellText(0, 2), u"two");
+  EXPECT_EQ(store.CellText(0, 3), u"three");
+  EXPECT_EQ(store.CellText(0, 4), u"");  // never set
+  EXPECT_EQ(store.CellText(1, 0), u"plain");
+  EXPECT_EQ(store.CellText(1, 1), rt::Text(1, char16_t(0xD800)));
+  EXPECT_EQ(pik_test::ErrorOf([&] { store.SetCell(1, 65535, u"x"); }), 6);
+}
+
+TEST(ListStore, RowsWiderThanAStorageBlockCostWhatTheirTextCosts) {
+  // Rows of many cells with one of 70 KB: each later cell of such a row
+  // once copied the whole row again.
+  struct Shape { int rows, cells, wideCell; } shapes[] = {{10, 1000, 500}, {40, 2000, 3}, {3, 5, 0}};
+  for (const Shape& s : shapes) {
+    SCOPED_TRACE(std::to_string(s.rows) + " x " + std::to_string(s.cells));
+    platform::ListStore store;
+    const std::string wide(70000, 'w');
+    std::size_t text = 0;
+    for (int r = 0; r < s.rows; ++r) {
+      const std::string first = "row " + std::to_string(r);
+      store.AddRowBytes(first);
+      text += first.size();
+      for (int c = 1; c < s.cells; ++c) {
+        const std::string cell = c == s.wideCell ? wide : "c" + std::to_string(c);
+        store.SetCellBytes(r, c, cell);
+        text += cell.size();
+      }
+    }
+    EXPECT_LE(store.Bytes(), 3 * text + 64 * 1024);
+    EXPECT_EQ(store.Cell(s.rows - 1, s.wideCell).size(), s.wideCell == 0 ? 5u : wide.size());
+    EXPECT_EQ(store.Cell(s.rows - 1, s.cells - 1), "c" + std::to_string(s.cells - 1));
+  }
+}
+
+TEST(ListStore, SmallListsTakeSmallStorage) {
+  platform::ListStore store;
+  for (int r = 0; r < 100; ++r) store.AddRowBytes("r" + std::to_string(r));
+  EXPECT_LT(store.Bytes(), 4096u);
+}
+
+}  // namespace
