@@ -53,18 +53,23 @@ rt::Boolean Pik::ShowPik() {
   struct CycleMark {
     dialog::FrmPik* dlg = nullptr;
     ~CycleMark() {
-      if (dlg) dlg->inCycle = false;
+      if (dlg) dlg->cycleOwner = nullptr;
     }
   } mark;
   try {
     dlg = &dialog::FrmPik::Shared(host_);
-    if (dlg->inCycle) {
-      // Another cycle owns the dialog: this one ends as a cancel at once,
-      // touching nothing of the other's.
-      m_bCancel = rt::True;
+    if (dlg->cycleOwner != nullptr) {
+      // Another cycle owns the dialog: this call is a failed pick and touches
+      // nothing that cycle reads or writes. The fields of a control whose own
+      // cycle is running belong to that cycle; another control ends as a
+      // cancel, so that its caller reads no earlier outcome.
+      if (dlg->cycleOwner != this) {
+        m_bCancel = rt::True;
+        m_bEmptyList = rt::False;
+      }
       return rt::False;
     }
-    dlg->inCycle = true;
+    dlg->cycleOwner = this;
     mark.dlg = dlg;
     dlg->m_iHeight = rt::IntToText(m_iPikHeight);
     dlg->m_iWidth = rt::IntToText(m_iPikWidth);
@@ -106,15 +111,19 @@ rt::Boolean Pik::ShowPik() {
     }
     host_.Unload(*dlg);
   } catch (...) {
-    rt::Error e = rt::CurrentError();
+    const rt::Error e = rt::CurrentError();
     // An error ends the cycle as a cancel: no row was chosen, so the caller
-    // must not read one.
+    // must not read one. Nothing here may fail in turn: without memory for
+    // the message the cycle still ends so, only without it.
     result = rt::False;
     m_bCancel = rt::True;
-    host_.MsgBox(e.Number() == rt::err::kObjectNotSet
-                     ? rt::Text(kObjectNotSet)
-                     : rt::IntToText(e.Number()) + u"-" + e.Description(),
-                 host::kMsgOkOnly);
+    try {
+      host_.MsgBox(e.Number() == rt::err::kObjectNotSet
+                       ? rt::Text(kObjectNotSet)
+                       : rt::IntToText(e.Number()) + u"-" + e.Description(),
+                   host::kMsgOkOnly);
+    } catch (...) {
+    }
     if (dlg != nullptr) {
       try {
         host_.Unload(*dlg);

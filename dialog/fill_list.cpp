@@ -10,6 +10,29 @@ namespace {
 constexpr char16_t kOpenFailed[] =
     u"Active Connection may not be initialised or SQL Query may be wrong.";
 constexpr char16_t kNoHeaders[] = u"Atleast one Column Header must be initialised";
+
+// One field's value of the current record, as the binding hands it out:
+// bytes that stay valid until the record changes, or a text.
+struct CellValue {
+  std::string_view bytes;
+  rt::Text text;
+  bool asBytes = false;
+  bool isNull = false;
+
+  void Read(const host::Field& field) {
+    asBytes = field.ReadBytes(bytes, isNull);
+    if (!asBytes) isNull = !field.ReadValue(text);  // a null reads as empty
+  }
+};
+
+// Shows a message if it can be shown at all: without memory for it, the
+// failure still ends as it must, only without its message.
+void TryMsgBox(host::ControlHost& host, const char16_t* prompt, rt::Int16 style) noexcept {
+  try {
+    host.MsgBox(prompt, style);
+  } catch (...) {
+  }
+}
 }  // namespace
 
 void FrmPik::FillList() {
@@ -25,7 +48,7 @@ void FrmPik::FillList() {
   } catch (...) {
     rs.reset();
     p_bOpenFailed = rt::True;
-    host_.MsgBox(kOpenFailed, host::kMsgOkOnly);
+    TryMsgBox(host_, kOpenFailed, host::kMsgOkOnly);
     return;
   }
 
@@ -67,19 +90,29 @@ void FrmPik::FillList() {
       rs->MoveFirst();
       const rt::Int16 n = rt::CInt16(static_cast<std::int64_t>(rs->RecordCount()) - 1);
       // Every text of a record is read before its item is added, so a failing
-      // read never leaves a half-filled row.
-      // The buffers keep their room from record to record.
-      std::vector<rt::Text> row(static_cast<std::size_t>(p_iMaxCols > 0 ? p_iMaxCols + 1 : 1));
+      // read never leaves a half-filled row. The buffers keep their room from
+      // record to record.
+      std::vector<CellValue> row(static_cast<std::size_t>(p_iMaxCols > 0 ? p_iMaxCols + 1 : 1));
       std::optional<rt::Text> first;
       rt::ForInt16(0, n, [&](rt::Int16) {
+        rt::ForInt16(1, p_iMaxCols, [&](rt::Int16 k) { row[static_cast<std::size_t>(k)].Read(fields.Item(k)); });
+        CellValue& head = row[0];
+        head.Read(fields.Item(0));
+        host::ListItem item;
+        if (head.asBytes) {
+          item = list.ListItemsAddBytes(head.isNull ? std::nullopt : std::optional<std::string_view>(head.bytes));
+        } else {
+          // The text moves into the optional and back, keeping its room.
+          if (!head.isNull) first = std::move(head.text);
+          else first.reset();
+          item = list.ListItemsAdd(first);
+          if (first) head.text = std::move(*first);
+        }
         rt::ForInt16(1, p_iMaxCols, [&](rt::Int16 k) {
-          fields.Item(k).ReadValue(row[static_cast<std::size_t>(k)]);  // a null reads as empty
+          const CellValue& v = row[static_cast<std::size_t>(k)];
+          if (v.asBytes) item.SubItemsBytes(k, v.bytes);
+          else item.SubItems(k, v.text);
         });
-        if (!first) first.emplace();
-        if (!fields.Item(0).ReadValue(*first)) first.reset();
-        host::ListItem item = list.ListItemsAdd(first);
-        rt::ForInt16(1, p_iMaxCols,
-                     [&](rt::Int16 k) { item.SubItems(k, row[static_cast<std::size_t>(k)]); });
         rs->MoveNext();
       });
     }
@@ -88,10 +121,16 @@ void FrmPik::FillList() {
     rs.reset();
     mConn.reset();
   } catch (...) {
-    rt::Error e = rt::CurrentError();
-    rs.reset();  // dropped without Close
+    const rt::Error e = rt::CurrentError();
+    // The message first, while the recordset and the connection are still
+    // held; then they are let go (the recordset without Close).
+    try {
+      host_.MsgBox(rt::IntToText(e.Number()) + e.Description(), host::kMsgCritical);
+    } catch (...) {
+      // No memory for the message: the failure ends the fill all the same.
+    }
+    rs.reset();
     mConn.reset();
-    host_.MsgBox(rt::IntToText(e.Number()) + e.Description(), host::kMsgCritical);
   }
 }
 

@@ -29,10 +29,10 @@ class FrmPik : public host::Form {
   // p_bEmptyList; with it the cycle ends as a cancel after the message.
   rt::Boolean p_bOpenFailed = rt::False;
 
-  // True while a pick cycle uses this dialog. The dialog is shared by every
-  // control on the thread, so a second cycle started from inside the first
-  // (a timer, a message box's event) must not run on it.
-  bool inCycle = false;
+  // The control whose pick cycle uses this dialog, or null. The dialog is
+  // shared by every control on the thread, so a second cycle started from
+  // inside the first (a timer, a message box's event) must not run on it.
+  const void* cycleOwner = nullptr;
 
   // Write-only indexed property: the header descriptor of column iIdx.
   void PikHeaders(rt::Int16 iIdx, const rt::Text& vNewValue);

@@ -112,6 +112,37 @@ TEST_F(FillTest, TwoDescriptorsMoreThanFieldsFailOnTheFirstRecord) {
   EXPECT_TRUE(host.Messages().empty());
 }
 
+TEST_F(FillTest, GeneralFailureShowsItsMessageBeforeLettingGo) {
+  Headers(4);
+  pik.PikSQL(u"SELECT code, name FROM items");
+  bool connectionHeld = false;
+  long refsDuringMessage = 0;
+  host.onMessage = [&](const headless::Message&) {
+    connectionHeld = Dlg().mConn != nullptr;
+    refsDuringMessage = db.use_count();
+  };
+  RunAndLook();
+  ASSERT_EQ(host.Messages().size(), 1u);
+  EXPECT_TRUE(connectionHeld);
+  // Then the dialog's reference and the recordset's (which holds the
+  // connection while it is open) are gone.
+  EXPECT_EQ(Dlg().mConn, nullptr);
+  EXPECT_EQ(db.use_count(), refsDuringMessage - 2);
+}
+
+TEST_F(FillTest, FieldNamesInEveryScriptBecomeUpperCaseTitles) {
+  db->Execute("CREATE TABLE names (\"\u03BA\u03C9\u03B4\u03B9\u03BA\u03CC\u03C2\", \"\u0438\u043C\u044F\","
+              " \"\uFF4E\uFF41\uFF4D\uFF45\", \"stra\u00DFe\");"
+              "INSERT INTO names VALUES (1, 2, 3, 4);");
+  pik.PikSQL(u"SELECT * FROM names");
+  Seen seen = RunAndLook();
+  EXPECT_EQ(seen.columns, (std::vector<std::pair<std::string, float>>{
+                              {"\u039A\u03A9\u0394\u0399\u039A\u038C\u03A3", 0},
+                              {"\u0418\u041C\u042F", 0},
+                              {"\uFF2E\uFF21\uFF2D\uFF25", 0},
+                              {"STRA\u00DFE", 0}}));
+}
+
 TEST_F(FillTest, WithoutDescriptorsEveryFieldIsAZeroWidthUpperCaseColumn) {
   Seen seen = RunAndLook();
   EXPECT_EQ(seen.columns, (std::vector<std::pair<std::string, float>>{

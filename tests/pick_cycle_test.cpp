@@ -169,12 +169,18 @@ TEST_F(PickTest, HeadersHandedOverAsDescriptorsInIndexOrder) {
 TEST_F(PickTest, AddHeaderWithNegativeIndexFailsAndChangesNothing) {
   pik.AddHeader(0, u"Code", 900);
   EXPECT_EQ(ErrorOf([&] { pik.AddHeader(-1, u"Bad", 1); }), 9);
-  host.Script({Action::Inspect([this](headless::Window&) {
-                 EXPECT_EQ(Dlg().HeaderDescriptors().UBound(), 0);
-                 EXPECT_EQ(Dlg().HeaderDescriptors()[0], u"Code||900");
+  // Read outside the dialog's handlers, where a failing read would reach the
+  // test instead of the cycle's own error handler.
+  std::vector<rt::Text> seen;
+  host.Script({Action::Inspect([&](headless::Window&) {
+                 const auto& d = Dlg().HeaderDescriptors();
+                 for (std::int32_t i = 0; i <= d.UBound(); ++i) seen.push_back(d[i]);
                }),
                Action::Click("cmdCancel")});
-  pik.ShowPik();
+  EXPECT_EQ(pik.ShowPik(), rt::False);
+  EXPECT_EQ(seen, (std::vector<rt::Text>{u"Code||900"}));
+  EXPECT_TRUE(host.Messages().empty());
+  EXPECT_FALSE(host.ScriptRanOut());
 }
 
 TEST_F(PickTest, CycleWritesTheDialogFields) {
@@ -194,8 +200,12 @@ TEST_F(PickTest, CycleWritesTheDialogFields) {
 
 TEST_F(PickTest, FailedOpenEndsAsACancelWhateverTheEarlierCycleLeft) {
   DefineFourColumns(pik);
-  struct Case { const char* name; const char16_t* before; } cases[] = {
+  struct Case { const char* name; const char16_t* before; const char16_t* query = u"SELEKT nothing"; } cases[] = {
       {"first cycle", nullptr},
+      {"a new control's empty query", nullptr, u""},
+      {"a blank query", nullptr, u"  \r\n "},
+      {"a query of comments only", nullptr, u"-- pick\n/* nothing */"},
+      {"more than one statement", nullptr, u"SELECT code FROM items; SELECT 1/0; garbage"},
       {"after a pick", u"SELECT code, name, grp, price FROM items"},
       {"after an empty result", u"SELECT code, name FROM empty_items"},
   };
@@ -208,7 +218,7 @@ TEST_F(PickTest, FailedOpenEndsAsACancelWhateverTheEarlierCycleLeft) {
     }
     host.ClearMessages();
     host.modalShows = 0;
-    pik.PikSQL(u"SELEKT nothing");
+    pik.PikSQL(c.query);
     EXPECT_EQ(pik.ShowPik(), rt::False);
     EXPECT_EQ(pik.Cancel(), rt::True);
     EXPECT_EQ(pik.EmptyList(), rt::False);
@@ -234,24 +244,62 @@ TEST_F(PickTest, UnsetOrClosedConnectionIsAnOpenFailure) {
   EXPECT_EQ(host.Messages().size(), 2u);
 }
 
-TEST_F(PickTest, CycleStartedInsideARunningCycleEndsAsACancelAndLeavesTheFirstAlone) {
+TEST_F(PickTest, CycleStartedInsideARunningCycleFailsAndLeavesTheRunningOneAlone) {
   DefineFourColumns(pik);
   headless::Site otherSite;
   control::Pik other(host, otherSite);
   other.ActiveConnection(db);
+  // The other control's last cycle found no rows.
+  other.PikSQL(u"SELECT code FROM empty_items");
+  ASSERT_EQ(other.ShowPik(), rt::True);
+  ASSERT_EQ(other.EmptyList(), rt::True);
   other.PikSQL(u"SELECT name FROM items");
-  rt::Boolean inner = rt::True;
-  host.Script({Action::SelectRow(2), Action::Inspect([&](headless::Window&) { inner = other.ShowPik(); }),
-               Action::Enter()});
-  EXPECT_EQ(pik.ShowPik(), rt::True);
-  EXPECT_EQ(inner, rt::False);
+
+  struct Case { const char* name; control::Pik* inner; } cases[] = {
+      {"the same control", &pik}, {"another control sharing the dialog", &other}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.ClearMessages();
+    rt::Boolean inner = rt::True;
+    host.Script({Action::SelectRow(2), Action::Inspect([&](headless::Window&) { inner = c.inner->ShowPik(); }),
+                 Action::Enter()});
+    EXPECT_EQ(pik.ShowPik(), rt::True);
+    EXPECT_EQ(inner, rt::False);
+    // The running cycle ends exactly as it would have without the inner call.
+    EXPECT_EQ(pik.Cancel(), rt::False);
+    EXPECT_EQ(pik.EmptyList(), rt::False);
+    EXPECT_EQ(pik.SelectedText(0), u"C3");
+    EXPECT_TRUE(host.Messages().empty());
+  }
+  // The other control reads a failed pick, not its earlier empty outcome.
   EXPECT_EQ(other.Cancel(), rt::True);
-  EXPECT_EQ(pik.SelectedText(0), u"C3");
-  EXPECT_TRUE(host.Messages().empty());
+  EXPECT_EQ(other.EmptyList(), rt::False);
   // Once the first is over, the other runs normally.
   host.Script({Action::SelectRow(0), Action::Enter()});
   EXPECT_EQ(other.ShowPik(), rt::True);
   EXPECT_EQ(other.SelectedText(0), u"Apple");
+}
+
+TEST_F(PickTest, TextsComeBackUnitForUnit) {
+  // A lone surrogate as a UTF-16 client stores it; malformed bytes as the
+  // text they read as.
+  db->Execute("CREATE TABLE odd (a, b);"
+              "INSERT INTO odd VALUES (CAST(X'20EDA08078' AS TEXT), CAST(X'EDB0807A' AS TEXT));"
+              "INSERT INTO odd VALUES (CAST(X'61FF' AS TEXT), CAST(X'F09F8D92' AS TEXT));");
+  pik.PikSQL(u"SELECT a, b FROM odd");
+  pik.AddHeader(0, u"A", 900);
+  pik.AddHeader(1, u"B", 900);
+  struct Case { int row; rt::Text a, b; } cases[] = {
+      {0, rt::Text{char16_t(0xD800), u'x'}, rt::Text{char16_t(0xDC00), u'z'}},
+      {1, u"a\uFFFD", u"\U0001F352"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    host.Script({Action::SelectRow(c.row), Action::Enter()});
+    ASSERT_EQ(pik.ShowPik(), rt::True);
+    EXPECT_EQ(pik.SelectedText(0), c.a);
+    EXPECT_EQ(pik.SelectedText(1), c.b);
+  }
 }
 
 TEST_F(PickTest, ConnectionHandedOverOnceServesEveryCycle) {

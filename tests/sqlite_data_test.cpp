@@ -106,6 +106,65 @@ TEST_F(SqliteData, CommandWithoutResultSetRunsAndLeavesTheRecordsetClosed) {
   EXPECT_FALSE(ErrorOf([&] { Open(u"SELECT x FROM made_here"); }));
 }
 
+TEST_F(SqliteData, CommandTextMustHoldExactlyOneStatement) {
+  struct Case { const char16_t* sql; bool accepted; } cases[] = {
+      {u"", false},
+      {u"   \n\t ", false},
+      {u"-- nothing but a comment", false},
+      {u"/* nothing */ ;", false},
+      {u"SELECT 1; SELECT 1/0; garbage", false},
+      {u"SELECT 1; SELECT 2", false},
+      {u"SELECT 1;;", true},
+      {u"SELECT 1;", true},
+      {u"  SELECT 1 ; -- done\n /* really */ ", true},
+      {u"SELECT 1 -- with a comment at the end", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(rt::ToUtf8(c.sql));
+    auto rs = data.CreateRecordset();
+    auto e = ErrorOf([&] { rs->Open(c.sql, db, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText); });
+    if (c.accepted) {
+      ASSERT_FALSE(e);
+      EXPECT_EQ(rs->RecordCount(), 1);
+    } else {
+      ASSERT_TRUE(e);
+      EXPECT_EQ(e->Number(), sqlite::kErrArguments);
+    }
+  }
+  // A second statement is never run.
+  EXPECT_TRUE(ErrorOf([&] { Open(u"SELECT 1; CREATE TABLE never_made(x)"); }));
+  EXPECT_FALSE(ErrorOf([&] { Open(u"CREATE TABLE never_made(x)"); }));
+}
+
+TEST_F(SqliteData, ForwardOnlyCursorStartsOverWithMoveFirstAfterGivingRowsBack) {
+  // Enough records for many storage chunks, so that those passed are gone.
+  db->Execute("CREATE TABLE t(a); WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n"
+              " WHERE i < 19999) INSERT INTO t SELECT printf('value %d', i) FROM n;");
+  auto rs = Open(u"SELECT a FROM t");
+  host::Field& a = rs->GetFields().Item(0);
+  for (int i = 0; i < 15000; ++i) rs->MoveNext();
+  EXPECT_EQ(a.Value(), u"value 15000");
+  rs->MoveFirst();
+  EXPECT_EQ(rs->RecordCount(), 20000);
+  EXPECT_EQ(a.Value(), u"value 0");
+  rs->MoveNext();
+  EXPECT_EQ(a.Value(), u"value 1");
+}
+
+TEST_F(SqliteData, TextsKeepALoneSurrogateAndReplaceMalformedBytes) {
+  struct Case { const char16_t* expr; rt::Text text; } cases[] = {
+      // A lone surrogate as a UTF-16 client leaves it: its 3-byte form.
+      {u"CAST(X'61EDA08062' AS TEXT)", rt::Text(u"a") + char16_t(0xD800) + u"b"},
+      {u"CAST(X'61FF62' AS TEXT)", u"a\uFFFDb"},
+      {u"CAST(X'C0AF' AS TEXT)", u"\uFFFD\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(rt::ToUtf8(c.expr));
+    auto rs = Open((u"SELECT " + rt::Text(c.expr)).c_str());
+    EXPECT_EQ(rs->GetFields().Item(0).Value(), c.text);
+  }
+}
+
 TEST(SqliteConnection, ReadOnlyOpenNeverCreatesAFile) {
   const auto path = std::filesystem::temp_directory_path() / "pik-absent-test.db";
   std::filesystem::remove(path);

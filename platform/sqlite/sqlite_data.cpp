@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -49,37 +50,34 @@ std::string BlobText(const unsigned char* data, std::size_t size) {
 
 // -------------------------------------------------------------- connection
 
+void Connection::CloseDatabase::operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+void FinalizeStatement::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+
 std::shared_ptr<Connection> Connection::OpenFile(const std::string& path, bool readOnly) {
-  sqlite3* db = nullptr;
   // A connection lives on its application's user-interface thread, so the
   // per-call locking of a connection shared between threads is not needed.
   int flags = (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) |
               SQLITE_OPEN_NOMUTEX;
-  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
-  if (rc != SQLITE_OK) {
-    rt::Error e(rc, rt::FromUtf8(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
-    sqlite3_close(db);
-    throw e;
-  }
-  sqlite3_extended_result_codes(db, 0);
-  return std::shared_ptr<Connection>(new Connection(db));
+  // SQLite hands out a handle even when the open fails: it is owned from the
+  // moment it exists.
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+  DatabaseHandle db(raw);
+  if (rc != SQLITE_OK) RaiseSqlite(db.get(), rc);
+  sqlite3_extended_result_codes(db.get(), 0);
+  return std::shared_ptr<Connection>(new Connection(std::move(db)));
 }
 
 std::shared_ptr<Connection> Connection::OpenMemory() { return OpenFile(":memory:", false); }
 
-Connection::~Connection() { Close(); }
+Connection::~Connection() = default;
 
-void Connection::Close() {
-  if (db_ != nullptr) {
-    sqlite3_close_v2(db_);
-    db_ = nullptr;
-  }
-}
+void Connection::Close() { db_.reset(); }
 
 void Connection::Execute(const std::string& sql) {
   if (db_ == nullptr) RaiseOwn(kErrConnection, u"The connection is closed.");
   char* err = nullptr;
-  int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+  int rc = sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &err);
   if (rc != SQLITE_OK) {
     rt::Error e(rc, rt::FromUtf8(err != nullptr ? err : sqlite3_errstr(rc)));
     sqlite3_free(err);
@@ -99,11 +97,32 @@ class Field : public host::Field {
   rt::Text Name() const override;
   std::optional<rt::Text> Value() const override;
   bool ReadValue(rt::Text& out) const override;
+  bool ReadBytes(std::string_view& out, bool& isNull) const override;
 
  private:
   const Recordset& rs_;
   int column_;
 };
+
+// Blanks and comments only: what may follow the one statement of a command.
+bool OnlyBlanksAndComments(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == ';') {
+      ++i;
+    } else if (s.substr(i, 2) == "--") {
+      const std::size_t end = s.find('\n', i);
+      i = end == std::string_view::npos ? s.size() : end + 1;
+    } else if (s.substr(i, 2) == "/*") {
+      const std::size_t end = s.find("*/", i + 2);
+      i = end == std::string_view::npos ? s.size() : end + 2;  // SQLite ends an open comment at the end
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 class Recordset : public host::Recordset, public host::Fields {
  public:
@@ -119,15 +138,18 @@ class Recordset : public host::Recordset, public host::Fields {
   }
   std::int32_t RecordCount() override {
     CheckOpen();
-    return static_cast<std::int32_t>(rows_.size());
+    return static_cast<std::int32_t>(count_);
   }
   void MoveFirst() override {
     CheckOpen();
+    // Behind a forward-only cursor the records already passed are gone: the
+    // query runs again, as a forward-only cursor does to start over.
+    if (first_ > 0) Read();
     Seek(0);
   }
   void MoveNext() override {
     CheckOpen();
-    if (current_ >= rows_.size()) RaiseOwn(kErrBofEof, u"There is no current record.");
+    if (current_ >= count_) RaiseOwn(kErrBofEof, u"There is no current record.");
     Seek(current_ + 1);
   }
   void Close() override {
@@ -137,6 +159,8 @@ class Recordset : public host::Recordset, public host::Fields {
     fields_.clear();
     arena_.Clear();
     rows_.clear();
+    stmt_.reset();
+    connection_.reset();
   }
 
   // Fields
@@ -151,76 +175,109 @@ class Recordset : public host::Recordset, public host::Fields {
     return fields_[static_cast<std::size_t>(index)];
   }
 
-  // Behind Field.
+  // Behind Field. Texts are kept as SQLite gives them and read in the
+  // generalized form, so a lone surrogate a UTF-16 client stored comes back.
   const rt::Text& NameOf(int column) const { return names_[static_cast<std::size_t>(column)]; }
-  std::optional<rt::Text> ValueOf(int column) const {
+  const std::string_view* CellOf(int column) const {
     CheckOpen();
-    if (current_ >= rows_.size()) RaiseOwn(kErrBofEof, u"There is no current record.");
+    if (current_ >= count_) RaiseOwn(kErrBofEof, u"There is no current record.");
     const Cell& c = cells_[static_cast<std::size_t>(column)];
-    if (c.data == nullptr) return std::nullopt;
-    return rt::FromUtf8(std::string_view(c.data, c.length));
-  }
-  bool ReadValueOf(int column, rt::Text& out) const {
-    CheckOpen();
-    if (current_ >= rows_.size()) RaiseOwn(kErrBofEof, u"There is no current record.");
-    const Cell& c = cells_[static_cast<std::size_t>(column)];
-    rt::AssignFromUtf8(out, std::string_view(c.data, c.data ? c.length : 0));
-    return c.data != nullptr;
+    return c.isNull ? nullptr : &c.bytes;
   }
 
  private:
   struct Cell {
-    const char* data = nullptr;  // null for a null value
-    std::size_t length = 0;
+    std::string_view bytes;
+    bool isNull = true;
   };
   void CheckOpen() const {
     if (!open_) RaiseOwn(kErrClosed, u"The recordset is closed: the command returned no result set.");
   }
+  // Reads the records of the statement into the arena, from the start, at
+  // most limit_ of them (0: all); true when it stopped there with more left.
+  bool Read();
   void Seek(std::size_t row);
-  // Reads the records, at most `limit` of them (0: all); true when it
-  // stopped at the limit with more left.
-  bool Fetch(sqlite3* db, sqlite3_stmt* stmt, std::int32_t limit);
 
   bool open_ = false;
+  bool forwardOnly_ = false;
   std::int32_t cursorLocation_ = 2;
+  std::int32_t limit_ = 0;
+  host::ConnectionRef connection_;  // kept while the statement lives
+  StatementHandle stmt_;
   std::vector<rt::Text> names_;
   std::vector<Field> fields_;
   // Every record packed in chunked storage: per cell its length + 1 (0 for
-  // a null) and its UTF-8 bytes. rows_ holds where each record starts.
+  // a null) and its bytes. rows_ holds where each record from first_ on
+  // starts; a forward-only cursor gives back the records it has passed.
   platform::Arena arena_;
   std::deque<platform::Arena::Pos> rows_;
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
   std::size_t current_ = 0;
   std::vector<Cell> cells_;  // the current record's cells
 };
 
 rt::Text Field::Name() const { return rs_.NameOf(column_); }
-std::optional<rt::Text> Field::Value() const { return rs_.ValueOf(column_); }
-bool Field::ReadValue(rt::Text& out) const { return rs_.ReadValueOf(column_, out); }
+std::optional<rt::Text> Field::Value() const {
+  const std::string_view* v = rs_.CellOf(column_);
+  if (v == nullptr) return std::nullopt;
+  return rt::FromWtf8(*v);
+}
+bool Field::ReadValue(rt::Text& out) const {
+  const std::string_view* v = rs_.CellOf(column_);
+  rt::AssignFromWtf8(out, v ? *v : std::string_view());
+  return v != nullptr;
+}
+bool Field::ReadBytes(std::string_view& out, bool& isNull) const {
+  const std::string_view* v = rs_.CellOf(column_);
+  isNull = v == nullptr;
+  out = v ? *v : std::string_view();
+  return true;
+}
 
 void Recordset::Seek(std::size_t row) {
   current_ = row;
-  if (row >= rows_.size()) return;
-  const char* p = arena_.Data(rows_[row]);
+  if (forwardOnly_ && row > first_) {
+    // What lies before the current record is never read again.
+    const std::size_t passed = std::min(row, count_) - first_;
+    if (row < count_) arena_.ReleaseBefore(rows_[passed]);
+    rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(passed));
+    first_ += passed;
+  }
+  if (row >= count_) return;
+  const char* p = arena_.Data(rows_[row - first_]);
   for (Cell& c : cells_) {
-    std::size_t tagged = platform::GetLength(p);
-    c.data = tagged == 0 ? nullptr : p;
-    c.length = tagged == 0 ? 0 : tagged - 1;
-    p += c.length;
+    const std::size_t tagged = platform::GetLength(p);
+    c.isNull = tagged == 0;
+    c.bytes = std::string_view(p, c.isNull ? 0 : tagged - 1);
+    p += c.bytes.size();
   }
 }
 
-bool Recordset::Fetch(sqlite3* db, sqlite3_stmt* stmt, std::int32_t limit) {
+bool Recordset::Read() {
+  sqlite3_stmt* stmt = stmt_.get();
+  sqlite3* db = sqlite3_db_handle(stmt);
+  arena_.Clear();
+  rows_.clear();
+  first_ = count_ = current_ = 0;
+  int rc = sqlite3_reset(stmt);
+  if (rc != SQLITE_OK) RaiseSqlite(db, rc);
   const int columns = sqlite3_column_count(stmt);
   std::string text;
   auto put = [this](const char* data, std::size_t n) {
-    platform::PutLength(arena_, n + 1);
-    arena_.Append(data, n);
+    // The length and the bytes at once: a cell is written whole or not at all.
+    char* p = platform::WriteLength(arena_.Extend(platform::LengthBytes(n + 1) + n), n + 1);
+    if (n) std::memcpy(p, data, n);
   };
+  bool cut = false;
   for (;;) {
-    int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_DONE) return false;
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) RaiseSqlite(db, rc);
-    if (limit > 0 && rows_.size() == static_cast<std::size_t>(limit)) return true;
+    if (limit_ > 0 && rows_.size() == static_cast<std::size_t>(limit_)) {
+      cut = true;
+      break;
+    }
     arena_.Start();
     for (int i = 0; i < columns; ++i) {
       switch (sqlite3_column_type(stmt, i)) {
@@ -241,6 +298,7 @@ bool Recordset::Fetch(sqlite3* db, sqlite3_stmt* stmt, std::int32_t limit) {
         }
         default: {
           const unsigned char* p = sqlite3_column_text(stmt, i);
+          if (p == nullptr && sqlite3_errcode(db) == SQLITE_NOMEM) RaiseSqlite(db, SQLITE_NOMEM);
           put(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
           continue;
         }
@@ -249,11 +307,18 @@ bool Recordset::Fetch(sqlite3* db, sqlite3_stmt* stmt, std::int32_t limit) {
     }
     rows_.push_back(arena_.Open());
   }
+  // Reset, the statement holds no lock on the database while it waits for
+  // a MoveFirst that may never come; its bound values stay.
+  sqlite3_reset(stmt);
+  count_ = rows_.size();
+  if (count_ > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+    RaiseOwn(kErrArguments, u"The result has too many records.");
+  return cut;
 }
 
 void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connection,
                      std::int32_t cursorType, std::int32_t lockType, std::int32_t options) {
-  (void)cursorType, (void)lockType, (void)options;  // the whole result is read either way
+  (void)lockType, (void)options;  // the whole result is read either way
   if (open_) RaiseOwn(kErrArguments, u"The recordset is already open.");
   auto* conn = dynamic_cast<sqlite::Connection*>(connection.get());
   if (connection == nullptr) RaiseOwn(kErrConnection, u"No connection was given.");
@@ -262,28 +327,30 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   sqlite3* db = conn->Handle();
 
   const std::string sql = rt::ToUtf8(source);
-  sqlite3_stmt* stmt = nullptr;
+  sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
-  int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail);
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
+  StatementHandle stmt(raw);
   if (rc != SQLITE_OK) RaiseSqlite(db, rc);
-  if (stmt == nullptr) return;  // an empty command: no result set, stays closed
-  struct Finalize {
-    sqlite3_stmt* s;
-    ~Finalize() { sqlite3_finalize(s); }
-  } finalize{stmt};
+  // A provider refuses a command text without a statement, and this one
+  // refuses one with more: the rest would be dropped without a word.
+  if (stmt == nullptr) RaiseOwn(kErrArguments, u"The command text holds no statement.");
+  const std::size_t used = tail != nullptr ? static_cast<std::size_t>(tail - sql.c_str()) : sql.size();
+  if (!OnlyBlanksAndComments(std::string_view(sql).substr(used)))
+    RaiseOwn(kErrArguments, u"The command text holds more than one statement.");
   const Connection::ReadOptions& read = conn->GetReadOptions();
   for (const auto& [name, value] : read.parameters) {
-    const int index = sqlite3_bind_parameter_index(stmt, name.c_str());
+    const int index = sqlite3_bind_parameter_index(stmt.get(), name.c_str());
     if (index == 0) throw rt::Error(kErrArguments, rt::FromUtf8("The query has no parameter " + name + "."));
-    rc = sqlite3_bind_text(stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_bind_text(stmt.get(), index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) RaiseSqlite(db, rc);
   }
   conn->NoteResultCut(false);
 
-  const int columns = sqlite3_column_count(stmt);
+  const int columns = sqlite3_column_count(stmt.get());
   if (columns == 0) {
     // A command without a result set runs, and the recordset stays closed.
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE) RaiseSqlite(db, rc);
     return;
@@ -291,20 +358,32 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
 
   std::vector<rt::Text> names;
   for (int i = 0; i < columns; ++i) {
-    const char* n = sqlite3_column_name(stmt, i);
-    names.push_back(rt::FromUtf8(n != nullptr ? n : ""));
+    const char* n = sqlite3_column_name(stmt.get(), i);
+    if (n == nullptr) rt::Raise(rt::err::kOutOfMemory);  // SQLite had no room for the name
+    names.push_back(rt::FromWtf8(n));
   }
-  arena_.Clear();
-  rows_.clear();
-  conn->NoteResultCut(Fetch(db, stmt, read.rowLimit));
-  if (rows_.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    RaiseOwn(kErrArguments, u"The result has too many records.");
+  std::vector<Field> fields;
+  fields.reserve(names.size());
+  for (int i = 0; i < columns; ++i) fields.emplace_back(*this, i);
+  std::vector<Cell> cells(names.size());
 
+  stmt_ = std::move(stmt);
+  connection_ = connection;
+  forwardOnly_ = false;
+  limit_ = read.rowLimit;
+  try {
+    conn->NoteResultCut(Read());
+  } catch (...) {
+    stmt_.reset();
+    connection_.reset();
+    arena_.Clear();
+    rows_.clear();
+    throw;
+  }
   names_ = std::move(names);
-  fields_.clear();
-  fields_.reserve(names_.size());
-  for (int i = 0; i < columns; ++i) fields_.emplace_back(*this, i);
-  cells_.assign(names_.size(), Cell{});
+  fields_ = std::move(fields);
+  cells_ = std::move(cells);
+  forwardOnly_ = cursorType == host::kOpenForwardOnly;
   open_ = true;
   Seek(0);
 }

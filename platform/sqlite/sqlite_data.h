@@ -11,6 +11,7 @@
 #include "host/data_access.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace sqlite {
 
@@ -32,7 +33,7 @@ class Connection : public host::Connection {
 
   bool IsOpen() const { return db_ != nullptr; }
   void Close();
-  sqlite3* Handle() const { return db_; }
+  sqlite3* Handle() const { return db_.get(); }
   // Runs statements that return nothing, for setting up data.
   void Execute(const std::string& sql);
 
@@ -54,12 +55,23 @@ class Connection : public host::Connection {
   bool LastResultCut() const { return lastResultCut_; }
   void NoteResultCut(bool cut) { lastResultCut_ = cut; }
 
+  struct CloseDatabase {
+    void operator()(sqlite3* db) const noexcept;
+  };
+  using DatabaseHandle = std::unique_ptr<sqlite3, CloseDatabase>;
+
  private:
-  explicit Connection(sqlite3* db) : db_(db) {}
-  sqlite3* db_;
+  explicit Connection(DatabaseHandle db) : db_(std::move(db)) {}
+  DatabaseHandle db_;
   ReadOptions read_;
   bool lastResultCut_ = false;
 };
+
+// A prepared statement's owner.
+struct FinalizeStatement {
+  void operator()(sqlite3_stmt* stmt) const noexcept;
+};
+using StatementHandle = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
 class DataAccess : public host::DataAccess {
  public:
