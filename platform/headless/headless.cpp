@@ -27,27 +27,48 @@ Window* Host::WindowOf(const host::Form& form) const {
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
+void Host::Note(const char* event) noexcept {
+  try {
+    events.emplace_back(event);
+  } catch (...) {
+    // Only the log misses it; the form's own state is what counts.
+  }
+}
+
 void Host::Load(host::Form& form) {
   if (WindowOf(form) != nullptr) return;  // already loaded: nothing to build
   lastUnloaded_.reset();  // kept for inspection only until the next load
   auto window = std::make_unique<Window>(form.Design());
-  form.AttachWindow(window.get());
-  windows_[&form] = std::move(window);
-  events.emplace_back("Load");
+  Window* w = window.get();
+  // Kept before the form sees it, so that the form never points at a window
+  // that a failure here would destroy.
+  windows_.emplace(&form, std::move(window));
+  form.AttachWindow(w);
+  Note("Load");
   form.Form_Load();
 }
 
 void Host::Unload(host::Form& form) {
   Window* window = WindowOf(form);
   if (window == nullptr) return;
-  events.emplace_back("Unload");
+  Note("Unload");
   rt::Int16 cancel = 0;
-  form.Form_Unload(cancel);
+  auto destroy = [&] {
+    form.AttachWindow(nullptr);
+    auto it = windows_.find(&form);
+    lastUnloaded_ = std::move(it->second);
+    windows_.erase(it);
+  };
+  try {
+    form.Form_Unload(cancel);
+  } catch (...) {
+    // The window goes all the same, so that the next load builds it anew;
+    // the handler's error reaches the caller.
+    destroy();
+    throw;
+  }
   if (cancel != 0) return;
-  form.AttachWindow(nullptr);
-  auto it = windows_.find(&form);
-  lastUnloaded_ = std::move(it->second);
-  windows_.erase(it);
+  destroy();
 }
 
 void Host::Script(std::vector<Action> actions) {
@@ -59,10 +80,10 @@ void Host::Show(host::Form& form, rt::Int16 style) {
   if (WindowOf(form) == nullptr) Load(form);
   Window* window = WindowOf(form);
   window->SetVisible(true);
-  events.emplace_back("Show");
+  Note("Show");
   std::vector<std::string> order = window->TabOrder();
   if (!order.empty()) window->focus = order.front();
-  events.emplace_back("Activate");
+  Note("Activate");
   form.Form_Activate();
   if (style != host::kModal) return;
   ++modalShows;
@@ -77,7 +98,7 @@ void Host::Show(host::Form& form, rt::Int16 style) {
     script_.pop_front();
     Perform(form, *window, action);
   }
-  if ((window = WindowOf(form)) != nullptr) events.emplace_back("Hide");
+  if ((window = WindowOf(form)) != nullptr) Note("Hide");
 }
 
 void Host::Perform(host::Form& form, Window& window, Action& a) {

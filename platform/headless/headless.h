@@ -202,6 +202,8 @@ class Host : public host::ControlHost {
 
   // The scripted user: actions for the coming modal shows, taken in order.
   void Script(std::vector<Action> actions);
+  // Drops the actions no modal show has taken.
+  void ClearScript() { script_.clear(); }
   // True once a modal show found no action left; the form was then closed
   // with its close box so that nothing hangs.
   bool ScriptRanOut() const { return scriptRanOut_; }
@@ -222,6 +224,7 @@ class Host : public host::ControlHost {
 
  private:
   void Perform(host::Form& form, Window& window, Action& action);
+  void Note(const char* event) noexcept;
 
   host::DataAccess& data_;
   std::map<std::string, std::unique_ptr<host::Form>, std::less<>> shared_;

@@ -65,7 +65,11 @@ std::shared_ptr<Connection> Connection::OpenFile(const std::string& path, bool r
   DatabaseHandle db(raw);
   if (rc != SQLITE_OK) RaiseSqlite(db.get(), rc);
   sqlite3_extended_result_codes(db.get(), 0);
-  return std::shared_ptr<Connection>(new Connection(std::move(db)));
+  try {
+    return std::shared_ptr<Connection>(new Connection(std::move(db)));
+  } catch (const std::bad_alloc&) {
+    throw rt::OutOfMemoryError();
+  }
 }
 
 std::shared_ptr<Connection> Connection::OpenMemory() { return OpenFile(":memory:", false); }
