@@ -1,4 +1,6 @@
 // The control's stored properties, the property bag and the design face.
+#include <functional>
+
 #include "control/pik.h"
 #include "tests/error_of.h"
 #include "tests/fixture.h"
@@ -47,6 +49,48 @@ TEST_F(Properties, EverySetterCallNotifiesOnceAtItsEnd) {
   pik.Caption(u"");
   EXPECT_EQ(site.notices,
             (std::vector<std::string>{"PikTitle", "PikTitle", "PikHeight", "PikWidth", "PikSQL", "Caption"}));
+}
+
+// A site that reads the control's value when the notice arrives.
+struct WatchingSite : headless::Site {
+  using Site::Site;
+  void PropertyChanged(std::string_view name) override {
+    Site::PropertyChanged(name);
+    seen.push_back(std::string(name) + "=" + read(name));
+  }
+  std::function<std::string(std::string_view)> read;
+  std::vector<std::string> seen;
+};
+
+TEST(PropertyNotices, ComeOnceTheValueIsStoredAndTheFaceIsFitted) {
+  sqlite::DataAccess data;
+  headless::Host host{data};
+  WatchingSite site{control::PikFaceDesign()};
+  control::Pik pik{host, site};
+  headless::Face& face = *site.FaceOf();
+  site.read = [&](std::string_view name) -> std::string {
+    if (name == "PikTitle") return U(pik.PikTitle());
+    if (name == "PikSQL") return U(pik.PikSQL());
+    if (name == "PikHeight") return std::to_string(pik.PikHeight());
+    if (name == "PikWidth") return std::to_string(pik.PikWidth());
+    return U(pik.Caption()) + " | " + U(face.FindLabel("lblPik")->Caption()) + " | " +
+           std::to_string(static_cast<int>(face.Width())) + " x " + std::to_string(static_cast<int>(face.Height()));
+  };
+  pik.PikTitle(u"T");
+  pik.PikSQL(u"S");
+  pik.PikHeight(1);
+  pik.PikWidth(9000);
+  pik.Caption(u"Items");
+  EXPECT_EQ(site.seen, (std::vector<std::string>{"PikTitle=T", "PikSQL=S", "PikHeight=5000", "PikWidth=9000",
+                                                 "Caption=Items | PIK: Items | 900 x 195"}));
+}
+
+TEST_F(Properties, CaptionSetsTheLabelThenPlacesItThenFitsTheControl) {
+  headless::Face& face = *site.FaceOf();
+  face.events = nullptr;  // only the setter's own steps, without the resizes they raise
+  face.steps.clear();
+  pik.Caption(u"Items");
+  EXPECT_EQ(face.steps, (std::vector<std::string>{"lblPik.Caption", "lblPik.Top", "lblPik.Left", "Height", "Width"}));
 }
 
 TEST_F(Properties, NeverChangedControlWritesItsValuesWithTheirDefaults) {

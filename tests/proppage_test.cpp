@@ -28,6 +28,22 @@ class Page : public ::testing::Test {
   std::string Box(const char* name) { return U(designer.Box(name).Text()); }
 };
 
+TEST_F(Page, LabelsShowTheirDesignedCaptionsInPlace) {
+  struct Case { const char* name; const char16_t* caption; float left, top; } cases[] = {
+      {"Label1", u"PIK Title:", 120, 225},
+      {"lblPikSQL", u"PIK SQL:", 120, 480},
+      {"lblPikHeigth", u"PIK Heigth:", 120, 1080},
+      {"lblPikWidth", u"PIK Width:", 120, 1440},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless::Label& label = designer.PageLabel(c.name);
+    EXPECT_EQ(label.Caption(), c.caption);
+    EXPECT_EQ(label.Left(), c.left);
+    EXPECT_EQ(label.Top(), c.top);
+  }
+}
+
 TEST_F(Page, FillsFromTheFirstSelectedControlAskingAnewEachTime) {
   designer.ShowSelection();
   EXPECT_EQ(Box("txtPikWidth"), "5000");  // the initial width, below its clamp

@@ -172,11 +172,26 @@ namespace headless {
 
 // -------------------------------------------------------------- the face
 
-Label::Label(const host::LabelDesign& d)
-    : WithGeometry(d.left, d.top, d.width, d.height), design(d), caption_(d.caption) {}
+Label::Label(const host::LabelDesign& d, std::vector<std::string>* steps)
+    : WithGeometry(d.left, d.top, d.width, d.height), design(d), caption_(d.caption), steps_(steps) {}
+
+void Label::Step(const char* what) {
+  if (steps_) steps_->push_back(design.name + "." + what);
+}
+
+void Label::SetTop(float v) {
+  WithGeometry::SetTop(v);
+  Step("Top");
+}
+
+void Label::SetLeft(float v) {
+  WithGeometry::SetLeft(v);
+  Step("Left");
+}
 
 void Label::SetCaption(const rt::Text& caption) {
   caption_ = caption;
+  Step("Caption");
   if (!design.autoSize) return;
   std::size_t lines = 1, longest = 0, current = 0;
   for (char16_t c : caption) {
@@ -194,7 +209,7 @@ void Label::SetCaption(const rt::Text& caption) {
 }
 
 Face::Face(const host::FaceDesign& d) : design(d), width_(d.width), height_(d.height) {
-  for (const host::LabelDesign& l : d.labels) labels_.push_back(std::make_unique<headless::Label>(l));
+  for (const host::LabelDesign& l : d.labels) labels_.push_back(std::make_unique<headless::Label>(l, &steps));
 }
 
 headless::Label* Face::FindLabel(std::string_view name) {
@@ -210,6 +225,7 @@ host::Label& Face::FaceLabel(std::string_view name) {
 
 void Face::SetWidth(float v) {
   if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
+  steps.emplace_back("Width");
   if (v == width_) return;
   width_ = v;
   ++resizes;
@@ -218,6 +234,7 @@ void Face::SetWidth(float v) {
 
 void Face::SetHeight(float v) {
   if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
+  steps.emplace_back("Height");
   if (v == height_) return;
   height_ = v;
   ++resizes;
@@ -260,6 +277,13 @@ void TextBox::SetText(const rt::Text& text) {
 PageHost::PageHost(host::PropertyPage& page, std::vector<host::NamedObject*> selection)
     : page_(page), selection_(std::move(selection)) {
   for (const host::ControlDesign& c : page.Design().controls) {
+    if (c.kind == host::ControlKind::kLabel) {
+      // A page's labels size themselves to their captions.
+      labels_.push_back(std::make_unique<headless::Label>(
+          host::LabelDesign{c.name, c.caption, 0, c.left, c.top, c.width, c.height, true}));
+      labels_.back()->SetCaption(c.caption);
+      continue;
+    }
     if (c.kind != host::ControlKind::kTextBox) continue;
     std::string name = c.name;
     boxes_.push_back(std::make_unique<TextBox>(c, [this, name] { page_.Change(name); }));
@@ -274,6 +298,12 @@ host::NamedObject& PageHost::SelectedControls(std::int32_t index) {
   if (index < 0 || static_cast<std::size_t>(index) >= selection_.size())
     rt::Raise(rt::err::kSubscriptOutOfRange);
   return *selection_[static_cast<std::size_t>(index)];
+}
+
+headless::Label& PageHost::PageLabel(std::string_view name) {
+  for (auto& l : labels_)
+    if (l->design.name == name) return *l;
+  rt::Raise(rt::err::kObjectNotSet);
 }
 
 TextBox& PageHost::Box(std::string_view name) {

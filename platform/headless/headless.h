@@ -78,13 +78,18 @@ inline constexpr float kLineHeight = 195;
 
 class Label : public platform::WithGeometry<host::Label> {
  public:
-  explicit Label(const host::LabelDesign& d);
+  // `steps`, when given, logs each change made to the label.
+  explicit Label(const host::LabelDesign& d, std::vector<std::string>* steps = nullptr);
   rt::Text Caption() const override { return caption_; }
   void SetCaption(const rt::Text& caption) override;
+  void SetTop(float v) override;
+  void SetLeft(float v) override;
   host::LabelDesign design;
 
  private:
+  void Step(const char* what);
   rt::Text caption_;
+  std::vector<std::string>* steps_;
 };
 
 // A control's surface on a design form: its labels and its own size; a
@@ -102,6 +107,9 @@ class Face : public host::Face {
   host::ControlEvents* events = nullptr;
   int resizes = 0;
   host::FaceDesign design;
+  // Every change made to the face and its labels, in order: "lblPik.Caption",
+  // "lblPik.Top", "lblPik.Left", "Height", "Width".
+  std::vector<std::string> steps;
 
  private:
   float width_, height_;
@@ -178,6 +186,8 @@ class PageHost : public host::PageHost {
   void Apply() { page_.ApplyChanges(); }
 
   TextBox& Box(std::string_view name);
+  // The page's labels as the designer shows them.
+  headless::Label& PageLabel(std::string_view name);
   rt::Boolean changed = rt::False;
   int selectionQueries = 0;
 
@@ -185,6 +195,7 @@ class PageHost : public host::PageHost {
   host::PropertyPage& page_;
   std::vector<host::NamedObject*> selection_;
   std::vector<std::unique_ptr<TextBox>> boxes_;
+  std::vector<std::unique_ptr<headless::Label>> labels_;
 };
 
 class Host : public host::ControlHost {
