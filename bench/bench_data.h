@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "control/pik.h"
 #include "platform/sqlite/sqlite_data.h"
@@ -33,6 +34,29 @@ inline void Define(control::Pik& pik) {
   pik.AddHeader(1, u"Name", 2400);
   pik.AddHeader(2, u"City", 1500);
   pik.AddHeader(3, u"Amount", 900);
+}
+
+// The shapes the cost-growth lines measure: the first `columns` of the four
+// columns repeated, over the first `rows` records.
+inline constexpr const char* kColumnNames[] = {"code", "name", "city", "amount"};
+inline constexpr int kBaseColumns = 4;
+
+inline std::string ShapeQuery(int rows, int columns) {
+  std::string q = "SELECT ";
+  for (int c = 0; c < columns; ++c) {
+    if (c) q += ", ";
+    q += kColumnNames[c % kBaseColumns];
+    if (c >= kBaseColumns) q += " AS " + std::string(kColumnNames[c % kBaseColumns]) + std::to_string(c / kBaseColumns);
+  }
+  return q + " FROM data LIMIT " + std::to_string(rows);
+}
+
+// A control picking from that shape, with one header a column.
+inline void DefineShape(control::Pik& pik, int rows, int columns) {
+  pik.ActiveConnection(Database());
+  pik.PikSQL(rt::FromUtf8(ShapeQuery(rows, columns)));
+  for (int c = 0; c < columns; ++c)
+    pik.AddHeader(static_cast<rt::Int16>(c), rt::FromUtf8(kColumnNames[c % kBaseColumns]), 900);
 }
 
 }  // namespace pik_bench
