@@ -1,6 +1,8 @@
 #include "pik_object.h"
 
 #include "dispatch_args.h"
+#include "dispids.h"
+#include "hresult_error.h"
 #include "platform/win32/ado_data.h"
 
 namespace pik {
@@ -9,19 +11,6 @@ namespace {
 
 constexpr wchar_t kPikSource[] = L"prjjPIK.PIK";
 
-enum : DISPID {
-  kActiveConnection = 0x60030007,
-  kEmptyList = 0x68030006,
-  kPikTitle = 0x68030005,
-  kPikSQL = 0x68030004,
-  kCancel = 0x68030003,
-  kPikHeight = 0x68030002,
-  kPikWidth = 0x68030001,
-  kCaption = 0x68030000,
-  kAddHeader = 0x60030008,
-  kSelectedText = 0x60030009,
-  kShowPik = 0x6003000a,
-};
 
 HRESULT TypeInfoFor(REFGUID guid, UINT index, ITypeInfo** info) {
   if (!info) return E_POINTER;
@@ -43,9 +32,12 @@ HRESULT IdsOfNames(REFGUID guid, LPOLESTR* names, UINT count, DISPID* ids) {
 
 // ------------------------------------------------------------------ PIK
 
-PikObject::PikObject() : host_(win32::Host::ForThisThread()), pik_(*host_, site_) {}
+PikObject::PikObject()
+    : host_(win32::Host::ForThisThread()),
+      site_([this](DISPID id) { PropertyChangedNotice(id); }),
+      pik_(*host_, site_) {}
 
-PikObject::~PikObject() = default;
+PikObject::~PikObject() { DestroyFaceWindow(); }
 
 STDMETHODIMP PikObject::QueryInterface(REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
@@ -53,6 +45,28 @@ STDMETHODIMP PikObject::QueryInterface(REFIID riid, void** ppv) {
     *ppv = static_cast<_PIK*>(this);
   } else if (riid == IID_ISupportErrorInfo) {
     *ppv = static_cast<ISupportErrorInfo*>(this);
+  } else if (riid == IID_IOleObject) {
+    *ppv = static_cast<IOleObject*>(this);
+  } else if (riid == IID_IOleControl) {
+    *ppv = static_cast<IOleControl*>(this);
+  } else if (riid == IID_IOleWindow || riid == IID_IOleInPlaceObject) {
+    *ppv = static_cast<IOleInPlaceObject*>(this);
+  } else if (riid == IID_IOleInPlaceActiveObject) {
+    *ppv = static_cast<IOleInPlaceActiveObject*>(this);
+  } else if (riid == IID_IViewObject || riid == IID_IViewObject2) {
+    *ppv = static_cast<IViewObject2*>(this);
+  } else if (riid == IID_IProvideClassInfo || riid == IID_IProvideClassInfo2) {
+    *ppv = static_cast<IProvideClassInfo2*>(this);
+  } else if (riid == IID_IConnectionPointContainer) {
+    *ppv = static_cast<IConnectionPointContainer*>(this);
+  } else if (riid == IID_ISpecifyPropertyPages) {
+    *ppv = static_cast<ISpecifyPropertyPages*>(this);
+  } else if (riid == IID_IPersist || riid == IID_IPersistStreamInit) {
+    *ppv = static_cast<IPersistStreamInit*>(this);
+  } else if (riid == IID_IPersistPropertyBag) {
+    *ppv = static_cast<IPersistPropertyBag*>(this);
+  } else if (riid == IID_IPersistStorage) {
+    *ppv = static_cast<IPersistStorage*>(this);
   } else {
     *ppv = nullptr;
     return E_NOINTERFACE;
@@ -85,14 +99,19 @@ STDMETHODIMP PikObject::InterfaceSupportsErrorInfo(REFIID riid) {
   return riid == IID__PIK ? S_OK : S_FALSE;
 }
 
-template <class F>
-HRESULT PikObject::Run(F&& f) {
+HRESULT PikObject::Run(const std::function<void()>& f) {
+  const unsigned revision = site_.Face().Revision();
+  const SIZEL extent = ExtentHimetric();
+  HRESULT hr = S_OK;
   try {
     f();
-    return S_OK;
+  } catch (const HresultError& e) {
+    hr = e.hr;
   } catch (...) {
-    return ReportError(rt::CurrentError(), kPikSource, IID__PIK);
+    hr = ReportError(rt::CurrentError(), kPikSource, IID__PIK);
   }
+  FaceMayHaveChanged(revision, extent);
+  return hr;
 }
 
 void PikObject::SetConnection(IUnknown* object) {

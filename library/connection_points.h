@@ -1,0 +1,52 @@
+// Connection points of a control: each keeps the sinks advised for one
+// outgoing interface. A point lives inside its container object and shares
+// its reference count, as the container hands out pointers to it.
+#pragma once
+
+#include <windows.h>
+#include <ocidl.h>
+#include <olectl.h>
+#include <wrl/client.h>
+
+#include <atomic>
+#include <utility>
+#include <vector>
+
+#include "server.h"
+
+namespace pik {
+
+using Microsoft::WRL::ComPtr;
+
+class ConnectionPoint final : public IConnectionPoint {
+ public:
+  ConnectionPoint(IConnectionPointContainer& owner, REFIID iid) : owner_(owner), iid_(iid) {}
+  ConnectionPoint(const ConnectionPoint&) = delete;
+  ConnectionPoint& operator=(const ConnectionPoint&) = delete;
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+  STDMETHODIMP_(ULONG) AddRef() override { return owner_.AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return owner_.Release(); }
+
+  STDMETHODIMP GetConnectionInterface(IID* iid) override;
+  STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer** container) override;
+  STDMETHODIMP Advise(IUnknown* sink, DWORD* cookie) override;
+  STDMETHODIMP Unadvise(DWORD cookie) override;
+  STDMETHODIMP EnumConnections(IEnumConnections** e) override;
+
+  REFIID Iid() const { return iid_; }
+  // The sinks as they stand, each held, so that a sink may unadvise while
+  // it is being called.
+  std::vector<ComPtr<IUnknown>> Sinks() const;
+
+ private:
+  IConnectionPointContainer& owner_;
+  const IID iid_;
+  std::vector<std::pair<DWORD, ComPtr<IUnknown>>> sinks_;
+  DWORD nextCookie_ = 1;
+};
+
+// The points of a container, enumerated.
+HRESULT EnumPoints(const std::vector<IConnectionPoint*>& points, IEnumConnectionPoints** e);
+
+}  // namespace pik

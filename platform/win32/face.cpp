@@ -1,0 +1,207 @@
+#include "platform/win32/face.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/win32/win32_host.h"
+
+namespace win32 {
+
+namespace {
+
+// Owners of the GDI objects that measuring and drawing use.
+class ScreenDc {
+ public:
+  ScreenDc() : dc_(GetDC(nullptr)) {}
+  ~ScreenDc() {
+    if (dc_) ReleaseDC(nullptr, dc_);
+  }
+  ScreenDc(const ScreenDc&) = delete;
+  ScreenDc& operator=(const ScreenDc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
+template <class Handle>
+class GdiObject {
+ public:
+  explicit GdiObject(Handle h) : h_(h) {}
+  ~GdiObject() {
+    if (h_) DeleteObject(h_);
+  }
+  GdiObject(const GdiObject&) = delete;
+  GdiObject& operator=(const GdiObject&) = delete;
+  Handle get() const { return h_; }
+
+ private:
+  Handle h_;
+};
+
+class Selected {
+ public:
+  Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(object ? SelectObject(dc, object) : nullptr) {}
+  ~Selected() {
+    if (old_) SelectObject(dc_, old_);
+  }
+  Selected(const Selected&) = delete;
+  Selected& operator=(const Selected&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// The font of a label as the screen shows it: the system's dialog font.
+LOGFONTW LabelFont() {
+  LOGFONTW lf = {};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+  return lf;
+}
+
+// A caption's lines, split at line feeds; a carriage return belongs to the
+// line break.
+std::vector<std::wstring> Lines(const rt::Text& caption) {
+  std::vector<std::wstring> lines(1);
+  for (char16_t c : caption) {
+    if (c == u'\n') lines.emplace_back();
+    else if (c != u'\r') lines.back().push_back(static_cast<wchar_t>(c));
+  }
+  return lines;
+}
+
+COLORREF ColourOf(std::uint32_t rgb) {
+  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+// A pattern fill, which metafiles record as well as screens and printers
+// draw it.
+void Fill(HDC dc, const RECT& r, std::uint32_t rgb) {
+  GdiObject<HBRUSH> brush(CreateSolidBrush(ColourOf(rgb)));
+  Selected use(dc, brush.get());
+  PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
+}
+
+LONG Scaled(LONG origin, float twips, float scale) {
+  return origin + static_cast<LONG>(std::lround(twips * scale));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ label
+
+FaceLabel::FaceLabel(const host::LabelDesign& d, std::function<void()> changed)
+    : WithGeometry(d.left, d.top, d.width, d.height), design_(d), caption_(d.caption), changed_(std::move(changed)) {
+  // The designed size stays until the caption is set; the line height is
+  // the font's all the same.
+  ScreenDc screen;
+  LOGFONTW lf = LabelFont();
+  GdiObject<HFONT> font(CreateFontIndirectW(&lf));
+  Selected use(screen.get(), font.get());
+  TEXTMETRICW tm = {};
+  GetTextMetricsW(screen.get(), &tm);
+  lineHeight_ = static_cast<float>(tm.tmHeight) * TwipsPerPixelY();
+}
+
+void FaceLabel::SetCaption(const rt::Text& caption) {
+  caption_ = caption;
+  changed_();
+  if (!design_.autoSize) return;
+  ScreenDc screen;
+  LOGFONTW lf = LabelFont();
+  GdiObject<HFONT> font(CreateFontIndirectW(&lf));
+  Selected use(screen.get(), font.get());
+  const std::vector<std::wstring> lines = Lines(caption);
+  LONG widest = 0;
+  for (const std::wstring& line : lines) {
+    SIZE s = {};
+    if (!line.empty()) GetTextExtentPoint32W(screen.get(), line.data(), static_cast<int>(line.size()), &s);
+    widest = std::max(widest, s.cx);
+  }
+  WithGeometry::SetWidth(static_cast<float>(widest) * TwipsPerPixelX());
+  WithGeometry::SetHeight(static_cast<float>(lines.size()) * lineHeight_);
+}
+
+void FaceLabel::SetLeft(float v) {
+  WithGeometry::SetLeft(v);
+  changed_();
+}
+void FaceLabel::SetTop(float v) {
+  WithGeometry::SetTop(v);
+  changed_();
+}
+void FaceLabel::SetWidth(float v) {
+  WithGeometry::SetWidth(v);
+  changed_();
+}
+void FaceLabel::SetHeight(float v) {
+  WithGeometry::SetHeight(v);
+  changed_();
+}
+
+// ------------------------------------------------------------------- face
+
+Face::Face(const host::FaceDesign& d) : design_(d), width_(d.width), height_(d.height) {
+  for (const host::LabelDesign& l : d.labels)
+    labels_.push_back(std::make_unique<win32::FaceLabel>(l, [this] { Changed(); }));
+}
+
+host::Label& Face::FaceLabel(std::string_view name) {
+  for (auto& l : labels_)
+    if (l->Design().name == name) return *l;
+  rt::Raise(rt::err::kObjectNotSet);
+}
+
+void Face::SetWidth(float v) { SetExtent(v, height_); }
+void Face::SetHeight(float v) { SetExtent(width_, v); }
+
+void Face::SetExtent(float width, float height) {
+  if (width < 0 || height < 0) rt::Raise(rt::err::kInvalidPropertyValue);
+  if (width == width_ && height == height_) return;
+  width_ = width;
+  height_ = height;
+  Changed();
+  if (events_) events_->Resize();
+}
+
+void Face::Draw(HDC dc, const RECT& bounds) const {
+  const LONG w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+  if (w <= 0 || h <= 0 || width_ <= 0 || height_ <= 0) return;
+  const float sx = static_cast<float>(w) / width_, sy = static_cast<float>(h) / height_;
+
+  Fill(dc, bounds, design_.backColor);
+
+  // The screen font, scaled as the face is: a device with other units per
+  // twip (a printer, a metafile, a zoomed view) gets the text at its size.
+  LOGFONTW lf = LabelFont();
+  const float perScreenPixel = sy * TwipsPerPixelY();
+  lf.lfHeight = static_cast<LONG>(std::lround(static_cast<float>(lf.lfHeight) * perScreenPixel));
+  if (lf.lfHeight == 0) lf.lfHeight = -1;
+  lf.lfWidth = 0;
+  GdiObject<HFONT> font(CreateFontIndirectW(&lf));
+  Selected useFont(dc, font.get());
+  const int oldMode = SetBkMode(dc, TRANSPARENT);
+  const COLORREF oldColour = SetTextColor(dc, RGB(0, 0, 0));
+  const UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+
+  for (const auto& label : labels_) {
+    RECT r = {Scaled(bounds.left, label->Left(), sx), Scaled(bounds.top, label->Top(), sy),
+              Scaled(bounds.left, label->Left() + label->Width(), sx),
+              Scaled(bounds.top, label->Top() + label->Height(), sy)};
+    Fill(dc, r, label->Design().backColor);
+    const std::vector<std::wstring> lines = Lines(label->Caption());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].empty()) continue;
+      const LONG y = Scaled(r.top, static_cast<float>(i) * label->LineHeight(), sy);
+      ExtTextOutW(dc, r.left, y, ETO_CLIPPED, &r, lines[i].data(), static_cast<UINT>(lines[i].size()), nullptr);
+    }
+  }
+
+  SetTextAlign(dc, oldAlign);
+  SetTextColor(dc, oldColour);
+  SetBkMode(dc, oldMode);
+}
+
+}  // namespace win32
