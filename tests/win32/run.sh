@@ -2,7 +2,8 @@
 # Builds PIK.ocx for 32-bit and 64-bit Windows and tests it under Wine in a
 # fresh prefix: registration key by key in both registry views, the type
 # library and resources, script and C++ clients, and whole pick cycles with
-# the real dialog under a private X server.
+# the real dialog under a private X server, and the control in containers
+# (one of the tests' own and the platform's ATL).
 #
 #   tests/win32/run.sh [build folder]        (default: <repo>/build-win32)
 #
@@ -358,5 +359,13 @@ if [ -f "$HERE/run_clients.sh" ]; then
   # shellcheck source=/dev/null
   . "$HERE/run_clients.sh"
 fi
+
+# The control in containers: one of the test's own (design and run time,
+# persistence, the face) and the platform's ATL container, whose pick cycle
+# uses the ODBC data source set up above.
+for bits in 32 64; do
+  run_cases "control$bits" "$(wine_for "$bits")" "C:\\tests$bits\\control_test.exe"
+  run_cases "atl$bits" "$(wine_for "$bits")" "C:\\tests$bits\\atl_host_test.exe" pik
+done
 
 finish
