@@ -115,7 +115,7 @@ STDMETHODIMP ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   if (!sink) return E_POINTER;
   // The sink must speak the point's interface; it is kept as that.
   ComPtr<IUnknown> held;
-  if (FAILED(sink->QueryInterface(iid_, reinterpret_cast<void**>(held.GetAddressOf()))) || !held)
+  if (FAILED(sink->QueryInterface(iid_, held.OutVoid())) || !held)
     return CONNECT_E_CANNOTCONNECT;
   try {
     sinks_.emplace_back(nextCookie_, std::move(held));

@@ -6,17 +6,17 @@
 #include <windows.h>
 #include <ocidl.h>
 #include <olectl.h>
-#include <wrl/client.h>
 
 #include <atomic>
 #include <utility>
 #include <vector>
 
+#include "platform/win32/owners.h"
 #include "server.h"
 
 namespace pik {
 
-using Microsoft::WRL::ComPtr;
+using win32::ComPtr;
 
 class ConnectionPoint final : public IConnectionPoint {
  public:

@@ -98,7 +98,7 @@ HRESULT PikObject::InPlaceActivate(IOleClientSite* activeSite) {
   IOleClientSite* site = activeSite ? activeSite : clientSite_.Get();
   if (!site) return E_UNEXPECTED;
   ComPtr<IOleInPlaceSite> s;
-  HRESULT hr = site->QueryInterface(IID_PPV_ARGS(&s));
+  HRESULT hr = site->QueryInterface(IID_IOleInPlaceSite, s.OutVoid());
   if (FAILED(hr)) return hr;
   if (s->CanInPlaceActivate() != S_OK) return OLEOBJ_S_CANNOT_DOVERB_NOW;
   hr = s->OnInPlaceActivate();
@@ -110,7 +110,7 @@ HRESULT PikObject::InPlaceActivate(IOleClientSite* activeSite) {
   RECT pos = {}, clip = {};
   OLEINPLACEFRAMEINFO info = {sizeof info};
   hr = s->GetWindow(&parent);
-  if (SUCCEEDED(hr)) hr = s->GetWindowContext(&frame, &document, &pos, &clip, &info);
+  if (SUCCEEDED(hr)) hr = s->GetWindowContext(frame.Out(), document.Out(), &pos, &clip, &info);
   if (SUCCEEDED(hr) && !FaceWindowClass::Acquire()) hr = HRESULT_FROM_WIN32(GetLastError());
   if (SUCCEEDED(hr)) {
     window_ = CreateWindowExW(0, kFaceWindowClass, L"", WS_CHILD | WS_CLIPSIBLINGS, pos.left, pos.top,

@@ -16,28 +16,31 @@ constexpr float kHimetricPerInch = 2540.0f;
 LONG TwipsToHimetric(float twips) { return std::lround(twips * kHimetricPerInch / kTwipsPerInch); }
 float HimetricToTwips(LONG himetric) { return static_cast<float>(himetric) * kTwipsPerInch / kHimetricPerInch; }
 
-class Variant {
- public:
-  Variant() { VariantInit(&v); }
-  ~Variant() { VariantClear(&v); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-  VARIANT v;
-};
-
 // The ambient UserMode of a client site; none known: run time.
 bool AmbientUserMode(IOleClientSite* site) {
   if (!site) return true;
   ComPtr<IDispatch> ambient;
-  if (FAILED(site->QueryInterface(IID_PPV_ARGS(&ambient))) || !ambient) return true;
+  if (FAILED(site->QueryInterface(IID_IDispatch, ambient.OutVoid())) || !ambient) return true;
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
-  Variant v;
+  win32::Variant v;
   if (FAILED(ambient->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
-                             &v.v, nullptr, nullptr)))
+                             v.Get(), nullptr, nullptr)))
     return true;
-  if (FAILED(VariantChangeType(&v.v, &v.v, 0, VT_BOOL))) return true;
-  return V_BOOL(&v.v) != VARIANT_FALSE;
+  if (FAILED(VariantChangeType(v.Get(), v.Get(), 0, VT_BOOL))) return true;
+  return V_BOOL(v.Get()) != VARIANT_FALSE;
 }
+
+// Memory that a call handed out with the task allocator.
+class TaskMemory {
+ public:
+  explicit TaskMemory(void* p) : p_(p) {}
+  ~TaskMemory() { CoTaskMemFree(p_); }
+  TaskMemory(const TaskMemory&) = delete;
+  TaskMemory& operator=(const TaskMemory&) = delete;
+
+ private:
+  void* p_;
+};
 
 }  // namespace
 
@@ -128,10 +131,7 @@ STDMETHODIMP PikObject::DoVerb(LONG verb, LPMSG, IOleClientSite* activeSite, LON
       CAUUID pages = {};
       HRESULT hr = GetPages(&pages);
       if (FAILED(hr)) return hr;
-      struct Pages {
-        CAUUID& p;
-        ~Pages() { CoTaskMemFree(p.pElems); }
-      } owned{pages};
+      const TaskMemory owned(pages.pElems);
       IUnknown* self = static_cast<IOleObject*>(this);
       return OleCreatePropertyFrame(parent, 0, 0, L"PIK", 1, &self, pages.cElems, pages.pElems,
                                     LOCALE_USER_DEFAULT, 0, nullptr);
@@ -188,7 +188,7 @@ STDMETHODIMP PikObject::GetExtent(DWORD aspect, SIZEL* size) {
 STDMETHODIMP PikObject::Advise(IAdviseSink* sink, DWORD* connection) {
   if (!sink || !connection) return E_POINTER;
   if (!adviseHolder_) {
-    HRESULT hr = CreateOleAdviseHolder(&adviseHolder_);
+    HRESULT hr = CreateOleAdviseHolder(adviseHolder_.Out());
     if (FAILED(hr)) return hr;
   }
   return adviseHolder_->Advise(sink, connection);

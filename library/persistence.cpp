@@ -40,21 +40,12 @@ HRESULT FaultHresult(stream::Fault f) {
 
 std::wstring Wide(std::string_view s) { return std::wstring(s.begin(), s.end()); }
 
-class Variant {
- public:
-  Variant() { VariantInit(&v); }
-  ~Variant() { VariantClear(&v); }
-  Variant(const Variant&) = delete;
-  Variant& operator=(const Variant&) = delete;
-  VARIANT v;
-};
-
 // A value of the container's bag as the core takes it. A bag hands values
 // in the type it stored them: sizes may come as any integer type or as text.
 rt::Variant FromVariant(const VARIANT& in) {
-  Variant value;
-  if (FAILED(VariantCopyInd(&value.v, const_cast<VARIANT*>(&in)))) rt::Raise(rt::err::kTypeMismatch);
-  VARIANT& v = value.v;
+  win32::Variant value;
+  if (FAILED(VariantCopyInd(value.Get(), const_cast<VARIANT*>(&in)))) rt::Raise(rt::err::kTypeMismatch);
+  VARIANT& v = *value.Get();
   switch (V_VT(&v)) {
     case VT_EMPTY: return rt::Empty{};
     case VT_I2: return V_I2(&v);
@@ -109,18 +100,18 @@ class ContainerBag : public host::PropertyBag {
 
   rt::Variant ReadProperty(std::string_view name, const rt::Variant& defaultValue) override {
     lastKey_ = Wide(name);
-    Variant v;  // VT_EMPTY: the bag hands the value in its own type
-    HRESULT hr = bag_->Read(lastKey_.c_str(), &v.v, log_);
+    win32::Variant v;  // VT_EMPTY: the bag hands the value in its own type
+    HRESULT hr = bag_->Read(lastKey_.c_str(), v.Get(), log_);
     if (hr == kAbsentProperty) return defaultValue;
     if (FAILED(hr)) throw HresultError{hr};
-    if (V_VT(&v.v) == VT_EMPTY) return defaultValue;
-    return FromVariant(v.v);
+    if (v.Type() == VT_EMPTY) return defaultValue;
+    return FromVariant(*v.Get());
   }
 
   void WriteProperty(std::string_view name, const rt::Variant& value, const rt::Variant&) override {
-    Variant v;
-    ToVariant(value, v.v);
-    HRESULT hr = bag_->Write(Wide(name).c_str(), &v.v);
+    win32::Variant v;
+    ToVariant(value, *v.Get());
+    HRESULT hr = bag_->Write(Wide(name).c_str(), v.Get());
     if (FAILED(hr)) throw HresultError{hr};
   }
 
@@ -177,16 +168,14 @@ class ValuesBag : public host::PropertyBag {
 // Tells the container's error log which entry failed and why; the error
 // info stays set for the caller as well.
 void LogError(IErrorLog* log, const std::wstring& key, HRESULT hr) {
-  EXCEPINFO info = {};
-  info.scode = hr;
+  win32::ExcepInfo info;
+  info.Get()->scode = hr;
   ComPtr<IErrorInfo> error;
-  if (GetErrorInfo(0, &error) == S_OK && error) {
-    error->GetDescription(&info.bstrDescription);
-    error->GetSource(&info.bstrSource);
+  if (GetErrorInfo(0, error.Out()) == S_OK && error) {
+    error->GetDescription(&info.Get()->bstrDescription);
+    error->GetSource(&info.Get()->bstrSource);
   }
-  log->AddError(key.c_str(), &info);
-  SysFreeString(info.bstrDescription);
-  SysFreeString(info.bstrSource);
+  log->AddError(key.c_str(), info.Get());
   if (error) SetErrorInfo(0, error.Get());
 }
 
@@ -321,7 +310,7 @@ STDMETHODIMP PikObject::InitNew(IStorage* storage) {
 STDMETHODIMP PikObject::Load(IStorage* storage) {
   if (!storage) return E_POINTER;
   ComPtr<IStream> s;
-  HRESULT hr = storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &s);
+  HRESULT hr = storage->OpenStream(kContentsStream, nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, s.Out());
   if (FAILED(hr)) return hr;
   return Load(s.Get());
 }
@@ -331,7 +320,7 @@ STDMETHODIMP PikObject::Save(IStorage* storage, BOOL sameAsLoad) {
   HRESULT hr = WriteClassStg(storage, CLSID_PIK);
   if (FAILED(hr)) return hr;
   ComPtr<IStream> s;
-  hr = storage->CreateStream(kContentsStream, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &s);
+  hr = storage->CreateStream(kContentsStream, STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, 0, s.Out());
   if (FAILED(hr)) return hr;
   return Save(s.Get(), sameAsLoad);
 }

@@ -17,7 +17,6 @@
 #include <oaidl.h>
 #include <ocidl.h>
 #include <olectl.h>
-#include <wrl/client.h>
 
 #include <atomic>
 #include <functional>
@@ -32,8 +31,6 @@
 #include "server.h"
 
 namespace pik {
-
-using Microsoft::WRL::ComPtr;
 
 class PikObject final : public _PIK,
                         public ISupportErrorInfo,

@@ -4,55 +4,12 @@
 #include <cmath>
 #include <string>
 
+#include "platform/win32/owners.h"
 #include "platform/win32/win32_host.h"
 
 namespace win32 {
 
 namespace {
-
-// Owners of the GDI objects that measuring and drawing use.
-class ScreenDc {
- public:
-  ScreenDc() : dc_(GetDC(nullptr)) {}
-  ~ScreenDc() {
-    if (dc_) ReleaseDC(nullptr, dc_);
-  }
-  ScreenDc(const ScreenDc&) = delete;
-  ScreenDc& operator=(const ScreenDc&) = delete;
-  HDC get() const { return dc_; }
-
- private:
-  HDC dc_;
-};
-
-template <class Handle>
-class GdiObject {
- public:
-  explicit GdiObject(Handle h) : h_(h) {}
-  ~GdiObject() {
-    if (h_) DeleteObject(h_);
-  }
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-  Handle get() const { return h_; }
-
- private:
-  Handle h_;
-};
-
-class Selected {
- public:
-  Selected(HDC dc, HGDIOBJ object) : dc_(dc), old_(object ? SelectObject(dc, object) : nullptr) {}
-  ~Selected() {
-    if (old_) SelectObject(dc_, old_);
-  }
-  Selected(const Selected&) = delete;
-  Selected& operator=(const Selected&) = delete;
-
- private:
-  HDC dc_;
-  HGDIOBJ old_;
-};
 
 // The font of a label as the screen shows it: the system's dialog font.
 LOGFONTW LabelFont() {
@@ -79,8 +36,8 @@ COLORREF ColourOf(std::uint32_t rgb) {
 // A pattern fill, which metafiles record as well as screens and printers
 // draw it.
 void Fill(HDC dc, const RECT& r, std::uint32_t rgb) {
-  GdiObject<HBRUSH> brush(CreateSolidBrush(ColourOf(rgb)));
-  Selected use(dc, brush.get());
+  Brush brush(CreateSolidBrush(ColourOf(rgb)));
+  Selection use(dc, brush.Get());
   PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
 }
 
@@ -96,12 +53,12 @@ FaceLabel::FaceLabel(const host::LabelDesign& d, std::function<void()> changed)
     : WithGeometry(d.left, d.top, d.width, d.height), design_(d), caption_(d.caption), changed_(std::move(changed)) {
   // The designed size stays until the caption is set; the line height is
   // the font's all the same.
-  ScreenDc screen;
+  WindowDC screen(nullptr);
   LOGFONTW lf = LabelFont();
-  GdiObject<HFONT> font(CreateFontIndirectW(&lf));
-  Selected use(screen.get(), font.get());
+  Font font(CreateFontIndirectW(&lf));
+  Selection use(screen.Get(), font.Get());
   TEXTMETRICW tm = {};
-  GetTextMetricsW(screen.get(), &tm);
+  GetTextMetricsW(screen.Get(), &tm);
   lineHeight_ = static_cast<float>(tm.tmHeight) * TwipsPerPixelY();
 }
 
@@ -109,15 +66,15 @@ void FaceLabel::SetCaption(const rt::Text& caption) {
   caption_ = caption;
   changed_();
   if (!design_.autoSize) return;
-  ScreenDc screen;
+  WindowDC screen(nullptr);
   LOGFONTW lf = LabelFont();
-  GdiObject<HFONT> font(CreateFontIndirectW(&lf));
-  Selected use(screen.get(), font.get());
+  Font font(CreateFontIndirectW(&lf));
+  Selection use(screen.Get(), font.Get());
   const std::vector<std::wstring> lines = Lines(caption);
   LONG widest = 0;
   for (const std::wstring& line : lines) {
     SIZE s = {};
-    if (!line.empty()) GetTextExtentPoint32W(screen.get(), line.data(), static_cast<int>(line.size()), &s);
+    if (!line.empty()) GetTextExtentPoint32W(screen.Get(), line.data(), static_cast<int>(line.size()), &s);
     widest = std::max(widest, s.cx);
   }
   WithGeometry::SetWidth(static_cast<float>(widest) * TwipsPerPixelX());
@@ -180,8 +137,8 @@ void Face::Draw(HDC dc, const RECT& bounds) const {
   lf.lfHeight = static_cast<LONG>(std::lround(static_cast<float>(lf.lfHeight) * perScreenPixel));
   if (lf.lfHeight == 0) lf.lfHeight = -1;
   lf.lfWidth = 0;
-  GdiObject<HFONT> font(CreateFontIndirectW(&lf));
-  Selected useFont(dc, font.get());
+  Font font(CreateFontIndirectW(&lf));
+  Selection useFont(dc, font.Get());
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF oldColour = SetTextColor(dc, RGB(0, 0, 0));
   const UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);

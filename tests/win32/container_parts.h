@@ -91,8 +91,9 @@ class Counted {
 
 template <class T>
 ComPtr<T> Adopt(T* p) {
+  // Takes over the reference (this toolchain's Attach would add one).
   ComPtr<T> c;
-  c.Attach(p);
+  *c.ReleaseAndGetAddressOf() = p;
   return c;
 }
 
