@@ -67,6 +67,8 @@ STDMETHODIMP PikObject::QueryInterface(REFIID riid, void** ppv) {
     *ppv = static_cast<IPersistPropertyBag*>(this);
   } else if (riid == IID_IPersistStorage) {
     *ppv = static_cast<IPersistStorage*>(this);
+  } else if (riid == IID_IQuickActivate) {
+    *ppv = static_cast<IQuickActivate*>(this);
   } else {
     *ppv = nullptr;
     return E_NOINTERFACE;

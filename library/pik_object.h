@@ -11,6 +11,7 @@
 //   persistence.cpp        IPersistStreamInit, IPersistPropertyBag, IPersistStorage
 //   class_info.cpp         IProvideClassInfo2, ISpecifyPropertyPages,
 //                          IConnectionPointContainer
+//   quick_activate.cpp     IQuickActivate
 #pragma once
 
 #include <windows.h>
@@ -44,7 +45,8 @@ class PikObject final : public _PIK,
                         public ISpecifyPropertyPages,
                         public IPersistStreamInit,
                         public IPersistPropertyBag,
-                        public IPersistStorage {
+                        public IPersistStorage,
+                        public IQuickActivate {
  public:
   PikObject();
   ~PikObject();
@@ -169,6 +171,11 @@ class PikObject final : public _PIK,
   STDMETHODIMP Save(IStorage* storage, BOOL sameAsLoad) override;
   STDMETHODIMP SaveCompleted(IStorage* storage) override;
   STDMETHODIMP HandsOffStorage() override;
+
+  // IQuickActivate
+  STDMETHODIMP QuickActivate(QACONTAINER* container, QACONTROL* control) override;
+  STDMETHODIMP SetContentExtent(LPSIZEL size) override;
+  STDMETHODIMP GetContentExtent(LPSIZEL size) override;
 
   // For the face window.
   void PaintFace(HDC dc, const RECT& bounds);

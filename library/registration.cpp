@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "misc_status.h"
 #include "pik_h.h"
 #include "platform/win32/owners.h"
 #include "server.h"
@@ -20,9 +21,6 @@ using win32::RegKey;
 
 constexpr wchar_t kPikProgId[] = L"prjjPIK.PIK";
 constexpr wchar_t kPropPikProgId[] = L"prjjPIK.PropPik";
-// Recompose on resize, cannot link inside, inside-out, activate when
-// visible, invisible at run time, set client site first.
-constexpr wchar_t kPikMiscStatus[] = L"132497";
 constexpr unsigned kToolboxBitmap = 30000;
 // What component lists and object viewers show for the two classes.
 constexpr wchar_t kPikName[] = L"PIK Control";
@@ -63,7 +61,7 @@ std::vector<Entry> ClassEntries(bool withShared) {
       text(pik + L"\\InprocServer32", L"ThreadingModel", L"Apartment"),
       text(pik + L"\\ProgID", L"", kPikProgId),
       Entry{pik + L"\\Control", L"", nullptr, L""},
-      text(pik + L"\\MiscStatus\\1", L"", kPikMiscStatus),
+      text(pik + L"\\MiscStatus\\1", L"", std::to_wstring(pik::kPikMiscStatus)),
       text(pik + L"\\ToolboxBitmap32", L"", path + L", " + std::to_wstring(kToolboxBitmap)),
       text(pik + L"\\TypeLib", L"", lib),
       text(pik + L"\\Version", L"", L"1.0"),

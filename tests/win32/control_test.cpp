@@ -153,6 +153,7 @@ void TestWhatContainersAsk() {
                 {&IID_IPersistStreamInit, "IPersistStreamInit"},
                 {&IID_IPersistPropertyBag, "IPersistPropertyBag"},
                 {&IID_IPersistStorage, "IPersistStorage"},
+                {&IID_IQuickActivate, "IQuickActivate"},
                 {&IID_IDispatch, "IDispatch"}};
   for (const auto& i : ifaces) {
     ComPtr<IUnknown> u;
@@ -733,6 +734,48 @@ void TestFace() {
   }
 }
 
+// ------------------------------------------------------ quick activation
+
+void TestQuickActivate() {
+  check::Case c("quick activation: sited, the mode from the flags, the notify sink advised, the status given");
+  ComPtr<_PIK> p = NewPik(c);
+  if (!p) return;
+  ComPtr<IQuickActivate> qa;
+  if (!c.Hr(p.As(&qa), "QI IQuickActivate")) return;
+  auto site = Adopt(new parts::Site());
+  site->userMode = true;  // the flags decide, not the ambient dispatch
+  auto sink = Adopt(new parts::NotifySink());
+  QACONTAINER container = {};
+  container.cbSize = sizeof container;
+  container.pClientSite = site.Get();
+  container.pPropertyNotifySink = sink.Get();
+  container.dwAmbientFlags = 0;  // not QACONTAINER_USERMODE: design time
+  QACONTROL control = {};
+  control.cbSize = sizeof control;
+  c.Hr(qa->QuickActivate(&container, &control), "QuickActivate");
+  c.Eq(control.dwMiscStatus, kMiscStatus, "misc status");
+  c.That(control.dwPropNotifyCookie != 0, "the notify sink advised");
+  ComPtr<IPersistStreamInit> ps;
+  p.As(&ps);
+  c.Hr(ps->InitNew(), "InitNew");
+  Bstr t(L"quick");
+  p->put_PikTitle(t.b);
+  c.That(sink->changed == std::vector<DISPID>{kPikTitle}, "notices reach the sink");
+  SIZEL e = {};
+  c.Hr(qa->GetContentExtent(&e), "GetContentExtent");
+  c.Eq(e.cx, 1852l, "content extent");
+  parts::Bitmap bmp(120, 60);
+  const RECTL b = ExtentAt(p, 10, 10);
+  DrawAt(p, bmp, b);
+  CheckFace(c, bmp, RECT{b.left, b.top, b.right, b.bottom}, Twips(b, 45, 105, 315, 195), "design time from the flags");
+  QACONTAINER tiny = {};
+  tiny.cbSize = 8;
+  c.Eq(qa->QuickActivate(&tiny, &control), E_INVALIDARG, "a structure too short");
+  ComPtr<IOleObject> ole;
+  p.As(&ole);
+  ole->SetClientSite(nullptr);
+}
+
 // ------------------------------------------------------------- in place
 
 LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
@@ -823,6 +866,7 @@ int wmain(int argc, wchar_t** argv) {
   TestBadStreams();
   TestDirtyAndNotices();
   TestFace();
+  TestQuickActivate();
   TestInPlace();
   OleUninitialize();
   return check::Failures();
