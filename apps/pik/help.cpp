@@ -6,6 +6,7 @@ const char kHelpText[] = R"(Usage:
   pik --db FILE --sql QUERY [OPTION]...
   pik --tsv FILE|- [--sql QUERY] [OPTION]...
   pik --csv FILE|- [--sql QUERY] [OPTION]...
+  pik --odbc CONNECTION|--odbc-file PATH|--odbc-env|--dsn NAME --sql QUERY [OPTION]...
   pik --demo [OPTION]...
   pik --help | --version
 
@@ -30,6 +31,17 @@ Data:
                        SQLite's own binding (repeatable); never pasted into
                        the query, so quotes in VALUE are only characters
   --demo               pick from the bundled sample database
+  --odbc CONNECTION    a database through ODBC, by its connection string
+                       (Driver={PostgreSQL Unicode};Server=HOST;Port=5432;
+                       Database=DB;Uid=USER;Pwd=PASSWORD); other users can
+                       read a command line, so a password is better kept in
+  --odbc-file PATH     a file holding the connection string (its one line;
+                       chmod 600), or in
+  --odbc-env           the environment variable PIK_ODBC
+  --dsn NAME           a data source configured in odbc.ini
+                       An ODBC connection is made read-only, or refused;
+                       --param does not apply. Ctrl+C while the query runs
+                       stops it on the server, then ends pik (130).
 
 The dialog:
   --title TEXT         the dialog's title (default "Select from List")
@@ -75,7 +87,7 @@ picks, the wheel scrolls, [X] closes the dialog (a cancel).
 Exit status:
   0    a row was chosen (and printed)
   1    cancelled
-  2    a usage error, a database error (SQLite's own message), a query that
+  2    a usage error, a database error (the database's own message), a query that
        would write, or no usable terminal; one line on standard error, and
        no dialog
   3    the query returned no rows (no dialog)

@@ -193,6 +193,10 @@ ParseResult ParseArguments(std::span<const string_view> args) {
     };
 
     if (arg == "--db") once(o.db);
+    else if (arg == "--odbc") once(o.odbc);
+    else if (arg == "--odbc-file") once(o.odbcFile);
+    else if (arg == "--dsn") once(o.dsn);
+    else if (arg == "--odbc-env") flag(o.odbcEnv);
     else if (arg == "--sql") once(o.sql);
     else if (arg == "--title") once(o.title);
     else if (arg == "--height") size(o.height);
@@ -222,6 +226,14 @@ ParseResult ParseArguments(std::span<const string_view> args) {
   if (o.help || o.version) return o;
   if (o.limit && o.strict) return UsageError{"--limit and --strict exclude each other"};
   if (!o.headerLine && o.input == InputFormat::kNone) return UsageError{"--no-header-line needs --tsv or --csv"};
+  const int odbcSources = (o.odbc ? 1 : 0) + (o.odbcFile ? 1 : 0) + (o.dsn ? 1 : 0) + (o.odbcEnv ? 1 : 0);
+  if (odbcSources > 0) {
+    if (odbcSources > 1 || o.db || o.input != InputFormat::kNone || o.demo)
+      return UsageError{"one source of rows: --db, --tsv, --csv, --demo, --odbc, --odbc-file, --odbc-env or --dsn"};
+    if (!o.params.empty()) return UsageError{"--param binds names in SQLite queries; an ODBC query takes none"};
+    if (!o.sql) return UsageError{"--sql QUERY is missing"};
+    return o;
+  }
   if (o.demo) {
     if (o.db || o.sql || o.input != InputFormat::kNone || !o.params.empty())
       return UsageError{"--demo brings its own data: no --db, --sql, --tsv, --csv or --param"};
@@ -232,7 +244,7 @@ ParseResult ParseArguments(std::span<const string_view> args) {
                                 " exclude each other"};
     return o;  // without --sql, every row of the input
   }
-  if (!o.db) return UsageError{"--db FILE is missing (or --tsv FILE, --csv FILE)"};
+  if (!o.db) return UsageError{"--db FILE is missing (or --tsv FILE, --csv FILE, --odbc CONNECTION, --dsn NAME)"};
   if (!o.sql) return UsageError{"--sql QUERY is missing"};
   return o;
 }

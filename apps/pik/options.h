@@ -47,6 +47,11 @@ struct Param {
 
 struct Options {
   std::optional<std::string> db, sql, title;
+  // A server database through ODBC: the connection string itself, a file
+  // holding it, a configured data source's name, or (odbcEnv) the
+  // environment variable PIK_ODBC.
+  std::optional<std::string> odbc, odbcFile, dsn;
+  bool odbcEnv = false;
   // --tsv or --csv: the file to read, "-" for standard input.
   InputFormat input = InputFormat::kNone;
   std::string inputPath;

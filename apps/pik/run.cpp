@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "apps/pik/failure.h"
+#include "apps/pik/interrupt.h"
 #include "apps/pik/output.h"
 #include "apps/pik/prefetch.h"
 #include "apps/pik/sample_db.h"
@@ -123,7 +124,20 @@ std::vector<std::string> CurrentRow(host::Recordset& rs) {
 int Run(const Options& o) {
   std::string sql = o.sql ? *o.sql : o.input != InputFormat::kNone ? kInputQuery : kDemoQuery;
   std::unique_ptr<Source> source = OpenSource(o, SampleDatabase());
-  const QueryShape shape = source->Check(sql, o.params);
+  // On a server, Ctrl+C while the query is checked or read stops it there
+  // before the program ends.
+  std::optional<CancelOnInterrupt> interrupt;
+  if (source->Cancellable()) interrupt.emplace([&source] { source->Cancel(); });
+  auto endIfInterrupted = [&interrupt] {
+    if (interrupt) interrupt->EndIfInterrupted();
+  };
+  QueryShape shape;
+  try {
+    shape = source->Check(sql, o.params);
+  } catch (const Failure&) {
+    endIfInterrupted();
+    throw;
+  }
   const std::vector<Header> headers = Headers(o, shape);
   const std::vector<std::size_t> printed = PrintedColumns(o.print, shape);
 
@@ -135,8 +149,10 @@ int Run(const Options& o) {
   try {
     host::Recordset& rs = data.Prefetch(query, source->Connection());
     count = rs.RecordCount();
+    endIfInterrupted();
     if (count == 1 && o.selectOne && !source->LastResultCut()) return Print(CurrentRow(rs), printed, o.output);
   } catch (const rt::Error& e) {
+    endIfInterrupted();
     throw Failure{rt::ToUtf8(e.Description())};
   }
   if (count == 0) return kExitNoRows;

@@ -7,6 +7,7 @@
 
 #include "apps/pik/delimited.h"
 #include "apps/pik/input_table.h"
+#include "apps/pik/odbc_source.h"
 #include "platform/sqlite/sqlite_data.h"
 
 namespace pik_app {
@@ -53,6 +54,7 @@ std::shared_ptr<sqlite::Connection> OpenDatabase(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<Source> OpenSource(const Options& o, const std::string& sampleDb) {
+  if (IsOdbcSource(o)) return OpenOdbcSource(o);
   if (o.input != InputFormat::kNone) {
     const char separator = o.input == InputFormat::kTsv ? '\t' : ',';
     std::shared_ptr<sqlite::Connection> conn = sqlite::Connection::OpenMemory();

@@ -1,8 +1,9 @@
 // Where the rows come from: the one place that turns the options into an
 // open connection for the control, and into what the command asks of it
 // before any dialog (the query's shape, the cut, the bound parameters).
-// A SQLite file (--db), or tab- or comma-separated rows (--tsv, --csv)
-// loaded into an in-memory SQLite table `input`.
+// A SQLite file (--db), tab- or comma-separated rows (--tsv, --csv)
+// loaded into an in-memory SQLite table `input`, or a server database
+// through ODBC (--odbc, --odbc-file, --odbc-env, --dsn).
 #pragma once
 
 #include <memory>
@@ -29,6 +30,10 @@ class Source {
   virtual void SetReading(std::int32_t rowLimit, const std::vector<Param>& params) = 0;
   // Whether the last result read stopped at the row limit with more left.
   virtual bool LastResultCut() const = 0;
+  // Whether Cancel can stop a statement while it runs (on a server), and
+  // the request to stop it, made from another thread.
+  virtual bool Cancellable() const { return false; }
+  virtual void Cancel() {}
 };
 
 // Raises a Failure when the data cannot be had: the database is not a

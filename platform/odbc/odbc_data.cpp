@@ -63,6 +63,40 @@ Kind KindOf(SQLSMALLINT type) {
 
 std::size_t AlignUp(std::size_t n, std::size_t a) { return (n + a - 1) / a * a; }
 
+struct ColumnInfo {
+  rt::Text name;
+  SQLSMALLINT type = 0;
+  SQLULEN size = 0;
+};
+
+ColumnInfo DescribeColumn(SQLHSTMT stmt, SQLUSMALLINT number, Texts texts) {
+  ColumnInfo info;
+  std::vector<char16_t> wideName(kColumnNameChars);
+  std::vector<SQLCHAR> narrowName(kColumnNameChars);
+  SQLSMALLINT nameLength = 0, digits = 0, nullable = 0;
+  const bool wide = texts == Texts::kWide;
+  for (;;) {
+    const std::size_t room = wide ? wideName.size() : narrowName.size();
+    SQLRETURN rc = wide ? SQLDescribeColW(stmt, number, reinterpret_cast<SQLWCHAR*>(wideName.data()),
+                                          static_cast<SQLSMALLINT>(room), &nameLength, &info.type, &info.size,
+                                          &digits, &nullable)
+                        : SQLDescribeCol(stmt, number, narrowName.data(), static_cast<SQLSMALLINT>(room), &nameLength,
+                                         &info.type, &info.size, &digits, &nullable);
+    Check(rc, SQL_HANDLE_STMT, stmt, texts);
+    nameLength = std::max<SQLSMALLINT>(nameLength, 0);
+    if (static_cast<std::size_t>(nameLength) < room) break;
+    // Cut: once more with room for it.
+    (wide ? wideName.resize(static_cast<std::size_t>(nameLength) + 1)
+          : narrowName.resize(static_cast<std::size_t>(nameLength) + 1));
+  }
+  if (wide)
+    info.name.assign(wideName.data(), static_cast<std::size_t>(nameLength));
+  else
+    info.name = rt::FromUtf8(std::string_view(reinterpret_cast<const char*>(narrowName.data()),
+                                              static_cast<std::size_t>(nameLength)));
+  return info;
+}
+
 class Recordset;
 
 class Field : public host::Field {
@@ -155,7 +189,9 @@ class Recordset : public host::Recordset, public host::Fields {
   void Seek(std::size_t row);
 
   void Describe(SQLHSTMT stmt, SQLSMALLINT count);
-  void Fetch(SQLHSTMT stmt, SQLUINTEGER getDataExtensions);
+  // Reads every record, or `rowLimit` of them (0: no limit); true when
+  // records were left.
+  bool Fetch(SQLHSTMT stmt, SQLUINTEGER getDataExtensions, std::size_t rowLimit);
 
   // Cells into the arena: length + 1 (0 for a null), then UTF-16 units.
   void PutNull() { platform::PutLength(arena_, 0); }
@@ -223,33 +259,12 @@ void Recordset::Seek(std::size_t row) {
 
 void Recordset::Describe(SQLHSTMT stmt, SQLSMALLINT count) {
   columns_.assign(static_cast<std::size_t>(count), Column{});
-  std::vector<char16_t> wideName(kColumnNameChars);
-  std::vector<SQLCHAR> narrowName(kColumnNameChars);
   for (SQLSMALLINT i = 0; i < count; ++i) {
     Column& col = columns_[static_cast<std::size_t>(i)];
-    SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
-    SQLULEN size = 0;
-    const auto number = static_cast<SQLUSMALLINT>(i + 1);
-    for (;;) {
-      const bool wide = texts_ == Texts::kWide;
-      const std::size_t room = wide ? wideName.size() : narrowName.size();
-      SQLRETURN rc = wide ? SQLDescribeColW(stmt, number, reinterpret_cast<SQLWCHAR*>(wideName.data()),
-                                            static_cast<SQLSMALLINT>(room), &nameLength, &type, &size, &digits,
-                                            &nullable)
-                          : SQLDescribeCol(stmt, number, narrowName.data(), static_cast<SQLSMALLINT>(room),
-                                           &nameLength, &type, &size, &digits, &nullable);
-      Check(rc, SQL_HANDLE_STMT, stmt, texts_);
-      nameLength = std::max<SQLSMALLINT>(nameLength, 0);
-      if (static_cast<std::size_t>(nameLength) < room) break;
-      // Cut: once more with room for it.
-      (wide ? wideName.resize(static_cast<std::size_t>(nameLength) + 1)
-            : narrowName.resize(static_cast<std::size_t>(nameLength) + 1));
-    }
-    if (texts_ == Texts::kWide)
-      col.name.assign(wideName.data(), static_cast<std::size_t>(nameLength));
-    else
-      col.name = rt::FromUtf8(std::string_view(reinterpret_cast<const char*>(narrowName.data()),
-                                               static_cast<std::size_t>(nameLength)));
+    ColumnInfo info = DescribeColumn(stmt, static_cast<SQLUSMALLINT>(i + 1), texts_);
+    col.name = std::move(info.name);
+    const SQLSMALLINT type = info.type;
+    const SQLULEN size = info.size;
     col.kind = KindOf(type);
     switch (col.kind) {
       case Kind::kFloat:
@@ -300,7 +315,7 @@ void Recordset::PutLong(SQLHSTMT stmt, SQLUSMALLINT column, Kind kind) {
     PutAscii(BinaryText(longBytes_.data(), longBytes_.size()));
 }
 
-void Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd) {
+bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
   // Lay out one row of the buffer: each bound column's value, then its
   // indicator, every piece aligned for the widest of them.
   constexpr std::size_t kAlign = alignof(SQLLEN) > alignof(double) ? alignof(SQLLEN) : alignof(double);
@@ -362,6 +377,7 @@ void Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd) {
     Check(rc, SQL_HANDLE_STMT, stmt, texts_);
     for (SQLULEN r = 0; r < fetched && r < blockRows; ++r) {
       if (status[r] == SQL_ROW_NOROW) continue;
+      if (rowLimit != 0 && rows_.size() == rowLimit) return true;  // a record beyond the limit
       if (status[r] == SQL_ROW_ERROR) throw DiagnosticError(SQL_HANDLE_STMT, stmt, SQL_ERROR, texts_);
       const char* row = base + r * rowBytes;
       bool positioned = blockRows == 1;
@@ -424,6 +440,7 @@ void Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd) {
         RaiseOwn(kErrArguments, u"The result has too many records.");
     }
   }
+  return false;
 }
 
 void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connection, std::int32_t cursorType,
@@ -439,6 +456,13 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   texts_ = conn->TextsOf();
   Check(stmt.Allocate(conn->Handle()), SQL_HANDLE_DBC, conn->Handle(), texts_);
   Connection::Running running(*conn, stmt.Get());  // ends before the statement is freed
+  const std::int32_t limit = conn->RowLimit();
+  conn->NoteResultCut(false);
+  if (limit > 0)
+    // One record more than the limit tells whether any were left; a driver
+    // that takes this reads no further.
+    (void)SQLSetStmtAttrW(stmt.Get(), SQL_ATTR_MAX_ROWS,
+                          reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(limit) + 1), 0);
 
   // Passed as terminated text: the driver manager, converting it for a
   // driver without wide functions, takes a given length for bytes.
@@ -461,7 +485,7 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   Drop();
   fetchError_ = nullptr;
   try {
-    Fetch(stmt.Get(), conn->GetDataExtensions());
+    conn->NoteResultCut(Fetch(stmt.Get(), conn->GetDataExtensions(), static_cast<std::size_t>(std::max(limit, 0))));
   } catch (...) {
     // The query was accepted; its rows could not all be read. Nothing of
     // them is kept, and every call that reads records raises this.
@@ -551,6 +575,28 @@ Texts Connection::ProbeTexts() {
   return rt::Text(back, static_cast<std::size_t>(std::clamp<SQLINTEGER>(length, 0, kProbeRoom - 1))) == probe
              ? Texts::kWide
              : Texts::kUtf8;
+}
+
+std::vector<rt::Text> Connection::ResultColumns(const rt::Text& sql) {
+  if (!connected_) RaiseOwn(kErrConnection, u"The connection is closed.");
+  if (sql.find(u'\0') != rt::Text::npos) RaiseOwn(kErrArguments, u"The query holds a null character.");
+  StmtHandle stmt;
+  Check(stmt.Allocate(dbc_.Get()), SQL_HANDLE_DBC, dbc_.Get(), texts_);
+  Running running(*this, stmt.Get());
+  SQLRETURN rc;
+  if (texts_ == Texts::kWide) {
+    rt::Text text = sql;
+    rc = SQLPrepareW(stmt.Get(), reinterpret_cast<SQLWCHAR*>(text.data()), SQL_NTS);
+  } else {
+    std::string text = rt::ToUtf8(sql);
+    rc = SQLPrepare(stmt.Get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+  }
+  Check(rc, SQL_HANDLE_STMT, stmt.Get(), texts_);
+  SQLSMALLINT count = 0;
+  Check(SQLNumResultCols(stmt.Get(), &count), SQL_HANDLE_STMT, stmt.Get(), texts_);
+  std::vector<rt::Text> names;
+  for (SQLSMALLINT i = 1; i <= count; ++i) names.push_back(DescribeColumn(stmt.Get(), static_cast<SQLUSMALLINT>(i), texts_).name);
+  return names;
 }
 
 bool Connection::Execute(const char16_t* sql) {

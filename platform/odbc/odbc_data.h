@@ -67,6 +67,19 @@ class Connection : public host::Connection {
   bool IsReadOnly() const { return readOnly_; }
   std::string DriverName() const { return driverName_; }
 
+  // The names of the columns that `sql` gives, found by preparing it
+  // without running it (SQLPrepare, SQLDescribeCol); none for a statement
+  // that gives no rows. Raises the driver's error for a rejected query.
+  std::vector<rt::Text> ResultColumns(const rt::Text& sql);
+
+  // The recordsets opened from now on read at most `rowLimit` records (0:
+  // all); reading stops there. Whether the last result stopped at the
+  // limit with records left:
+  void SetRowLimit(std::int32_t rowLimit) { rowLimit_ = rowLimit; }
+  std::int32_t RowLimit() const { return rowLimit_; }
+  bool LastResultCut() const { return lastResultCut_; }
+  void NoteResultCut(bool cut) { lastResultCut_ = cut; }
+
   // Asks the driver to stop the statement now running on this connection,
   // if any (SQLCancel). Safe from another thread or a signal watcher; a
   // cancelled query fails with SQLSTATE HY008 or the server's own state.
@@ -102,6 +115,8 @@ class Connection : public host::Connection {
   SQLUINTEGER getDataExtensions_ = 0;
   Texts texts_ = Texts::kWide;
   std::string driverName_;
+  std::int32_t rowLimit_ = 0;
+  bool lastResultCut_ = false;
   std::mutex runningMutex_;
   SQLHSTMT running_ = nullptr;
 };

@@ -282,6 +282,33 @@ TEST_P(OdbcData, ReadOnlyConnectionRefusesWrites) {
   EXPECT_FALSE(OdbcErrorOf([&] { OpenOn(rw, u"INSERT INTO scratch VALUES (1)"); }));
 }
 
+TEST_P(OdbcData, ARowLimitStopsTheReadingAndTellsWhetherRecordsWereLeft) {
+  struct Case { std::int32_t limit, count; bool cut; } cases[] = {
+      {100, 100, true}, {32768, 32768, true}, {32769, 32769, false}, {40000, 32769, false}, {0, 32769, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    conn->SetRowLimit(c.limit);
+    auto rs = Open(u"SELECT c0 FROM big ORDER BY n");
+    EXPECT_EQ(rs->RecordCount(), c.count);
+    EXPECT_EQ(conn->LastResultCut(), c.cut);
+    rs->MoveFirst();
+    EXPECT_EQ(rs->GetFields().Item(0).Value(), u"a0");
+  }
+}
+
+TEST_P(OdbcData, ResultColumnsComeFromPreparingWithoutRunning) {
+  EXPECT_EQ(conn->ResultColumns(u"SELECT code, name AS label FROM items"), (std::vector<rt::Text>{u"code", u"label"}));
+  EXPECT_TRUE(conn->ResultColumns(u"DELETE FROM scratch").empty());
+  if (Postgres()) {
+    EXPECT_EQ(OdbcErrorOf([&] { conn->ResultColumns(u"SELEKT 1"); })->SqlState(), "42601");
+  } else {
+    // The SQLite driver takes any text at prepare time: no columns, no error.
+    std::vector<rt::Text> names;
+    EXPECT_FALSE(OdbcErrorOf([&] { names = conn->ResultColumns(u"SELEKT 1"); }));
+    EXPECT_TRUE(names.empty());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, OdbcData, ::testing::Values(Backend::kPostgres, Backend::kSqlite),
                          [](const auto& info) { return BackendName(info.param); });
 

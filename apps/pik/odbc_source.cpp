@@ -1,0 +1,101 @@
+#include "apps/pik/odbc_source.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/odbc/connection_string.h"
+#include "platform/odbc/odbc_data.h"
+
+namespace pik_app {
+
+namespace {
+
+// A connection string file longer than this is not one.
+constexpr std::size_t kMaxConnectionFile = 64 * 1024;
+
+class OdbcSource : public Source {
+ public:
+  explicit OdbcSource(std::shared_ptr<odbc::Connection> conn) : conn_(std::move(conn)) {}
+  host::ConnectionRef Connection() const override { return conn_; }
+  host::DataAccess& Data() override { return data_; }
+  QueryShape Check(const std::string& sql, const std::vector<Param>& params) override {
+    if (!params.empty()) throw Failure{"--param binds names in SQLite queries; an ODBC query takes none"};
+    std::vector<rt::Text> names;
+    try {
+      names = conn_->ResultColumns(rt::FromUtf8(sql));
+    } catch (const rt::Error& e) {
+      throw Failure{rt::ToUtf8(e.Description())};
+    }
+    if (names.empty()) throw Failure{"the query gives no rows: give one statement that reads (a SELECT)"};
+    QueryShape shape;
+    for (const rt::Text& n : names) shape.columns.push_back(rt::ToUtf8(n));
+    return shape;
+  }
+  void SetReading(std::int32_t rowLimit, const std::vector<Param>&) override { conn_->SetRowLimit(rowLimit); }
+  bool LastResultCut() const override { return conn_->LastResultCut(); }
+  bool Cancellable() const override { return true; }
+  void Cancel() override { conn_->Cancel(); }
+
+ private:
+  std::shared_ptr<odbc::Connection> conn_;
+  odbc::DataAccess data_;
+};
+
+// The file's one line. A file that others can read is used, with a word
+// of warning when it holds a password.
+std::string ReadConnectionFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    throw Failure{"cannot read the connection file " + path + ": " + std::strerror(errno)};
+  if (!S_ISREG(st.st_mode)) throw Failure{"the connection file " + path + " is not a regular file"};
+  if (st.st_size > static_cast<off_t>(kMaxConnectionFile))
+    throw Failure{"the connection file " + path + " is too long for a connection string"};
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!in) throw Failure{"cannot read the connection file " + path};
+  std::string s = text.str();
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  if (s.find_first_of("\n\r") != std::string::npos)
+    throw Failure{"the connection file " + path + " holds more than one line"};
+  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && !odbc::SecretsOf(s).empty())
+    std::fprintf(stderr, "pik: warning: %s holds a password and others may read it (chmod 600 it)\n",
+                 path.c_str());
+  return s;
+}
+
+std::string ConnectionString(const Options& o) {
+  if (o.odbc) return *o.odbc;
+  if (o.dsn) return odbc::DsnConnectionString(*o.dsn);
+  if (o.odbcFile) return ReadConnectionFile(*o.odbcFile);
+  const char* env = std::getenv(kOdbcEnvironment);
+  if (env == nullptr || *env == '\0') throw Failure{std::string("--odbc-env: ") + kOdbcEnvironment + " is not set"};
+  return env;
+}
+
+}  // namespace
+
+bool IsOdbcSource(const Options& o) { return o.odbc || o.odbcFile || o.dsn || o.odbcEnv; }
+
+std::unique_ptr<Source> OpenOdbcSource(const Options& o) {
+  const std::string cs = ConnectionString(o);
+  if (cs.find_first_not_of(" \t") == std::string::npos) throw Failure{"the ODBC connection string is empty"};
+  std::shared_ptr<odbc::Connection> conn;
+  try {
+    conn = odbc::Connection::Open(cs);
+  } catch (const rt::Error& e) {
+    // The binding's messages carry no password.
+    throw Failure{"cannot connect: " + rt::ToUtf8(e.Description())};
+  }
+  if (!conn->IsReadOnly())
+    throw Failure{"the data source cannot be made read-only (driver " + conn->DriverName() + "); pik only reads"};
+  return std::make_unique<OdbcSource>(std::move(conn));
+}
+
+}  // namespace pik_app
