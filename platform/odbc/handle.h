@@ -32,7 +32,12 @@ class Handle {
     return rc;
   }
   void Reset() {
-    if (h_ != nullptr) SQLFreeHandle(kType, std::exchange(h_, nullptr));
+    if (h_ == nullptr) return;
+    // A statement's cursor and prepared result closed first: freeing the
+    // handle alone leaves the PostgreSQL driver's described result behind
+    // when the statement was prepared and never ran.
+    if constexpr (kType == SQL_HANDLE_STMT) (void)SQLFreeStmt(h_, SQL_CLOSE);
+    SQLFreeHandle(kType, std::exchange(h_, nullptr));
   }
   SQLHANDLE Get() const { return h_; }
   explicit operator bool() const { return h_ != nullptr; }
