@@ -1,5 +1,6 @@
 #include "platform/common/list_store.h"
 
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -16,11 +17,14 @@ void ListStore::Clear() {
   arena_.Clear();
   rows_.clear();
   rows_.shrink_to_fit();
+  openRow_ = -1;
+  openCells_ = 0;
 }
 
 void ListStore::StartRow() {
   if (rows_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     rt::Raise(rt::err::kOutOfMemory);
+  openRow_ = -1;  // until the new row is whole, no row is open
   arena_.Start();
   const Count one = 1;
   arena_.Append(reinterpret_cast<const char*>(&one), sizeof one);
@@ -36,18 +40,25 @@ void ListStore::PutCell(std::u16string_view text) {
 
 void ListStore::PutCellBytes(std::string_view bytes) { platform::PutCell(arena_, bytes); }
 
+void ListStore::OpenRow(std::int32_t row, Count cells) {
+  openRow_ = row;
+  openCells_ = cells;
+}
+
 std::int32_t ListStore::AddRow(const rt::Text& text) {
   StartRow();
   PutCell(text);
   rows_.push_back(arena_.Open());
-  return static_cast<std::int32_t>(rows_.size()) - 1;
+  OpenRow(static_cast<std::int32_t>(rows_.size()) - 1, 1);
+  return openRow_;
 }
 
 std::int32_t ListStore::AddRowBytes(std::string_view bytes) {
   StartRow();
   PutCellBytes(bytes);
   rows_.push_back(arena_.Open());
-  return static_cast<std::int32_t>(rows_.size()) - 1;
+  OpenRow(static_cast<std::int32_t>(rows_.size()) - 1, 1);
+  return openRow_;
 }
 
 std::string_view ListStore::Cell(std::int32_t r, std::int32_t cell) const {
@@ -62,45 +73,47 @@ std::string_view ListStore::Cell(std::int32_t r, std::int32_t cell) const {
   }
 }
 
-bool ListStore::AppendCell(std::int32_t r, std::int32_t cell) {
-  Arena::Pos& pos = rows_.at(static_cast<std::size_t>(r));
+bool ListStore::IsAppend(std::int32_t r, std::int32_t cell) const {
+  if (r < 0 || static_cast<std::size_t>(r) >= rows_.size()) rt::Raise(rt::err::kSubscriptOutOfRange);
   if (cell < 0 || cell >= std::numeric_limits<Count>::max()) rt::Raise(rt::err::kOverflow);
-  // The common case, the newest row getting its sub-items in order.
-  return arena_.IsOpen(pos) && cell == CountAt(arena_.Data(pos));
+  return r == openRow_ && cell == openCells_;
+}
+
+void ListStore::Appended() {
+  // The run may have moved while it grew.
+  Arena::Pos& pos = rows_[static_cast<std::size_t>(openRow_)];
+  pos = arena_.Open();
+  ++openCells_;
+  std::memcpy(const_cast<char*>(arena_.Data(pos)), &openCells_, sizeof openCells_);
 }
 
 void ListStore::SetCell(std::int32_t r, std::int32_t cell, const rt::Text& text) {
-  if (!AppendCell(r, cell)) return Rewrite(r, cell, rt::ToWtf8(text));
+  if (!IsAppend(r, cell)) return Rewrite(r, cell, rt::ToWtf8(text));
   PutCell(text);
-  Arena::Pos& pos = rows_[static_cast<std::size_t>(r)];
-  pos = arena_.Open();
-  char* head = const_cast<char*>(arena_.Data(pos));
-  const Count n = static_cast<Count>(CountAt(head) + 1);
-  std::memcpy(head, &n, sizeof n);
+  Appended();
 }
 
 void ListStore::SetCellBytes(std::int32_t r, std::int32_t cell, std::string_view bytes) {
-  if (!AppendCell(r, cell)) return Rewrite(r, cell, bytes);
+  if (!IsAppend(r, cell)) return Rewrite(r, cell, bytes);
   PutCellBytes(bytes);
-  Arena::Pos& pos = rows_[static_cast<std::size_t>(r)];
-  pos = arena_.Open();
-  char* head = const_cast<char*>(arena_.Data(pos));
-  const Count n = static_cast<Count>(CountAt(head) + 1);
-  std::memcpy(head, &n, sizeof n);
+  Appended();
 }
 
 void ListStore::Rewrite(std::int32_t r, std::int32_t cell, std::string_view bytes) {
   // The row is written anew at the end; its old bytes stay unused.
   std::vector<std::string> cells;
-  const Count count = CountAt(arena_.Data(rows_.at(static_cast<std::size_t>(r))));
+  const Count count = CountAt(arena_.Data(rows_[static_cast<std::size_t>(r)]));
   for (Count i = 0; i < count; ++i) cells.emplace_back(Cell(r, i));
   if (static_cast<std::size_t>(cell) >= cells.size()) cells.resize(static_cast<std::size_t>(cell) + 1);
   cells[static_cast<std::size_t>(cell)] = bytes;
+  // The row counts as open only once it is whole.
+  openRow_ = -1;
   arena_.Start();
   const Count n = static_cast<Count>(cells.size());
   arena_.Append(reinterpret_cast<const char*>(&n), sizeof n);
   for (const std::string& c : cells) PutCellBytes(c);
   rows_[static_cast<std::size_t>(r)] = arena_.Open();
+  OpenRow(r, n);
 }
 
 }  // namespace platform

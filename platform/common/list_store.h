@@ -38,12 +38,20 @@ class ListStore {
   void StartRow();
   void PutCell(std::u16string_view text);
   void PutCellBytes(std::string_view bytes);
-  // Appends to the newest row when `cell` is its next one; false otherwise.
-  bool AppendCell(std::int32_t row, std::int32_t cell);
+  // True when `cell` is the next cell of the row being written, so that it
+  // is an append; error 6 for a cell index a row cannot have.
+  bool IsAppend(std::int32_t row, std::int32_t cell) const;
+  // After a cell was appended to the open row: its place and count.
+  void Appended();
+  void OpenRow(std::int32_t row, Count cells);
   void Rewrite(std::int32_t row, std::int32_t cell, std::string_view bytes);
 
   Arena arena_;
   std::deque<Arena::Pos> rows_;  // grows without moving what it holds
+  // The row whose run is open, written in order; its cell count is kept here
+  // and at the head of its run.
+  std::int32_t openRow_ = -1;
+  Count openCells_ = 0;
 };
 
 }  // namespace platform

@@ -245,7 +245,7 @@ void Recordset::Seek(std::size_t row) {
     // What lies before the current record is never read again.
     const std::size_t passed = std::min(row, count_) - first_;
     if (row < count_) arena_.ReleaseBefore(rows_[passed]);
-    rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(passed));
+    for (std::size_t i = 0; i < passed; ++i) rows_.pop_front();
     first_ += passed;
   }
   if (row >= count_) return;
