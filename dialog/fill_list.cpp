@@ -94,7 +94,21 @@ void FrmPik::FillList() {
       // record to record.
       std::vector<CellValue> row(static_cast<std::size_t>(p_iMaxCols > 0 ? p_iMaxCols + 1 : 1));
       std::optional<rt::Text> first;
+      // When the columns are exactly the fields and the data access keeps
+      // its records where the list can show them, the list shows them as
+      // they are: the result is held once. Reading such records cannot fail,
+      // so the row is whole or not there, as below.
+      std::shared_ptr<const host::RecordStore> records =
+          p_iMaxCols == static_cast<std::int64_t>(c) - 1 ? rs->Records() : nullptr;
       rt::ForInt16(0, n, [&](rt::Int16) {
+        if (records != nullptr) {
+          host::ListItem shown;
+          if (list.ListItemsAddRecord(records, rs->CurrentRecord(), shown)) {
+            rs->MoveNext();
+            return;
+          }
+          records.reset();  // refused: the rows go as texts from here on
+        }
         rt::ForInt16(1, p_iMaxCols, [&](rt::Int16 k) { row[static_cast<std::size_t>(k)].Read(fields.Item(k)); });
         CellValue& head = row[0];
         head.Read(fields.Item(0));

@@ -57,6 +57,14 @@ class Fields {
   virtual Field& Item(rt::Int16 index) = 0;
 };
 
+// Records as a binding keeps them when a list can show them as they are
+// (platform::SharedRows): then the result is held once, not copied cell by
+// cell into the list. What it holds is the binding's and the list's concern.
+class RecordStore {
+ public:
+  virtual ~RecordStore() = default;
+};
+
 // Every operation raises an rt::Error on failure, with the data source's own
 // number and message where it has them.
 class Recordset {
@@ -70,6 +78,12 @@ class Recordset {
   virtual void MoveFirst() = 0;
   virtual void MoveNext() = 0;
   virtual void Close() = 0;
+  // The records in a store a list can show as they are, shared, for a
+  // binding that keeps every value of them in hand, so that reading them
+  // cannot fail; cell k of a record is field k. Null otherwise.
+  virtual std::shared_ptr<const RecordStore> Records() const { return nullptr; }
+  // The current record's index in Records().
+  virtual std::int32_t CurrentRecord() const { return -1; }
 };
 
 class DataAccess {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/data_access.h"
 #include "host/geometry.h"
 #include "runtime/rt.h"
 
@@ -51,6 +52,15 @@ class ListView : public ControlGeometry {
   virtual ListItem ListItemsAddBytes(const std::optional<std::string_view>& value) {
     if (!value) return ListItemsAdd(std::nullopt);
     return ListItemsAdd(rt::FromWtf8(*value));
+  }
+  // Appends a row that shows record `index` of `records` as it is: column k
+  // shows field k, a null as the empty text. A list that can keep such
+  // records by reference takes them in order from the first and sets `item`;
+  // false when it cannot, and the caller adds the row as texts.
+  virtual bool ListItemsAddRecord(const std::shared_ptr<const RecordStore>& records, std::int32_t index,
+                                  ListItem& item) {
+    (void)records, (void)index, (void)item;
+    return false;
   }
   // The selected row, or none.
   virtual ListItem SelectedItem() = 0;

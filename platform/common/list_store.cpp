@@ -3,9 +3,13 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#include <vector>
 
 namespace platform {
+
+namespace {
+// A cell's length prefix: its byte count + 1, and 0 for a null cell.
+constexpr std::size_t kNullTag = 0;
+}  // namespace
 
 ListStore::Count ListStore::CountAt(const char* run) {
   Count n;
@@ -13,32 +17,41 @@ ListStore::Count ListStore::CountAt(const char* run) {
   return n;
 }
 
+Arena::Pos ListStore::PosOf(std::int32_t row) const {
+  if (row < 0 || static_cast<std::size_t>(row) < released_) rt::Raise(rt::err::kSubscriptOutOfRange);
+  return rows_.at(static_cast<std::size_t>(row) - released_);
+}
+
 void ListStore::Clear() {
   arena_.Clear();
   rows_.clear();
   rows_.shrink_to_fit();
+  released_ = 0;
   openRow_ = -1;
   openCells_ = 0;
 }
 
-void ListStore::StartRow() {
-  if (rows_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+void ListStore::StartRow(Count cells) {
+  if (static_cast<std::size_t>(RowCount()) >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     rt::Raise(rt::err::kOutOfMemory);
   openRow_ = -1;  // until the new row is whole, no row is open
   arena_.Start();
-  const Count one = 1;
-  arena_.Append(reinterpret_cast<const char*>(&one), sizeof one);
+  arena_.Append(reinterpret_cast<const char*>(&cells), sizeof cells);
 }
 
 void ListStore::PutCell(std::u16string_view text) {
   // Room for the length and the bytes at once, so that a cell is written
   // whole or not at all.
   const std::size_t n = rt::Wtf8Length(text);
-  char* p = WriteLength(arena_.Extend(LengthBytes(n) + n), n);
+  char* p = WriteLength(arena_.Extend(LengthBytes(n + 1) + n), n + 1);
   if (n) rt::WriteWtf8(text, p);
 }
 
-void ListStore::PutCellBytes(std::string_view bytes) { platform::PutCell(arena_, bytes); }
+void ListStore::PutCellBytes(std::string_view bytes) {
+  const std::size_t n = bytes.size();
+  char* p = WriteLength(arena_.Extend(LengthBytes(n + 1) + n), n + 1);
+  if (n) std::memcpy(p, bytes.data(), n);
+}
 
 void ListStore::OpenRow(std::int32_t row, Count cells) {
   openRow_ = row;
@@ -46,42 +59,93 @@ void ListStore::OpenRow(std::int32_t row, Count cells) {
 }
 
 std::int32_t ListStore::AddRow(const rt::Text& text) {
-  StartRow();
+  StartRow(1);
   PutCell(text);
   rows_.push_back(arena_.Open());
-  OpenRow(static_cast<std::int32_t>(rows_.size()) - 1, 1);
+  OpenRow(RowCount() - 1, 1);
   return openRow_;
 }
 
 std::int32_t ListStore::AddRowBytes(std::string_view bytes) {
-  StartRow();
+  StartRow(1);
   PutCellBytes(bytes);
   rows_.push_back(arena_.Open());
-  OpenRow(static_cast<std::int32_t>(rows_.size()) - 1, 1);
+  OpenRow(RowCount() - 1, 1);
+  return openRow_;
+}
+
+void ListStore::BeginRow() {
+  StartRow(0);
+  openCells_ = 0;
+}
+
+void ListStore::PutBytes(std::string_view bytes) {
+  if (openCells_ == std::numeric_limits<Count>::max() - 1) rt::Raise(rt::err::kOverflow);
+  PutCellBytes(bytes);
+  ++openCells_;
+}
+
+void ListStore::PutNull() {
+  if (openCells_ == std::numeric_limits<Count>::max() - 1) rt::Raise(rt::err::kOverflow);
+  PutLength(arena_, kNullTag);
+  ++openCells_;
+}
+
+std::int32_t ListStore::EndRow() {
+  const Arena::Pos pos = arena_.Open();
+  std::memcpy(const_cast<char*>(arena_.Data(pos)), &openCells_, sizeof openCells_);
+  rows_.push_back(pos);
+  OpenRow(RowCount() - 1, openCells_);
   return openRow_;
 }
 
 std::string_view ListStore::Cell(std::int32_t r, std::int32_t cell) const {
-  const Arena::Pos pos = rows_.at(static_cast<std::size_t>(r));
-  const char* p = arena_.Data(pos);
+  const char* p = arena_.Data(PosOf(r));
   if (cell < 0 || cell >= CountAt(p)) return {};
   p += sizeof(Count);
   for (std::int32_t i = 0;; ++i) {
-    std::size_t n = GetLength(p);
+    const std::size_t tagged = GetLength(p);
+    const std::size_t n = tagged == kNullTag ? 0 : tagged - 1;
     if (i == cell) return std::string_view(p, n);
     p += n;
   }
 }
 
+void ListStore::ReadRow(std::int32_t r, std::vector<std::optional<std::string_view>>& cells) const {
+  const char* p = arena_.Data(PosOf(r));
+  const Count count = CountAt(p);
+  p += sizeof(Count);
+  cells.resize(count);
+  for (Count i = 0; i < count; ++i) {
+    const std::size_t tagged = GetLength(p);
+    if (tagged == kNullTag) {
+      cells[i].reset();
+      continue;
+    }
+    cells[i].emplace(p, tagged - 1);
+    p += tagged - 1;
+  }
+}
+
+void ListStore::ReleaseBefore(std::int32_t row) {
+  if (row <= 0 || static_cast<std::size_t>(row) <= released_) return;
+  const std::size_t upTo = std::min<std::size_t>(static_cast<std::size_t>(row), static_cast<std::size_t>(RowCount()));
+  if (upTo < static_cast<std::size_t>(RowCount())) arena_.ReleaseBefore(PosOf(static_cast<std::int32_t>(upTo)));
+  while (released_ < upTo) {
+    rows_.pop_front();
+    ++released_;
+  }
+}
+
 bool ListStore::IsAppend(std::int32_t r, std::int32_t cell) const {
-  if (r < 0 || static_cast<std::size_t>(r) >= rows_.size()) rt::Raise(rt::err::kSubscriptOutOfRange);
+  (void)PosOf(r);
   if (cell < 0 || cell >= std::numeric_limits<Count>::max()) rt::Raise(rt::err::kOverflow);
   return r == openRow_ && cell == openCells_;
 }
 
 void ListStore::Appended() {
   // The run may have moved while it grew.
-  Arena::Pos& pos = rows_[static_cast<std::size_t>(openRow_)];
+  Arena::Pos& pos = rows_[static_cast<std::size_t>(openRow_) - released_];
   pos = arena_.Open();
   ++openCells_;
   std::memcpy(const_cast<char*>(arena_.Data(pos)), &openCells_, sizeof openCells_);
@@ -102,17 +166,14 @@ void ListStore::SetCellBytes(std::int32_t r, std::int32_t cell, std::string_view
 void ListStore::Rewrite(std::int32_t r, std::int32_t cell, std::string_view bytes) {
   // The row is written anew at the end; its old bytes stay unused.
   std::vector<std::string> cells;
-  const Count count = CountAt(arena_.Data(rows_[static_cast<std::size_t>(r)]));
+  const Count count = CountAt(arena_.Data(PosOf(r)));
   for (Count i = 0; i < count; ++i) cells.emplace_back(Cell(r, i));
   if (static_cast<std::size_t>(cell) >= cells.size()) cells.resize(static_cast<std::size_t>(cell) + 1);
   cells[static_cast<std::size_t>(cell)] = bytes;
-  // The row counts as open only once it is whole.
-  openRow_ = -1;
-  arena_.Start();
   const Count n = static_cast<Count>(cells.size());
-  arena_.Append(reinterpret_cast<const char*>(&n), sizeof n);
+  StartRow(n);
   for (const std::string& c : cells) PutCellBytes(c);
-  rows_[static_cast<std::size_t>(r)] = arena_.Open();
+  rows_[static_cast<std::size_t>(r) - released_] = arena_.Open();
   OpenRow(r, n);
 }
 

@@ -1,15 +1,18 @@
-// Compact storage of a list's rows: every row's cells (its text, then its
-// sub-items) packed in the generalized UTF-8 form (rt::ToWtf8), so that a
-// text of 16-bit units comes back unit for unit, each cell prefixed by its
-// length, in chunked storage. A row costs a 4-byte index entry and a 2-byte
-// cell count beside its cells, and adding a row with its sub-items in order
-// is an append.
+// Compact storage of rows of cells: a list's rows (its text, then its
+// sub-items) or a result's records. Each cell is kept in the generalized
+// UTF-8 form (rt::ToWtf8), so that a text of 16-bit units comes back unit for
+// unit, prefixed by its length (a null cell has a length of its own), in
+// chunked storage. A row costs a 4-byte index entry and a 2-byte cell count
+// beside its cells, and adding a row with its cells in order is an append.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string_view>
+#include <vector>
 
+#include "host/data_access.h"
 #include "platform/common/arena.h"
 #include "runtime/rt.h"
 
@@ -17,25 +20,40 @@ namespace platform {
 
 class ListStore {
  public:
-  std::int32_t RowCount() const { return static_cast<std::int32_t>(rows_.size()); }
+  std::int32_t RowCount() const { return static_cast<std::int32_t>(released_ + rows_.size()); }
   void Clear();
   // Appends a row holding `text` as its cell 0; returns its index.
   std::int32_t AddRow(const rt::Text& text);
   // The same for bytes already in the stored form (rt::IsExactWtf8 holds).
   std::int32_t AddRowBytes(std::string_view bytes);
-  // Cell `cell` of `row` in the stored form; a cell never set reads as empty.
+  // Cell `cell` of `row` in the stored form; a cell never set, or null,
+  // reads as empty.
   std::string_view Cell(std::int32_t row, std::int32_t cell) const;
   rt::Text CellText(std::int32_t row, std::int32_t cell) const { return rt::FromWtf8(Cell(row, cell)); }
   // A cell index past 65,534 is error 6.
   void SetCell(std::int32_t row, std::int32_t cell, const rt::Text& text);
   void SetCellBytes(std::int32_t row, std::int32_t cell, std::string_view bytes);
+
+  // Writing a row cell by cell, for a reader that fills the store with
+  // records: the row exists once EndRow returns its index.
+  void BeginRow();
+  void PutBytes(std::string_view bytes);
+  void PutNull();
+  std::int32_t EndRow();
+  // Every cell of `row`, nullopt for a null one.
+  void ReadRow(std::int32_t row, std::vector<std::optional<std::string_view>>& cells) const;
+  // Gives back the rows before `row`, for a reader that never goes back;
+  // they must not be read again.
+  void ReleaseBefore(std::int32_t row);
+
   // Bytes held, for measurements.
   std::size_t Bytes() const { return arena_.Bytes() + rows_.size() * sizeof(Arena::Pos); }
 
  private:
   using Count = std::uint16_t;  // cells in a row, at the head of its run
   static Count CountAt(const char* run);
-  void StartRow();
+  Arena::Pos PosOf(std::int32_t row) const;
+  void StartRow(Count cells);
   void PutCell(std::u16string_view text);
   void PutCellBytes(std::string_view bytes);
   // True when `cell` is the next cell of the row being written, so that it
@@ -48,10 +66,19 @@ class ListStore {
 
   Arena arena_;
   std::deque<Arena::Pos> rows_;  // grows without moving what it holds
+  std::size_t released_ = 0;     // rows given back, before rows_[0]
   // The row whose run is open, written in order; its cell count is kept here
   // and at the head of its run.
   std::int32_t openRow_ = -1;
   Count openCells_ = 0;
+};
+
+// Records kept in a row store, shared: a data access that reads its results
+// into one hands it out, and a list shows its rows as they are instead of
+// copying them.
+class SharedRows : public host::RecordStore {
+ public:
+  ListStore rows;
 };
 
 }  // namespace platform

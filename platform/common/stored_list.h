@@ -28,14 +28,21 @@ class StoredList : public WithGeometry<host::ListView> {
   void ColumnHeadersAdd(const rt::Text& text, float width) override;
   host::ListItem ListItemsAdd(const std::optional<rt::Text>& value) override;
   host::ListItem ListItemsAddBytes(const std::optional<std::string_view>& value) override;
+  // Records of a shared row store are kept by reference, in order from the
+  // first record, while the list holds no row of its own before them.
+  bool ListItemsAddRecord(const std::shared_ptr<const host::RecordStore>& records, std::int32_t index,
+                          host::ListItem& item) override;
   host::ListItem SelectedItem() override;
 
   const std::vector<Column>& Columns() const { return columns_; }
-  std::int32_t RowCount() const { return rows_.RowCount(); }
-  rt::Text Cell(std::int32_t row, std::int32_t column) const { return rows_.CellText(row, column); }
+  std::int32_t RowCount() const { return shownRecords_ + rows_.RowCount(); }
+  rt::Text Cell(std::int32_t row, std::int32_t column) const { return rt::FromWtf8(CellUtf8(row, column)); }
   // The cell's bytes as stored (generalized UTF-8: a lone surrogate keeps
   // its 3-byte form); a view that draws them decodes them.
-  std::string_view CellUtf8(std::int32_t row, std::int32_t column) const { return rows_.Cell(row, column); }
+  std::string_view CellUtf8(std::int32_t row, std::int32_t column) const {
+    if (row >= 0 && row < shownRecords_) return records_->rows.Cell(row, column);
+    return rows_.Cell(row - shownRecords_, column);
+  }
   // -1 or a row outside the list: no selection.
   virtual void Select(std::int32_t row) { selected_ = (row >= 0 && row < RowCount()) ? row : -1; }
   std::int32_t Selected() const { return selected_; }
@@ -44,7 +51,7 @@ class StoredList : public WithGeometry<host::ListView> {
 
  protected:
   // A sub-item index below 1 or past the last column is refused with 380.
-  rt::Text ItemText(std::int32_t index) const override { return rows_.CellText(index, 0); }
+  rt::Text ItemText(std::int32_t index) const override { return Cell(index, 0); }
   rt::Text SubItemText(std::int32_t index, rt::Int16 i) const override;
   void SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) override;
   void SetSubItemBytes(std::int32_t index, rt::Int16 i, std::string_view bytes) override;
@@ -53,8 +60,14 @@ class StoredList : public WithGeometry<host::ListView> {
 
  private:
   void CheckSubItem(rt::Int16 i) const;
+  // Rows of its own from `index` on; shown records become rows of its own
+  // before one of them is changed.
+  std::int32_t OwnRow(std::int32_t index);
   std::vector<Column> columns_;
-  ListStore rows_;
+  // Records shown by reference: rows 0 .. shownRecords_ - 1.
+  std::shared_ptr<const SharedRows> records_;
+  std::int32_t shownRecords_ = 0;
+  ListStore rows_;  // the rows after them
 };
 
 }  // namespace platform

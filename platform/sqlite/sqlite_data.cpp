@@ -8,7 +8,7 @@
 #include <deque>
 #include <limits>
 
-#include "platform/common/arena.h"
+#include "platform/common/list_store.h"
 
 namespace sqlite {
 
@@ -146,9 +146,9 @@ class Recordset : public host::Recordset, public host::Fields {
   }
   void MoveFirst() override {
     CheckOpen();
-    // Behind a forward-only cursor the records already passed are gone: the
-    // query runs again, as a forward-only cursor does to start over.
-    if (first_ > 0) Read();
+    // Behind a forward-only cursor the records already passed may be gone:
+    // the query runs again, as a forward-only cursor does to start over.
+    if (released_) Read();
     Seek(0);
   }
   void MoveNext() override {
@@ -161,8 +161,7 @@ class Recordset : public host::Recordset, public host::Fields {
     open_ = false;
     names_.clear();
     fields_.clear();
-    arena_.Clear();
-    rows_.clear();
+    records_.reset();
     stmt_.reset();
     connection_.reset();
   }
@@ -179,21 +178,25 @@ class Recordset : public host::Recordset, public host::Fields {
     return fields_[static_cast<std::size_t>(index)];
   }
 
+  // Every value is in hand once the recordset is open: a list can show the
+  // records as they are.
+  std::shared_ptr<const host::RecordStore> Records() const override {
+    CheckOpen();
+    return records_;
+  }
+  std::int32_t CurrentRecord() const override { return static_cast<std::int32_t>(current_); }
+
   // Behind Field. Texts are kept as SQLite gives them and read in the
   // generalized form, so a lone surrogate a UTF-16 client stored comes back.
   const rt::Text& NameOf(int column) const { return names_[static_cast<std::size_t>(column)]; }
   const std::string_view* CellOf(int column) const {
     CheckOpen();
     if (current_ >= count_) RaiseOwn(kErrBofEof, u"There is no current record.");
-    const Cell& c = cells_[static_cast<std::size_t>(column)];
-    return c.isNull ? nullptr : &c.bytes;
+    const std::optional<std::string_view>& c = cells_[static_cast<std::size_t>(column)];
+    return c ? &*c : nullptr;
   }
 
  private:
-  struct Cell {
-    std::string_view bytes;
-    bool isNull = true;
-  };
   void CheckOpen() const {
     if (!open_) RaiseOwn(kErrClosed, u"The recordset is closed: the command returned no result set.");
   }
@@ -210,15 +213,13 @@ class Recordset : public host::Recordset, public host::Fields {
   StatementHandle stmt_;
   std::vector<rt::Text> names_;
   std::vector<Field> fields_;
-  // Every record packed in chunked storage: per cell its length + 1 (0 for
-  // a null) and its bytes. rows_ holds where each record from first_ on
-  // starts; a forward-only cursor gives back the records it has passed.
-  platform::Arena arena_;
-  std::deque<platform::Arena::Pos> rows_;
-  std::size_t first_ = 0;
+  // Every record in a row store that a list can share. A forward-only
+  // cursor gives back the records it has passed, unless a list shows them.
+  std::shared_ptr<platform::SharedRows> records_;
+  bool released_ = false;
   std::size_t count_ = 0;
   std::size_t current_ = 0;
-  std::vector<Cell> cells_;  // the current record's cells
+  std::vector<std::optional<std::string_view>> cells_;  // the current record's cells
 };
 
 rt::Text Field::Name() const { return rs_.NameOf(column_); }
@@ -241,52 +242,43 @@ bool Field::ReadBytes(std::string_view& out, bool& isNull) const {
 
 void Recordset::Seek(std::size_t row) {
   current_ = row;
-  if (forwardOnly_ && row > first_) {
-    // What lies before the current record is never read again.
-    const std::size_t passed = std::min(row, count_) - first_;
-    if (row < count_) arena_.ReleaseBefore(rows_[passed]);
-    for (std::size_t i = 0; i < passed; ++i) rows_.pop_front();
-    first_ += passed;
+  if (forwardOnly_ && row > 0 && records_.use_count() == 1) {
+    // What lies before the current record is never read again here, and no
+    // list shows it.
+    records_->rows.ReleaseBefore(static_cast<std::int32_t>(std::min(row, count_)));
+    released_ = true;
   }
   if (row >= count_) return;
-  const char* p = arena_.Data(rows_[row - first_]);
-  for (Cell& c : cells_) {
-    const std::size_t tagged = platform::GetLength(p);
-    c.isNull = tagged == 0;
-    c.bytes = std::string_view(p, c.isNull ? 0 : tagged - 1);
-    p += c.bytes.size();
-  }
+  records_->rows.ReadRow(static_cast<std::int32_t>(row), cells_);
 }
 
 bool Recordset::Read() {
   sqlite3_stmt* stmt = stmt_.get();
   sqlite3* db = sqlite3_db_handle(stmt);
-  arena_.Clear();
-  rows_.clear();
-  first_ = count_ = current_ = 0;
+  // A fresh store: a list may still show the one read before.
+  records_ = std::make_shared<platform::SharedRows>();
+  platform::ListStore& store = records_->rows;
+  released_ = false;
+  count_ = current_ = 0;
   int rc = sqlite3_reset(stmt);
   if (rc != SQLITE_OK) RaiseSqlite(db, rc);
   const int columns = sqlite3_column_count(stmt);
   std::string text;
-  auto put = [this](const char* data, std::size_t n) {
-    // The length and the bytes at once: a cell is written whole or not at all.
-    char* p = platform::WriteLength(arena_.Extend(platform::LengthBytes(n + 1) + n), n + 1);
-    if (n) std::memcpy(p, data, n);
-  };
+  auto put = [&store](const char* data, std::size_t n) { store.PutBytes(std::string_view(data, n)); };
   bool cut = false;
   for (;;) {
     rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) RaiseSqlite(db, rc);
-    if (limit_ > 0 && rows_.size() == static_cast<std::size_t>(limit_)) {
+    if (limit_ > 0 && store.RowCount() == limit_) {
       cut = true;
       break;
     }
-    arena_.Start();
+    store.BeginRow();
     for (int i = 0; i < columns; ++i) {
       switch (sqlite3_column_type(stmt, i)) {
         case SQLITE_NULL:
-          platform::PutLength(arena_, 0);
+          store.PutNull();
           continue;
         case SQLITE_INTEGER:
           text = IntegerText(sqlite3_column_int64(stmt, i));
@@ -309,12 +301,12 @@ bool Recordset::Read() {
       }
       put(text.data(), text.size());
     }
-    rows_.push_back(arena_.Open());
+    store.EndRow();
   }
   // Reset, the statement holds no lock on the database while it waits for
   // a MoveFirst that may never come; its bound values stay.
   sqlite3_reset(stmt);
-  count_ = rows_.size();
+  count_ = static_cast<std::size_t>(store.RowCount());
   if (count_ > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     RaiseOwn(kErrArguments, u"The result has too many records.");
   return cut;
@@ -369,7 +361,7 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   std::vector<Field> fields;
   fields.reserve(names.size());
   for (int i = 0; i < columns; ++i) fields.emplace_back(*this, i);
-  std::vector<Cell> cells(names.size());
+  std::vector<std::optional<std::string_view>> cells(names.size());
 
   stmt_ = std::move(stmt);
   connection_ = connection;
@@ -380,8 +372,7 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   } catch (...) {
     stmt_.reset();
     connection_.reset();
-    arena_.Clear();
-    rows_.clear();
+    records_.reset();
     throw;
   }
   names_ = std::move(names);
