@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/common/list_store.h"
+#include "platform/common/stored_list.h"
 #include "tests/error_of.h"
 
 namespace {
@@ -59,6 +60,46 @@ TEST(ListStore, SmallListsTakeSmallStorage) {
   platform::ListStore store;
   for (int r = 0; r < 100; ++r) store.AddRowBytes("r" + std::to_string(r));
   EXPECT_LT(store.Bytes(), 4096u);
+}
+
+}  // namespace
+
+namespace {
+
+// Records as the data access reads them, shown by reference in a list.
+TEST(StoredList, ShowsSharedRecordsAndCopiesThemBeforeAChange) {
+  auto records = std::make_shared<platform::SharedRows>();
+  for (const char* code : {"A1", "B2", "C3"}) {
+    records->rows.BeginRow();
+    records->rows.PutBytes(code);
+    records->rows.PutNull();
+    records->rows.PutBytes(std::string("name ") + code);
+    records->rows.EndRow();
+  }
+  platform::StoredList list(host::ControlDesign{host::ControlKind::kListView, "lstPik", 0, 0, 100, 100});
+  for (const char* title : {"Code", "Group", "Name"}) list.ColumnHeadersAdd(rt::FromUtf8(title), 0);
+  host::ListItem item;
+  ASSERT_TRUE(list.ListItemsAddRecord(records, 0, item));
+  ASSERT_TRUE(list.ListItemsAddRecord(records, 1, item));
+  EXPECT_FALSE(list.ListItemsAddRecord(records, 0, item));  // only in order
+  ASSERT_EQ(list.RowCount(), 2);
+  EXPECT_EQ(list.Cell(1, 0), u"B2");
+  EXPECT_EQ(list.Cell(1, 1), u"");  // a null shows as empty
+  EXPECT_EQ(item.ListSubItems(2), u"name B2");
+
+  // A row of its own after them, then a change to a shown row.
+  host::ListItem added = list.ListItemsAdd(u"D4");
+  EXPECT_EQ(added.Index(), 2);
+  EXPECT_FALSE(list.ListItemsAddRecord(records, 2, item));  // no more after a row of its own
+  added.SubItems(2, u"name D4");
+  item.SubItems(1, u"changed");
+  records.reset();  // the list holds what it shows
+  EXPECT_EQ(list.RowCount(), 3);
+  EXPECT_EQ(list.Cell(0, 2), u"name A1");
+  EXPECT_EQ(list.Cell(1, 1), u"changed");
+  EXPECT_EQ(list.Cell(1, 2), u"name B2");
+  EXPECT_EQ(list.Cell(2, 0), u"D4");
+  EXPECT_EQ(list.Cell(2, 2), u"name D4");
 }
 
 }  // namespace
