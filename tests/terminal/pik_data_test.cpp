@@ -3,7 +3,9 @@
 // cut at 32,767 rows, and what is printed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "tests/common/escaped_reader.h"
 #include "tests/terminal/pik_fixture.h"
@@ -52,6 +54,16 @@ TEST(Input, EmptyInputHasNoRows) {
     EXPECT_TRUE(EndedWithoutDialog(t));
     EXPECT_EQ(t.Wait().status, 3) << format;
   }
+}
+
+TEST(Input, CtrlCWhileWaitingForRowsEndsWith130) {
+  // The shell lives on (a trap of its own) and passes on pik's status; pik,
+  // waiting for rows that never come, is ended by the signal.
+  Terminal t(PikInShell("trap 'true' INT; sleep 30 | \"$0\" --tsv -"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  t.Keys({"C-c"});
+  EXPECT_TRUE(EndedWithoutDialog(t));
+  EXPECT_EQ(t.Wait().status, 130);
 }
 
 TEST(Input, CsvFromAFile) {
