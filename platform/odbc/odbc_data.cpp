@@ -105,6 +105,7 @@ class Field : public host::Field {
   rt::Text Name() const override;
   std::optional<rt::Text> Value() const override;
   bool ReadValue(rt::Text& out) const override;
+  bool ReadBytes(std::string_view& out, bool& isNull) const override;
 
  private:
   const Recordset& rs_;
@@ -156,20 +157,19 @@ class Recordset : public host::Recordset, public host::Fields {
   }
 
   const rt::Text& NameOf(int column) const { return columns_[static_cast<std::size_t>(column)].name; }
-  // The current record's cell: false for a null.
-  bool CellOf(int column, const char*& data, std::size_t& units) const {
+  // The current record's cell, in the generalized UTF-8 form; null for a
+  // null value.
+  const std::string_view* CellOf(int column) const {
     CheckRecords();
     if (current_ >= rows_.size()) RaiseOwn(kErrBofEof, u"There is no current record.");
     const Cell& c = cells_[static_cast<std::size_t>(column)];
-    data = c.data;
-    units = c.units;
-    return c.data != nullptr;
+    return c.isNull ? nullptr : &c.bytes;
   }
 
  private:
   struct Cell {
-    const char* data = nullptr;  // UTF-16 units, unaligned; null for a null value
-    std::size_t units = 0;
+    std::string_view bytes;
+    bool isNull = true;
   };
 
   void CheckOpen() const {
@@ -193,20 +193,20 @@ class Recordset : public host::Recordset, public host::Fields {
   // records were left.
   bool Fetch(SQLHSTMT stmt, SQLUINTEGER getDataExtensions, std::size_t rowLimit);
 
-  // Cells into the arena: length + 1 (0 for a null), then UTF-16 units.
+  // Cells into the arena as the list keeps them: length + 1 (0 for a
+  // null), then the text in the generalized UTF-8 form, so that the list
+  // takes the bytes as they are.
   void PutNull() { platform::PutLength(arena_, 0); }
   void PutUnits(const void* data, std::size_t units) {
-    platform::PutLength(arena_, units + 1);
-    arena_.Append(static_cast<const char*>(data), units * kUnit);
+    wide_.resize(units);
+    if (units) std::memcpy(wide_.data(), data, units * kUnit);  // the driver's buffer may be unaligned
+    const std::size_t n = rt::Wtf8Length(wide_);
+    platform::PutLength(arena_, n + 1);
+    rt::WriteWtf8(wide_, arena_.Extend(n));
   }
   void PutAscii(const std::string& s) {
     platform::PutLength(arena_, s.size() + 1);
-    char* p = arena_.Extend(s.size() * kUnit);
-    for (char ch : s) {
-      const char16_t u = static_cast<unsigned char>(ch);
-      std::memcpy(p, &u, kUnit);
-      p += kUnit;
-    }
+    arena_.Append(s.data(), s.size());
   }
   // A value read by SQLGetData, in pieces as long as it needs.
   void PutLong(SQLHSTMT stmt, SQLUSMALLINT column, Kind kind);
@@ -221,27 +221,28 @@ class Recordset : public host::Recordset, public host::Fields {
   std::vector<Cell> cells_;
   std::exception_ptr fetchError_;
   Texts texts_ = Texts::kWide;
-  std::vector<char16_t> pieceText_;
+  std::u16string wide_;
   std::vector<unsigned char> pieceBytes_, longBytes_;
 };
 
 rt::Text Field::Name() const { return rs_.NameOf(column_); }
 
 std::optional<rt::Text> Field::Value() const {
-  rt::Text t;
-  if (!ReadValue(t)) return std::nullopt;
-  return t;
+  const std::string_view* v = rs_.CellOf(column_);
+  if (v == nullptr) return std::nullopt;
+  return rt::FromWtf8(*v);
 }
 
 bool Field::ReadValue(rt::Text& out) const {
-  const char* data = nullptr;
-  std::size_t units = 0;
-  if (!rs_.CellOf(column_, data, units)) {
-    out.clear();
-    return false;
-  }
-  out.resize(units);
-  if (units) std::memcpy(out.data(), data, units * kUnit);
+  const std::string_view* v = rs_.CellOf(column_);
+  rt::AssignFromWtf8(out, v ? *v : std::string_view());
+  return v != nullptr;
+}
+
+bool Field::ReadBytes(std::string_view& out, bool& isNull) const {
+  const std::string_view* v = rs_.CellOf(column_);
+  isNull = v == nullptr;
+  out = v ? *v : std::string_view();
   return true;
 }
 
@@ -251,9 +252,9 @@ void Recordset::Seek(std::size_t row) {
   const char* p = arena_.Data(rows_[row]);
   for (Cell& c : cells_) {
     std::size_t tagged = platform::GetLength(p);
-    c.data = tagged == 0 ? nullptr : p;
-    c.units = tagged == 0 ? 0 : tagged - 1;
-    p += c.units * kUnit;
+    c.isNull = tagged == 0;
+    c.bytes = std::string_view(p, c.isNull ? 0 : tagged - 1);
+    p += c.bytes.size();
   }
 }
 

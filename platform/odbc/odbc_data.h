@@ -6,7 +6,8 @@
 // Texts cross the driver manager as UTF-16 through the wide functions, or,
 // for a driver that has none (the driver manager would turn them into
 // Latin-1), as UTF-8 through the narrow ones; values are read as UTF-16
-// either way (the driver converts them). Values become texts as follows:
+// either way (the driver converts them) and kept in the generalized UTF-8
+// form that the list keeps, which takes them as they are. Values become texts as follows:
 //   character types (CHAR, VARCHAR, LONGVARCHAR and the W kinds): unchanged,
 //     padding included;
 //   integers (BIT, TINYINT, SMALLINT, INTEGER, BIGINT): decimal, as the
