@@ -130,10 +130,16 @@ void BM_PickCycle(benchmark::State& state) {
   char expected[16];
   std::snprintf(expected, sizeof expected, "C%05d", rows - 1);
   const rt::Text last = rt::FromUtf8(expected);
+  // One cycle first, so that what the first cycle of a process sets up once
+  // (the shared dialog, its design) does not count as a cycle's heap.
+  host.Script({headless::Action::SelectRow(rows - 1), headless::Action::Enter()});
+  pik.ShowPik();
   std::size_t peak = 0;
   for (auto _ : state) {
     host.ClearMessages();
     host.Script({headless::Action::SelectRow(rows - 1), headless::Action::Enter()});
+    host.ForgetUnloaded();  // the last cycle's list, kept for inspection
+    host.events.clear();    // the host's log of form events grows with every cycle
     const std::size_t base = g_live.load();
     g_peak = base;
     rt::Boolean picked = pik.ShowPik();
@@ -167,7 +173,9 @@ class Reporter : public benchmark::ConsoleReporter {
       if (!(median || (r.run_type == Run::RT_Iteration && !medians_.count(name)))) continue;
       if (median) medians_.insert(name);
       Result& out = results_[name];
-      out.ms = r.GetAdjustedRealTime();
+      // Processor time: on a machine shared with other work, wall time
+      // measures the others as well.
+      out.ms = r.GetAdjustedCPUTime();
       auto peak = r.counters.find("peak_heap_bytes"), text = r.counters.find("text_bytes");
       if (peak != r.counters.end()) out.peak = peak->second;
       if (text != r.counters.end()) out.text = text->second;

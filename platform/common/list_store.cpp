@@ -6,11 +6,6 @@
 
 namespace platform {
 
-namespace {
-// A cell's length prefix: its byte count + 1, and 0 for a null cell.
-constexpr std::size_t kNullTag = 0;
-}  // namespace
-
 ListStore::Count ListStore::CountAt(const char* run) {
   Count n;
   std::memcpy(&n, run, sizeof n);
@@ -47,12 +42,6 @@ void ListStore::PutCell(std::u16string_view text) {
   if (n) rt::WriteWtf8(text, p);
 }
 
-void ListStore::PutCellBytes(std::string_view bytes) {
-  const std::size_t n = bytes.size();
-  char* p = WriteLength(arena_.Extend(LengthBytes(n + 1) + n), n + 1);
-  if (n) std::memcpy(p, bytes.data(), n);
-}
-
 void ListStore::OpenRow(std::int32_t row, Count cells) {
   openRow_ = row;
   openCells_ = cells;
@@ -77,18 +66,6 @@ std::int32_t ListStore::AddRowBytes(std::string_view bytes) {
 void ListStore::BeginRow() {
   StartRow(0);
   openCells_ = 0;
-}
-
-void ListStore::PutBytes(std::string_view bytes) {
-  if (openCells_ == std::numeric_limits<Count>::max() - 1) rt::Raise(rt::err::kOverflow);
-  PutCellBytes(bytes);
-  ++openCells_;
-}
-
-void ListStore::PutNull() {
-  if (openCells_ == std::numeric_limits<Count>::max() - 1) rt::Raise(rt::err::kOverflow);
-  PutLength(arena_, kNullTag);
-  ++openCells_;
 }
 
 std::int32_t ListStore::EndRow() {

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -37,8 +39,17 @@ class ListStore {
   // Writing a row cell by cell, for a reader that fills the store with
   // records: the row exists once EndRow returns its index.
   void BeginRow();
-  void PutBytes(std::string_view bytes);
-  void PutNull();
+  // Inline: a reader calls them for every value it reads.
+  void PutBytes(std::string_view bytes) {
+    CheckRoomForCell();
+    PutCellBytes(bytes);
+    ++openCells_;
+  }
+  void PutNull() {
+    CheckRoomForCell();
+    PutLength(arena_, kNullTag);
+    ++openCells_;
+  }
   std::int32_t EndRow();
   // Every cell of `row`, nullopt for a null one.
   void ReadRow(std::int32_t row, std::vector<std::optional<std::string_view>>& cells) const;
@@ -51,11 +62,20 @@ class ListStore {
 
  private:
   using Count = std::uint16_t;  // cells in a row, at the head of its run
+  // A cell's length prefix: its byte count + 1, and 0 for a null cell.
+  static constexpr std::size_t kNullTag = 0;
   static Count CountAt(const char* run);
+  void CheckRoomForCell() const {
+    if (openCells_ == std::numeric_limits<Count>::max() - 1) rt::Raise(rt::err::kOverflow);
+  }
   Arena::Pos PosOf(std::int32_t row) const;
   void StartRow(Count cells);
   void PutCell(std::u16string_view text);
-  void PutCellBytes(std::string_view bytes);
+  void PutCellBytes(std::string_view bytes) {
+    const std::size_t n = bytes.size();
+    char* p = WriteLength(arena_.Extend(LengthBytes(n + 1) + n), n + 1);
+    if (n) std::memcpy(p, bytes.data(), n);
+  }
   // True when `cell` is the next cell of the row being written, so that it
   // is an append; error 6 for a cell index a row cannot have.
   bool IsAppend(std::int32_t row, std::int32_t cell) const;

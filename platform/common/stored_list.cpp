@@ -11,11 +11,18 @@ void StoredList::ListItemsClear() {
 
 bool StoredList::ListItemsAddRecord(const std::shared_ptr<const host::RecordStore>& records, std::int32_t index,
                                     host::ListItem& item) {
-  auto shared = std::dynamic_pointer_cast<const SharedRows>(records);
-  if (shared == nullptr || rows_.RowCount() > 0 || index != shownRecords_ || index >= shared->rows.RowCount())
+  if (rows_.RowCount() > 0 || index != shownRecords_) return false;
+  // The store already shown needs no second look at its kind.
+  if (records_ == nullptr || records.get() != static_cast<const host::RecordStore*>(records_.get())) {
+    if (records_ != nullptr) return false;
+    auto shared = std::dynamic_pointer_cast<const SharedRows>(records);
+    if (shared == nullptr) return false;
+    records_ = std::move(shared);
+  }
+  if (index >= records_->rows.RowCount()) {
+    if (shownRecords_ == 0) records_.reset();
     return false;
-  if (records_ != nullptr && records_ != shared) return false;
-  records_ = std::move(shared);
+  }
   item = host::ListItem(this, shownRecords_++);
   return true;
 }

@@ -229,6 +229,9 @@ class Host : public host::ControlHost {
   // The last window destroyed by an unload, kept for inspection until the
   // next load.
   const Window* LastUnloaded() const { return lastUnloaded_.get(); }
+  // Lets go of it before then, so that a measurement of the next cycle
+  // starts from nothing held.
+  void ForgetUnloaded() { lastUnloaded_.reset(); }
   // "Load", "Activate", "Unload", "Show", "Hide" in the order they happened.
   std::vector<std::string> events;
   int modalShows = 0;

@@ -192,6 +192,12 @@ class Recordset : public host::Recordset, public host::Fields {
   const std::string_view* CellOf(int column) const {
     CheckOpen();
     if (current_ >= count_) RaiseOwn(kErrBofEof, u"There is no current record.");
+    if (!decoded_) {
+      // Decoded on the first read of a record: a list that shows the records
+      // as they are never needs it.
+      records_->rows.ReadRow(static_cast<std::int32_t>(current_), cells_);
+      decoded_ = true;
+    }
     const std::optional<std::string_view>& c = cells_[static_cast<std::size_t>(column)];
     return c ? &*c : nullptr;
   }
@@ -219,7 +225,9 @@ class Recordset : public host::Recordset, public host::Fields {
   bool released_ = false;
   std::size_t count_ = 0;
   std::size_t current_ = 0;
-  std::vector<std::optional<std::string_view>> cells_;  // the current record's cells
+  // The current record's cells, once read.
+  mutable std::vector<std::optional<std::string_view>> cells_;
+  mutable bool decoded_ = false;
 };
 
 rt::Text Field::Name() const { return rs_.NameOf(column_); }
@@ -248,8 +256,7 @@ void Recordset::Seek(std::size_t row) {
     records_->rows.ReleaseBefore(static_cast<std::int32_t>(std::min(row, count_)));
     released_ = true;
   }
-  if (row >= count_) return;
-  records_->rows.ReadRow(static_cast<std::int32_t>(row), cells_);
+  decoded_ = false;
 }
 
 bool Recordset::Read() {
