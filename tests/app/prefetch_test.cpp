@@ -40,6 +40,9 @@ TEST(Prefetch, TheFillTakesOverTheResultReadBefore) {
   EXPECT_EQ(counting.made, 1) << "the query ran again";
   EXPECT_EQ(taken->RecordCount(), 3);
   EXPECT_EQ(taken->GetFields().Item(0).Value(), u"1");  // from the first record again
+  // The binding's records reach the list through it, shared as they are.
+  EXPECT_NE(taken->Records(), nullptr);
+  EXPECT_EQ(taken->CurrentRecord(), 0);
 
   // Only once, and only for the same query on the same connection.
   auto again = OpenAsTheFillDoes(data, u"SELECT a FROM t", db);
