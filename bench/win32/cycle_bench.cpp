@@ -1,6 +1,7 @@
-// Under Wine: the time from ShowPik to the dialog shown with 32,768 rows,
-// beside the headless pick cycle on the same data through the same ADO
-// binding (the dialog replaced by the headless host's scripted user).
+// Under Wine: the time from ShowPik until the dialog has painted its list
+// with the first of 32,768 rows, beside the headless pick cycle on the same
+// data through the same ADO binding (the dialog replaced by the headless
+// host's scripted user).
 //
 //   cycle_bench <dsn> [repetitions] [table, default big32768]
 // Data: table big32768 (n, label) of the test database, read through ADO's
@@ -9,12 +10,12 @@
 #include <oaidl.h>
 #include <oleauto.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "control/pik.h"
@@ -53,8 +54,49 @@ IDispatch* OpenConnection(const std::wstring& dsn) {
   return conn;
 }
 
+// The user of one dialog cycle, played on the user-interface thread itself
+// by hooks, so that no second thread asks the window server about windows
+// while the dialog is being built and shown: it notes when the list's first
+// paint is done and then closes the dialog, and answers the overflow
+// message of exactly 32,768 rows.
+struct Watch {
+  Clock::time_point paintedAt{};
+  HWND closing = nullptr;  // the dialog, once its list has begun to paint
+};
+Watch g_watch;
+
+bool IsClass(HWND h, const wchar_t* name) {
+  wchar_t cls[64] = {};
+  GetClassNameW(h, cls, 64);
+  return lstrcmpiW(cls, name) == 0;
+}
+
+// Messages as the thread takes them from its queue: the list's paint, and
+// after it the close posted here, which comes once the paint is done.
+LRESULT CALLBACK OnGetMessage(int code, WPARAM wp, LPARAM lp) {
+  auto* m = reinterpret_cast<MSG*>(lp);
+  if (code == HC_ACTION && wp == PM_REMOVE) {
+    if (!g_watch.closing && m->message == WM_PAINT && IsClass(m->hwnd, WC_LISTVIEWW) &&
+        IsClass(GetParent(m->hwnd), L"PikFormWindow")) {
+      g_watch.closing = GetParent(m->hwnd);
+      PostMessageW(g_watch.closing, WM_CLOSE, 0, 0);
+    } else if (g_watch.closing && m->message == WM_CLOSE && m->hwnd == g_watch.closing &&
+               g_watch.paintedAt == Clock::time_point{}) {
+      g_watch.paintedAt = Clock::now();
+    }
+  }
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+LRESULT CALLBACK OnSentMessage(int code, WPARAM wp, LPARAM lp) {
+  auto* m = reinterpret_cast<CWPSTRUCT*>(lp);
+  if (code == HC_ACTION && m->message == WM_INITDIALOG && IsClass(m->hwnd, L"#32770"))
+    PostMessageW(m->hwnd, WM_COMMAND, IDOK, 0);
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
 // One cycle with the real dialog: milliseconds from the ShowPik call until
-// the dialog is visible with its rows.
+// the list has painted its first rows.
 double DialogCycle(IDispatch* conn) {
   CLSID clsid;
   _PIK* p = nullptr;
@@ -70,30 +112,17 @@ double DialogCycle(IDispatch* conn) {
   BSTR sql = SysAllocString(g_sql.c_str());
   p->put_PikSQL(sql);
   SysFreeString(sql);
-  std::atomic<bool> done{false};
-  std::atomic<long long> shownAt{0};
+  g_watch = {};
+  HHOOK got = SetWindowsHookExW(WH_GETMESSAGE, OnGetMessage, nullptr, GetCurrentThreadId());
+  HHOOK sent = SetWindowsHookExW(WH_CALLWNDPROC, OnSentMessage, nullptr, GetCurrentThreadId());
   auto start = Clock::now();
-  std::thread user([&] {
-    while (!done) {
-      // The overflow message of exactly 32,768 rows comes first: answer it.
-      HWND box = FindWindowW(L"#32770", nullptr);
-      if (box && IsWindowVisible(box)) PostMessageW(box, WM_COMMAND, IDOK, 0);
-      HWND d = FindWindowW(L"PikFormWindow", nullptr);
-      while (d && !IsWindowVisible(d)) d = FindWindowExW(nullptr, d, L"PikFormWindow", nullptr);
-      if (d) {
-        shownAt = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-        PostMessageW(d, WM_CLOSE, 0, 0);
-        return;
-      }
-      Sleep(0);
-    }
-  });
   VARIANT_BOOL r;
   p->ShowPik(&r);
-  done = true;
-  user.join();
+  UnhookWindowsHookEx(got);
+  UnhookWindowsHookEx(sent);
   p->Release();
-  return shownAt > 0 ? shownAt / 1000.0 : -1;  // -1: the dialog never came
+  if (g_watch.paintedAt == Clock::time_point{}) return -1;  // the dialog never came
+  return std::chrono::duration_cast<std::chrono::microseconds>(g_watch.paintedAt - start).count() / 1000.0;
 }
 
 // The same cycle with the headless host: load, fill from the same
@@ -141,9 +170,15 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("the dialog was not shown: is the table there?\n");
     return 1;
   }
+  // Each dialog cycle against the headless cycle right after it, which met
+  // the same load of a shared machine.
+  std::vector<double> ratios;
+  for (size_t i = 0; i < dialog.size(); ++i)
+    if (headless[i] > 0) ratios.push_back(dialog[i] / headless[i]);
   double d = Median(dialog), h = Median(headless);
-  std::printf("%ls, median of %d: ShowPik to dialog shown %.1f ms; headless cycle %.1f ms; ratio %.2f\n", argc > 3 ? argv[3] : L"big32768", reps, d,
-              h, h > 0 ? d / h : 0.0);
+  std::printf("%ls, median of %d: ShowPik to the list painted %.1f ms; headless cycle %.1f ms; ratio %.2f; "
+              "median of the ratios of each pair %.2f\n",
+              argc > 3 ? argv[3] : L"big32768", reps, d, h, h > 0 ? d / h : 0.0, Median(ratios));
   conn->Release();
   CoUninitialize();
   return 0;

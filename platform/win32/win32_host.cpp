@@ -288,6 +288,16 @@ class OwnerDataList : public host::ListView {
     SendMessageW(hwnd_, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
   }
 
+  // Lets the list work out its item metrics and scroll range while its
+  // window is still hidden, by painting it once into a memory device
+  // context of one pixel. The list view otherwise does it on its first
+  // visible paint, where each step redraws the frame and the scroll bar
+  // that the user already sees (a third of that paint under Wine).
+  void PrepareFirstPaint() {
+    MemoryDC dc(CreateCompatibleDC(nullptr));
+    if (dc) SendMessageW(hwnd_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()), PRF_CLIENT);
+  }
+
   // Tells the control how many rows there are, once, after a fill.
   void Sync(bool force) {
     if (!dirty_ && !force) return;
@@ -675,6 +685,7 @@ void Host::Show(host::Form& form, rt::Int16 style) {
   if (OwnerDataList* list = window->ListControl()) {
     list->Sync(false);
     list->SelectFirstRow();
+    list->PrepareFirstPaint();
   }
   window->Centre();
 
