@@ -187,7 +187,9 @@ void RunAndCheck(host::DataAccess& data, const host::ConnectionRef& conn, const 
                                       ? lastHeader
                                       : rec.fieldCount - 1;
         FUZZ_CHECK(seen.maxCols == want);
-        FUZZ_CHECK(seen.columnTexts.size() == static_cast<std::size_t>(want) + 1);
+        // Every descriptor makes a column, also one past the last field.
+        const std::int32_t lastColumn = lastHeader > want ? lastHeader : want;
+        FUZZ_CHECK(seen.columnTexts.size() == static_cast<std::size_t>(lastColumn) + 1);
         // Columns past the descriptors carry the upper-cased field names.
         for (std::size_t k = static_cast<std::size_t>(lastHeader + 1); k < seen.columnTexts.size(); ++k) {
           FUZZ_CHECK(seen.columnWidths[k] == 0);
