@@ -6,10 +6,12 @@ set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
-# Linux build, tests, benchmarks and the terminal front end.
+# Linux build, tests, benchmarks and the terminal front end; Clang with
+# libFuzzer for the fuzz targets, gcovr for the coverage report.
 LINUX_PKGS=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev libsqlite3-dev sqlite3 libncurses-dev libicu-dev tmux
-  unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql libpq-dev)
+  unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql libpq-dev
+  clang libclang-rt-14-dev gcovr)
 # The Windows component library: cross compilers, type-library compiler,
 # Wine to register and run it, an X server for its dialog, ODBC for data.
 WIN_PKGS=(mingw-w64 mingw-w64-tools libwine-dev wine wine64 wine32:i386 xvfb

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the Linux tests in a
 # normal build and again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the Windows component library's tests under Wine.
+# then a short run of every fuzz target, then the Windows component
+# library's tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -32,6 +33,9 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPIK_SANITIZE=ON -DPIK_BE
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+
+echo "== Fuzz targets, a short run each"
+scripts/fuzz.sh "${PIK_FUZZ_SECONDS:-20}"
 
 if [ "${PIK_NO_WINDOWS:-0}" != "1" ] && [ -f tests/win32/run.sh ]; then
   echo "== Windows library under Wine"
