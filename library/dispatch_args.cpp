@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "library/argument_rules.h"
 #include "platform/win32/owners.h"
 
 namespace pik {
@@ -9,23 +10,29 @@ namespace pik {
 namespace {
 
 using win32::ComPtr;
-using win32::Variant;
 
-// Follows references (a variant by reference may hold another reference)
-// to the value itself, copied into `out`.
-void Value(const VARIANT& arg, VARIANT& out) {
-  VariantInit(&out);
-  const VARIANT* v = &arg;
-  while (V_VT(v) == (VT_BYREF | VT_VARIANT) && V_VARIANTREF(v)) v = V_VARIANTREF(v);
-  HRESULT hr = VariantCopyInd(&out, const_cast<VARIANT*>(v));
-  if (FAILED(hr)) rt::Raise(rt::err::kTypeMismatch);
-}
-
-void RaiseConversion(HRESULT hr) {
-  if (hr == DISP_E_OVERFLOW) rt::Raise(rt::err::kOverflow);
-  if (hr == E_OUTOFMEMORY) rt::Raise(rt::err::kOutOfMemory);
-  rt::Raise(rt::err::kTypeMismatch);
-}
+// The platform's variant operations, for the shell's argument rules.
+struct VariantOps {
+  using Variant = VARIANT;
+  using Owned = win32::Variant;
+  static constexpr VARTYPE kI2 = VT_I2, kBstr = VT_BSTR, kDispatch = VT_DISPATCH, kUnknown = VT_UNKNOWN;
+  static constexpr HRESULT kOverflow = DISP_E_OVERFLOW, kOutOfMemory = E_OUTOFMEMORY;
+  static VARTYPE Type(const VARIANT& v) { return V_VT(&v); }
+  static bool IsByRef(const VARIANT& v) { return (V_VT(&v) & VT_BYREF) != 0; }
+  static bool IsVariantRef(const VARIANT& v) { return V_VT(&v) == (VT_BYREF | VT_VARIANT); }
+  static bool RefersToNothing(const VARIANT& v) { return V_BYREF(&v) == nullptr; }
+  static const VARIANT* Referenced(const VARIANT& v) { return V_VARIANTREF(&v); }
+  static HRESULT CopyIndirect(VARIANT& out, const VARIANT& v) {
+    return VariantCopyInd(&out, const_cast<VARIANT*>(&v));
+  }
+  static HRESULT ChangeType(VARIANT& v, VARTYPE type) { return VariantChangeType(&v, &v, 0, type); }
+  static SHORT I2(const VARIANT& v) { return V_I2(&v); }
+  static rt::Text TextOf(const VARIANT& v) { return FromBstr(V_BSTR(&v)); }
+  static IUnknown* Object(const VARIANT& v) {
+    return V_VT(&v) == VT_DISPATCH ? V_DISPATCH(&v) : V_UNKNOWN(&v);
+  }
+};
+using Rules = ArgumentRules<VariantOps>;
 
 }  // namespace
 
@@ -41,37 +48,11 @@ rt::Text FromBstr(BSTR b) {
   return rt::Text(reinterpret_cast<const char16_t*>(b), SysStringLen(b));
 }
 
-rt::Int16 ArgInt16(const VARIANT& arg) {
-  Variant h;
-  Value(arg, *h.Get());
-  // A text is read as a number the way the core reads one.
-  if (h.Type() == VT_BSTR) return rt::TextToInt16(FromBstr(V_BSTR(h.Get())));
-  if (h.Type() == VT_I2) return V_I2(h.Get());
-  HRESULT hr = VariantChangeType(h.Get(), h.Get(), 0, VT_I2);
-  if (FAILED(hr)) RaiseConversion(hr);
-  return V_I2(h.Get());
-}
+rt::Int16 ArgInt16(const VARIANT& arg) { return Rules::Int16(arg); }
 
-rt::Text ArgText(const VARIANT& arg) {
-  Variant h;
-  Value(arg, *h.Get());
-  if (h.Type() != VT_BSTR) {
-    HRESULT hr = VariantChangeType(h.Get(), h.Get(), 0, VT_BSTR);
-    if (FAILED(hr)) RaiseConversion(hr);
-  }
-  return FromBstr(V_BSTR(h.Get()));
-}
+rt::Text ArgText(const VARIANT& arg) { return Rules::Text(arg); }
 
-IUnknown* ArgObject(const VARIANT& arg) {
-  Variant h;
-  Value(arg, *h.Get());
-  IUnknown* unk = nullptr;
-  if (h.Type() == VT_DISPATCH) unk = V_DISPATCH(h.Get());
-  else if (h.Type() == VT_UNKNOWN) unk = V_UNKNOWN(h.Get());
-  else rt::Raise(rt::err::kTypeMismatch);
-  if (unk) unk->AddRef();  // the caller's reference; the copy's goes with it
-  return unk;
-}
+IUnknown* ArgObject(const VARIANT& arg) { return Rules::Object(arg); }
 
 HRESULT ErrorHresult(std::int32_t number) {
   return static_cast<HRESULT>(0x800A0000u + (static_cast<std::uint32_t>(number) & 0xFFFFu));
