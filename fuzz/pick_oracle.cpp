@@ -198,8 +198,10 @@ void RunAndCheck(host::DataAccess& data, const host::ConnectionRef& conn, const 
         // A descriptor made of a text without bars keeps its text and width.
         for (std::size_t i = 0; i < in.headerTexts.size(); ++i) {
           const auto& [index, text] = in.headerTexts[i];
-          bool last = true;  // a later call for the same index replaces it
-          for (std::size_t j = i + 1; j < in.headerTexts.size(); ++j) last &= in.headerTexts[j].first != index;
+          // A later call for the same index replaces it; one for a lower
+          // index cuts the arrays below it, so that it is gone.
+          bool last = true;
+          for (std::size_t j = i + 1; j < in.headerTexts.size(); ++j) last &= in.headerTexts[j].first > index;
           if (!last || index > lastHeader || HasBar(text)) continue;
           FUZZ_CHECK(seen.columnTexts[static_cast<std::size_t>(index)] == text);
           FUZZ_CHECK(seen.columnWidths[static_cast<std::size_t>(index)] == in.headerWidths[i]);
