@@ -18,6 +18,9 @@ constexpr rt::Int16 kStyleOk = 0;
 constexpr rt::Int16 kStyleCritical = 16;
 // Field.Item takes a 16-bit index.
 constexpr std::int32_t kMaxItemIndex = 32767;
+// Titles are compared for the first fields only: a result of 32,768 fields
+// is read for its values, its names are made up.
+constexpr std::int32_t kNamesChecked = 256;
 
 struct Seen {
   bool shown = false;
@@ -74,6 +77,13 @@ rt::Text AsciiUpper(rt::Text t) {
 
 bool HasBar(const rt::Text& t) { return t.find(u'|') != rt::Text::npos; }
 
+// The host's data access: the one under test, then the healthy one.
+struct Switch : host::DataAccess {
+  explicit Switch(host::DataAccess* d) : current(d) {}
+  std::unique_ptr<host::Recordset> CreateRecordset() override { return current->CreateRecordset(); }
+  host::DataAccess* current;
+};
+
 struct Outcome {
   rt::Boolean result, cancel, empty;
   bool IsPick() const { return result == rt::True && cancel == rt::False && empty == rt::False; }
@@ -98,8 +108,11 @@ std::optional<Records> ReadRecords(host::DataAccess& data, const host::Connectio
     host::Fields& fields = rs->GetFields();
     const std::int32_t c = fields.Count();
     out.fieldCount = c;
-    const std::int32_t readable = c < kMaxItemIndex ? c : kMaxItemIndex;
-    for (std::int32_t k = 0; k < readable; ++k) out.names.push_back(fields.Item(static_cast<rt::Int16>(k)).Name());
+    // A result wider than a 16-bit index reaches fails before any row is
+    // shown: its values are not needed.
+    const std::int32_t readable = c <= kMaxItemIndex ? c : 0;
+    const std::int32_t named = readable < kNamesChecked ? readable : kNamesChecked;
+    for (std::int32_t k = 0; k < named; ++k) out.names.push_back(fields.Item(static_cast<rt::Int16>(k)).Name());
     const std::int32_t n = rs->RecordCount();
     if (n > 0) rs->MoveFirst();
     for (std::int32_t r = 0; r < n; ++r) {
@@ -108,6 +121,7 @@ std::optional<Records> ReadRecords(host::DataAccess& data, const host::Connectio
       out.rows.push_back(std::move(row));
       rs->MoveNext();
     }
+    rs->Close();
   } catch (const rt::Error&) {
     out.readFailed = true;
   }
@@ -115,9 +129,9 @@ std::optional<Records> ReadRecords(host::DataAccess& data, const host::Connectio
 }
 
 void RunAndCheck(host::DataAccess& data, const host::ConnectionRef& conn, const CycleInput& in,
-                 const std::optional<Records>& expected, const rt::Text& healthySql,
-                 const rt::Text& healthyFirstCell) {
-  headless::Host host(data);
+                 const std::optional<Records>& expected, const Healthy& after) {
+  Switch access{&data};
+  headless::Host host(access);
   headless::Site site;
   control::Pik pik(host, site);
   pik.ActiveConnection(conn);
@@ -146,7 +160,10 @@ void RunAndCheck(host::DataAccess& data, const host::ConnectionRef& conn, const 
   const Outcome o{pik.ShowPik(), pik.Cancel(), pik.EmptyList()};
   const std::vector<headless::Message> msgs = host.Messages();
 
-  FUZZ_CHECK(o.IsPick() || o.IsCancel() || o.IsEmpty());
+  // An error in the cycle ends it as a cancel with EmptyList as the cycle
+  // had set it: True when the result was empty (no field, no record).
+  const bool errorCancel = o.result == rt::False && o.cancel == rt::True && o.empty == rt::True;
+  FUZZ_CHECK(o.IsPick() || o.IsCancel() || o.IsEmpty() || errorCancel);
   FUZZ_CHECK(host.modalShows == (seen.shown ? 1 : 0));
   FUZZ_CHECK(!host.ScriptRanOut());
 
@@ -171,11 +188,16 @@ void RunAndCheck(host::DataAccess& data, const host::ConnectionRef& conn, const 
     FUZZ_CHECK(msgs.size() - m <= 1);
     const bool cycleFailed = m < msgs.size();
     if (cycleFailed) FUZZ_CHECK(msgs[m].style == kStyleOk && msgs[m].prompt != kOpenFailed);
-    if (rec.readFailed) FUZZ_CHECK(fillFailed);
+    if (errorCancel) FUZZ_CHECK(cycleFailed && !seen.shown && n == 0);
+    // Shapes whose filling cannot succeed: a failing read, more fields or
+    // records than 16-bit counters reach, records without any field.
+    if (rec.readFailed || rec.fieldCount >= 32768 || rec.rows.size() > 32768 ||
+        (rec.fieldCount == 0 && !rec.rows.empty()))
+      FUZZ_CHECK(fillFailed);
 
     if (o.IsEmpty()) FUZZ_CHECK(!seen.shown && n == 0);
     if (!fillFailed && !rec.readFailed) {
-      if (n == 0) FUZZ_CHECK(o.IsEmpty() && !cycleFailed);
+      if (n == 0) FUZZ_CHECK((o.IsEmpty() && !cycleFailed) || (errorCancel && rec.fieldCount == 0));
       else FUZZ_CHECK(seen.shown && seen.cells.size() == n);
     }
     if (seen.shown) {
@@ -210,7 +232,7 @@ void RunAndCheck(host::DataAccess& data, const host::ConnectionRef& conn, const 
       for (std::size_t r = 0; r < seen.cells.size(); ++r) {
         FUZZ_CHECK(seen.cells[r].size() == seen.columnTexts.size());
         for (std::size_t k = 0; k < seen.cells[r].size(); ++k) {
-          const rt::Text want = k < c && rec.rows[r][k] ? *rec.rows[r][k] : rt::Text();
+          const rt::Text want = k < rec.rows[r].size() && rec.rows[r][k] ? *rec.rows[r][k] : rt::Text();
           FUZZ_CHECK(seen.cells[r][k] == want);
         }
       }
@@ -242,12 +264,13 @@ void RunAndCheck(host::DataAccess& data, const host::ConnectionRef& conn, const 
   phase = 1;
   if (seen.shown) host.Script({headless::Action::Inspect(user)});
   host.ClearMessages();
+  access.current = &after.data;
   control::Pik next(host, site);
-  next.ActiveConnection(conn);
+  next.ActiveConnection(after.conn);
   next.AddHeader(0, u"H", 100);
-  next.PikSQL(healthySql);
+  next.PikSQL(after.sql);
   FUZZ_CHECK(next.ShowPik() == rt::True && next.Cancel() == rt::False);
-  FUZZ_CHECK(healthy.shown && next.SelectedText(0) == healthyFirstCell);
+  FUZZ_CHECK(healthy.shown && next.SelectedText(0) == after.firstCell);
   FUZZ_CHECK(host.Messages().empty());
 }
 

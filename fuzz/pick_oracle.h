@@ -18,7 +18,7 @@ namespace pik_fuzz {
 // recordset of its own; nullopt when the query cannot be opened.
 struct Records {
   std::int32_t fieldCount = 0;
-  std::vector<rt::Text> names;  // of the fields that Field.Item can reach
+  std::vector<rt::Text> names;  // of the first fields
   std::vector<std::vector<std::optional<rt::Text>>> rows;
   bool readFailed = false;  // opened, but a later call failed
 };
@@ -35,11 +35,19 @@ struct CycleInput {
   UserAct act = UserAct::kEnter;
 };
 
+// What a second cycle on the same host picks, to show that the first left
+// the shared dialog fit for it: the first cell of its first row.
+struct Healthy {
+  host::DataAccess& data;
+  host::ConnectionRef conn;
+  rt::Text sql;
+  rt::Text firstCell;
+};
+
 // Runs the cycle with a fresh host and control over `conn`, checks every
 // property against `expected` (what ReadRecords gave for the same query),
-// then checks that a new cycle on the same host still picks a row.
+// then checks that the healthy cycle picks on the same host.
 void RunAndCheck(host::DataAccess& data, const host::ConnectionRef& conn, const CycleInput& in,
-                 const std::optional<Records>& expected, const rt::Text& healthySql,
-                 const rt::Text& healthyFirstCell);
+                 const std::optional<Records>& expected, const Healthy& after);
 
 }  // namespace pik_fuzz

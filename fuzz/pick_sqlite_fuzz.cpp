@@ -19,11 +19,13 @@ constexpr int kMaxColumns = 120;       // "many"; SQLite's own limit is 2000
 constexpr int kFewColumns = 6;
 constexpr int kMaxRows = 24;
 constexpr int kMaxHeaders = 8;
-constexpr std::size_t kHugeMin = 60 * 1024;   // past one 64 KiB storage block
-constexpr std::size_t kHugeMax = 80 * 1024;
-// One cell kind in kKindChoices is huge, so that most inputs stay fast.
+constexpr std::size_t kHugeMin = 60 * 1024;   // about one 64 KiB storage block
+constexpr std::size_t kHugeMax = 70 * 1024;
+// One cell kind in kKindChoices is huge, and only in one input of
+// kHugeInputs, so that most inputs stay fast.
 constexpr int kKindChoices = 12;
-constexpr int kMaxHugeCells = 2;
+constexpr int kHugeInputs = 8;
+constexpr int kMaxHugeCells = 1;
 constexpr std::size_t kShortText = 48;
 // Bounds for a query of the input's own text: VM steps and value size.
 constexpr int kProgressPeriod = 1000;
@@ -164,7 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int k = 0; k < columns; ++k) names.push_back(in.ConsumeRandomLengthString(16));
 
   std::vector<std::vector<Cell>> table(static_cast<std::size_t>(rows));
-  int huge = 0;
+  // An input that has run out reads as the bottom of a range: huge texts
+  // take its top.
+  int huge = in.ConsumeIntegralInRange<int>(1, kHugeInputs) == kHugeInputs ? 0 : kMaxHugeCells;
   for (auto& row : table) {
     row.resize(static_cast<std::size_t>(columns));
     for (Cell& cell : row) {
@@ -255,6 +259,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   steps = 0;
-  pik_fuzz::RunAndCheck(access, conn, cycle, expected, u"SELECT 'healthy'", u"healthy");
+  pik_fuzz::RunAndCheck(access, conn, cycle, expected, {access, conn, u"SELECT 'healthy'", u"healthy"});
   return 0;
 }

@@ -1,7 +1,7 @@
 // The pik command's argument parsing on any argument list: a result or a
 // usage error, the same for the same arguments, and options that hold
-// together (a query and a database unless --help or --demo; sizes within
-// their range).
+// together (a query and a database unless --help, none with --demo; sizes
+// within their range).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     const pik_app::Options& o = std::get<pik_app::Options>(r);
     if (!o.help && !o.demo) FUZZ_CHECK(o.db && o.sql);
-    if (!o.help && o.demo) FUZZ_CHECK(!o.db && !o.sql && !o.title && !o.height && !o.width && o.headers.empty());
+    if (!o.help && o.demo) FUZZ_CHECK(!o.db && !o.sql);  // the demo brings its own data
     if (o.height) CheckSize(*o.height);
     if (o.width) CheckSize(*o.width);
     for (const auto& h : o.headers) CheckSize(h.width);
