@@ -1,7 +1,7 @@
 // The pik command's argument parsing on any argument list: a result or a
 // usage error, the same for the same arguments, and options that hold
-// together (a query and a database unless --help, none with --demo; sizes
-// within their range).
+// together (a database and a query, or rows to read, or the demo's own
+// data, unless --help or --version; sizes within their range).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -16,7 +16,9 @@ namespace {
 constexpr const char* kWords[] = {"--db",     "--sql",  "--title", "--height", "--width", "--header",
                                   "--json",   "--demo", "--help",  "-h",       "-",       "--",
                                   "--db=",    "--height=", "--header=", "--json=", "c",   "0c",
-                                  "32767",    "32768",  "273c",    "274c",     "a:b:1",   ":"};
+                                  "32767",    "32768",  "273c",    "274c",     "a:b:1",   ":",
+                                  "--tsv",    "--csv",  "--param", "--print",  "--limit", "--strict",
+                                  "--version", "--no-header-line", "--select-1", "--raw", "--json=", "name:v"};
 constexpr int kMaxArgs = 12;
 constexpr std::size_t kMaxArg = 24;
 
@@ -52,8 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!e->message.empty());
   } else {
     const pik_app::Options& o = std::get<pik_app::Options>(r);
-    if (!o.help && !o.demo) FUZZ_CHECK(o.db && o.sql);
-    if (!o.help && o.demo) FUZZ_CHECK(!o.db && !o.sql);  // the demo brings its own data
+    const bool rows = o.input != pik_app::InputFormat::kNone;  // read from --tsv or --csv
+    if (!o.help && !o.version) {
+      if (o.demo) FUZZ_CHECK(!o.db && !o.sql && !rows && o.params.empty());  // it brings its own data
+      else if (rows) FUZZ_CHECK(!o.db);
+      else FUZZ_CHECK(o.db && o.sql);
+      FUZZ_CHECK(!(o.limit && o.strict));
+      if (!o.headerLine) FUZZ_CHECK(rows);
+    }
     if (o.height) CheckSize(*o.height);
     if (o.width) CheckSize(*o.width);
     for (const auto& h : o.headers) CheckSize(h.width);
