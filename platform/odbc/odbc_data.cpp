@@ -8,7 +8,7 @@
 #include <exception>
 #include <limits>
 
-#include "platform/common/arena.h"
+#include "platform/common/list_store.h"
 #include "platform/odbc/connection_string.h"
 #include "platform/odbc/value_text.h"
 
@@ -126,7 +126,7 @@ class Recordset : public host::Recordset, public host::Fields {
   }
   std::int32_t RecordCount() override {
     CheckRecords();
-    return static_cast<std::int32_t>(rows_.size());
+    return static_cast<std::int32_t>(Rows());
   }
   void MoveFirst() override {
     CheckRecords();
@@ -134,7 +134,7 @@ class Recordset : public host::Recordset, public host::Fields {
   }
   void MoveNext() override {
     CheckRecords();
-    if (current_ >= rows_.size()) RaiseOwn(kErrBofEof, u"There is no current record.");
+    if (current_ >= Rows()) RaiseOwn(kErrBofEof, u"There is no current record.");
     Seek(current_ + 1);
   }
   void Close() override {
@@ -161,17 +161,20 @@ class Recordset : public host::Recordset, public host::Fields {
   // null value.
   const std::string_view* CellOf(int column) const {
     CheckRecords();
-    if (current_ >= rows_.size()) RaiseOwn(kErrBofEof, u"There is no current record.");
-    const Cell& c = cells_[static_cast<std::size_t>(column)];
-    return c.isNull ? nullptr : &c.bytes;
+    if (current_ >= Rows()) RaiseOwn(kErrBofEof, u"There is no current record.");
+    const std::optional<std::string_view>& c = cells_[static_cast<std::size_t>(column)];
+    return c ? &*c : nullptr;
   }
 
- private:
-  struct Cell {
-    std::string_view bytes;
-    bool isNull = true;
-  };
+  // Every value is in hand once the records are read: a list can show
+  // them as they are. None when reading them failed.
+  std::shared_ptr<const host::RecordStore> Records() const override {
+    CheckOpen();
+    return fetchError_ ? nullptr : records_;
+  }
+  std::int32_t CurrentRecord() const override { return static_cast<std::int32_t>(current_); }
 
+ private:
   void CheckOpen() const {
     if (!open_) RaiseOwn(kErrClosed, u"The recordset is closed: the command returned no result set.");
   }
@@ -180,10 +183,10 @@ class Recordset : public host::Recordset, public host::Fields {
     CheckOpen();
     if (fetchError_) std::rethrow_exception(fetchError_);
   }
+  std::size_t Rows() const { return records_ ? static_cast<std::size_t>(records_->rows.RowCount()) : 0; }
+  // A fresh store: a list may still show the one read before.
   void Drop() {
-    arena_.Clear();
-    rows_.clear();
-    rows_.shrink_to_fit();
+    records_ = std::make_shared<platform::SharedRows>();
     current_ = 0;
   }
   void Seek(std::size_t row);
@@ -193,21 +196,17 @@ class Recordset : public host::Recordset, public host::Fields {
   // records were left.
   bool Fetch(SQLHSTMT stmt, SQLUINTEGER getDataExtensions, std::size_t rowLimit);
 
-  // Cells into the arena as the list keeps them: length + 1 (0 for a
-  // null), then the text in the generalized UTF-8 form, so that the list
-  // takes the bytes as they are.
-  void PutNull() { platform::PutLength(arena_, 0); }
+  // Cells into the row store as the list keeps them: texts in the
+  // generalized UTF-8 form, so that a list shows the records as they are.
+  void PutNull() { records_->rows.PutNull(); }
   void PutUnits(const void* data, std::size_t units) {
     wide_.resize(units);
     if (units) std::memcpy(wide_.data(), data, units * kUnit);  // the driver's buffer may be unaligned
-    const std::size_t n = rt::Wtf8Length(wide_);
-    platform::PutLength(arena_, n + 1);
-    rt::WriteWtf8(wide_, arena_.Extend(n));
+    bytes_.resize(rt::Wtf8Length(wide_));
+    rt::WriteWtf8(wide_, bytes_.data());
+    records_->rows.PutBytes(bytes_);
   }
-  void PutAscii(const std::string& s) {
-    platform::PutLength(arena_, s.size() + 1);
-    arena_.Append(s.data(), s.size());
-  }
+  void PutAscii(const std::string& s) { records_->rows.PutBytes(s); }
   // A value read by SQLGetData, in pieces as long as it needs.
   void PutLong(SQLHSTMT stmt, SQLUSMALLINT column, Kind kind);
 
@@ -215,10 +214,11 @@ class Recordset : public host::Recordset, public host::Fields {
   std::int32_t cursorLocation_ = 2;
   std::vector<Column> columns_;
   std::vector<Field> fields_;
-  platform::Arena arena_;
-  std::deque<platform::Arena::Pos> rows_;
+  // Every record in a row store that a list can share.
+  std::shared_ptr<platform::SharedRows> records_ = std::make_shared<platform::SharedRows>();
   std::size_t current_ = 0;
-  std::vector<Cell> cells_;
+  std::vector<std::optional<std::string_view>> cells_;  // the current record's cells
+  std::string bytes_;
   std::exception_ptr fetchError_;
   Texts texts_ = Texts::kWide;
   std::u16string wide_;
@@ -248,14 +248,8 @@ bool Field::ReadBytes(std::string_view& out, bool& isNull) const {
 
 void Recordset::Seek(std::size_t row) {
   current_ = row;
-  if (row >= rows_.size()) return;
-  const char* p = arena_.Data(rows_[row]);
-  for (Cell& c : cells_) {
-    std::size_t tagged = platform::GetLength(p);
-    c.isNull = tagged == 0;
-    c.bytes = std::string_view(p, c.isNull ? 0 : tagged - 1);
-    p += c.bytes.size();
-  }
+  if (row >= Rows()) return;
+  records_->rows.ReadRow(static_cast<std::int32_t>(row), cells_);
 }
 
 void Recordset::Describe(SQLHSTMT stmt, SQLSMALLINT count) {
@@ -378,7 +372,7 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
     Check(rc, SQL_HANDLE_STMT, stmt, texts_);
     for (SQLULEN r = 0; r < fetched && r < blockRows; ++r) {
       if (status[r] == SQL_ROW_NOROW) continue;
-      if (rowLimit != 0 && rows_.size() == rowLimit) return true;  // a record beyond the limit
+      if (rowLimit != 0 && Rows() == rowLimit) return true;  // a record beyond the limit
       if (status[r] == SQL_ROW_ERROR) throw DiagnosticError(SQL_HANDLE_STMT, stmt, SQL_ERROR, texts_);
       const char* row = base + r * rowBytes;
       bool positioned = blockRows == 1;
@@ -388,7 +382,7 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
               stmt, texts_);
         positioned = true;
       };
-      arena_.Start();
+      records_->rows.BeginRow();
       for (std::size_t i = 0; i < columns_.size(); ++i) {
         const Column& c = columns_[i];
         const auto number = static_cast<SQLUSMALLINT>(i + 1);
@@ -436,8 +430,8 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
           }
         }
       }
-      rows_.push_back(arena_.Open());
-      if (rows_.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+      records_->rows.EndRow();
+      if (Rows() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         RaiseOwn(kErrArguments, u"The result has too many records.");
     }
   }
@@ -496,7 +490,7 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   fields_.clear();
   fields_.reserve(columns_.size());
   for (std::size_t i = 0; i < columns_.size(); ++i) fields_.emplace_back(*this, static_cast<int>(i));
-  cells_.assign(columns_.size(), Cell{});
+  cells_.assign(columns_.size(), std::nullopt);
   open_ = true;
   Seek(0);
 }
