@@ -48,6 +48,20 @@ void WriteWtf8(std::u16string_view text, char* out);
 // True when the bytes are exactly what WriteWtf8 makes of their decoding, so
 // they can be kept as they are instead of going through 16-bit units.
 bool IsExactWtf8(std::string_view bytes);
+// One character read from the bytes or the units at `at`: its code point
+// and how many bytes or units it took, for those who walk a text themselves
+// (a terminal drawing it). What is no character there (a byte that starts
+// no sequence, a sequence cut short, an overlong form, a value past
+// U+10FFFF, an encoded surrogate unless `surrogates` asks for the
+// generalized form, a lone surrogate unit) reads as U+FFFD taking one byte
+// or unit, as in the conversions above.
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+struct Decoded {
+  char32_t codePoint;
+  std::size_t length;
+};
+Decoded DecodeUtf8(std::string_view s, std::size_t at, bool surrogates = false);
+Decoded DecodeUtf16(std::u16string_view s, std::size_t at);
 
 // ------------------------------------------------------------------ Errors
 namespace err {

@@ -193,4 +193,19 @@ bool IsExactWtf8(std::string_view in) {
   return true;
 }
 
+Decoded DecodeUtf8(std::string_view s, std::size_t at, bool surrogates) {
+  const unsigned char c = static_cast<unsigned char>(s[at]);
+  if (c < 0x80) return {c, 1};
+  char32_t cp;
+  const std::size_t len = DecodeOne(s.data(), at, s.size(), surrogates, cp);
+  return len == 0 ? Decoded{kReplacement, 1} : Decoded{cp, len};
+}
+
+Decoded DecodeUtf16(std::u16string_view t, std::size_t at) {
+  const char32_t u = t[at];
+  if (!IsSurrogate(u)) return {u, 1};
+  if (IsHigh(u) && at + 1 < t.size() && IsLow(t[at + 1])) return {0x10000 + ((u - kHighFirst) << 10) + (t[at + 1] - kLowFirst), 2};
+  return {kReplacement, 1};
+}
+
 }  // namespace rt

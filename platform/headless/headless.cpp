@@ -6,10 +6,6 @@ namespace headless {
 
 // -------------------------------------------------------------------- Host
 
-Host::~Host() {
-  for (auto& [form, window] : windows_) const_cast<host::Form*>(form)->AttachWindow(nullptr);
-}
-
 void Host::MsgBox(const rt::Text& prompt, rt::Int16 style) {
   messages_.push_back({prompt, style});
   if (onMessage) onMessage(messages_.back());
@@ -17,15 +13,10 @@ void Host::MsgBox(const rt::Text& prompt, rt::Int16 style) {
 
 host::Form& Host::SharedForm(std::string_view key,
                              const std::function<std::unique_ptr<host::Form>()>& make) {
-  auto it = shared_.find(key);
-  if (it == shared_.end()) it = shared_.emplace(std::string(key), make()).first;
-  return *it->second;
+  return forms_.Shared(key, make);
 }
 
-Window* Host::WindowOf(const host::Form& form) const {
-  auto it = windows_.find(&form);
-  return it == windows_.end() ? nullptr : it->second.get();
-}
+Window* Host::WindowOf(const host::Form& form) const { return forms_.WindowOf(form); }
 
 void Host::Note(const char* event) noexcept {
   try {
@@ -36,39 +27,19 @@ void Host::Note(const char* event) noexcept {
 }
 
 void Host::Load(host::Form& form) {
-  if (WindowOf(form) != nullptr) return;  // already loaded: nothing to build
-  lastUnloaded_.reset();  // kept for inspection only until the next load
-  auto window = std::make_unique<Window>(form.Design());
-  Window* w = window.get();
-  // Kept before the form sees it, so that the form never points at a window
-  // that a failure here would destroy.
-  windows_.emplace(&form, std::move(window));
-  form.AttachWindow(w);
-  Note("Load");
-  form.Form_Load();
+  forms_.Load(
+      form,
+      [&] {
+        lastUnloaded_.reset();  // kept for inspection only until the next load
+        return std::make_unique<Window>(form.Design());
+      },
+      [&] { Note("Load"); });
 }
 
 void Host::Unload(host::Form& form) {
-  Window* window = WindowOf(form);
-  if (window == nullptr) return;
+  if (WindowOf(form) == nullptr) return;
   Note("Unload");
-  rt::Int16 cancel = 0;
-  auto destroy = [&] {
-    form.AttachWindow(nullptr);
-    auto it = windows_.find(&form);
-    lastUnloaded_ = std::move(it->second);
-    windows_.erase(it);
-  };
-  try {
-    form.Form_Unload(cancel);
-  } catch (...) {
-    // The window goes all the same, so that the next load builds it anew;
-    // the handler's error reaches the caller.
-    destroy();
-    throw;
-  }
-  if (cancel != 0) return;
-  destroy();
+  forms_.Unload(form, [&](std::unique_ptr<Window> gone) { lastUnloaded_ = std::move(gone); });
 }
 
 void Host::Script(std::vector<Action> actions) {

@@ -13,6 +13,7 @@
 
 #include "host/control_host.h"
 #include "platform/common/designed_window.h"
+#include "platform/common/form_book.h"
 #include "platform/common/geometry.h"
 #include "platform/common/stored_list.h"
 
@@ -201,7 +202,6 @@ class PageHost : public host::PageHost {
 class Host : public host::ControlHost {
  public:
   explicit Host(host::DataAccess& data) : data_(data) {}
-  ~Host() override;
 
   void MsgBox(const rt::Text& prompt, rt::Int16 style) override;
   host::Form& SharedForm(std::string_view key,
@@ -241,9 +241,8 @@ class Host : public host::ControlHost {
   void Note(const char* event) noexcept;
 
   host::DataAccess& data_;
-  std::map<std::string, std::unique_ptr<host::Form>, std::less<>> shared_;
-  std::map<const host::Form*, std::unique_ptr<Window>> windows_;
   std::unique_ptr<Window> lastUnloaded_;
+  platform::FormBook<Window> forms_;
   std::deque<Action> script_;
   std::vector<Message> messages_;
   bool scriptRanOut_ = false;

@@ -635,8 +635,7 @@ Host::Host() {
 }
 
 Host::~Host() {
-  for (auto& [form, window] : windows_) const_cast<host::Form*>(form)->AttachWindow(nullptr);
-  windows_.clear();
+  forms_.Clear();
   owner_.Reset();
   std::lock_guard<std::mutex> hold(g_hostsLock);
   auto it = g_hosts.find(GetCurrentThreadId());
@@ -660,27 +659,21 @@ HWND Host::MessageOwner() const {
 }
 
 host::Form& Host::SharedForm(std::string_view key, const std::function<std::unique_ptr<host::Form>()>& make) {
-  auto it = shared_.find(key);
-  if (it == shared_.end()) it = shared_.emplace(std::string(key), make()).first;
-  return *it->second;
+  return forms_.Shared(key, make);
 }
 
 HWND Host::WindowOf(const host::Form& form) const {
-  auto it = windows_.find(&form);
-  return it == windows_.end() ? nullptr : it->second->Hwnd();
+  FormWindow* window = forms_.WindowOf(form);
+  return window ? window->Hwnd() : nullptr;
 }
 
 void Host::Load(host::Form& form) {
-  if (WindowOf(form)) return;
-  auto window = std::make_unique<FormWindow>(*this, form, owner_.Get());
-  form.AttachWindow(window.get());
-  windows_[&form] = std::move(window);
-  form.Form_Load();
+  forms_.Load(form, [&] { return std::make_unique<FormWindow>(*this, form, owner_.Get()); });
 }
 
 void Host::Show(host::Form& form, rt::Int16 style) {
   if (!WindowOf(form)) Load(form);
-  FormWindow* window = windows_[&form].get();
+  FormWindow* window = forms_.WindowOf(form);
   HWND hwnd = window->Hwnd();
   if (OwnerDataList* list = window->ListControl()) {
     list->Sync(false);
@@ -717,7 +710,8 @@ void Host::Show(host::Form& form, rt::Int16 style) {
       if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
       break;
     }
-    OwnerDataList* list = windows_.count(&form) ? windows_[&form]->ListControl() : nullptr;
+    FormWindow* shown = forms_.WindowOf(form);
+    OwnerDataList* list = shown ? shown->ListControl() : nullptr;
     if (list && msg.hwnd == list->Hwnd() && msg.message == WM_KEYDOWN) {
       // The list's KeyDown event comes first, with the key and the shift
       // state; a handler that ends the dialog takes the key.
@@ -725,7 +719,7 @@ void Host::Show(host::Form& form, rt::Int16 style) {
       rt::Int16 shift = static_cast<rt::Int16>((GetKeyState(VK_SHIFT) < 0 ? 1 : 0) |
                                                (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
                                                (GetKeyState(VK_MENU) < 0 ? 4 : 0));
-      form.KeyDown(windows_[&form]->listName_, key, shift);
+      form.KeyDown(shown->listName_, key, shift);
       if (pending_) break;
       if (!WindowOf(form) || !IsWindowVisible(hwnd)) break;
     }
@@ -743,21 +737,10 @@ void Host::Show(host::Form& form, rt::Int16 style) {
 }
 
 void Host::Unload(host::Form& form) {
-  if (!WindowOf(form)) return;
-  rt::Int16 cancel = 0;
-  form.Form_Unload(cancel);
-  if (cancel != 0) return;
-  Destroy(form);
-}
-
-void Host::Destroy(host::Form& form) {
-  auto it = windows_.find(&form);
-  if (it == windows_.end()) return;
-  form.AttachWindow(nullptr);
-  std::unique_ptr<FormWindow> window = std::move(it->second);
-  windows_.erase(it);
-  window.reset();
-  FormWindow::WakeModalLoop();
+  forms_.Unload(form, [](std::unique_ptr<FormWindow> gone) {
+    gone.reset();
+    FormWindow::WakeModalLoop();
+  });
 }
 
 }  // namespace win32

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "host/control_host.h"
+#include "platform/common/form_book.h"
 #include "platform/win32/ado_data.h"
 #include "platform/win32/owners.h"
 
@@ -40,12 +41,10 @@ class Host : public host::ControlHost {
 
  private:
   friend class FormWindow;
-  void Destroy(host::Form& form);
   HWND MessageOwner() const;
 
   AdoDataAccess data_;
-  std::map<std::string, std::unique_ptr<host::Form>, std::less<>> shared_;
-  std::map<const host::Form*, std::unique_ptr<FormWindow>> windows_;
+  platform::FormBook<FormWindow> forms_;
   OwnedWindow owner_;  // hidden: keeps owned forms out of the task bar
   // An error of an event handler, on its way out of the window procedure.
   std::exception_ptr pending_;
