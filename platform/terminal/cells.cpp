@@ -6,39 +6,21 @@
 namespace terminal {
 
 namespace {
-constexpr char32_t kReplacement = 0xFFFD;
 
 int Cells(float twips, float per) {
   if (!(twips > 0)) return 0;  // also NaN
   // A hair of slack so that 7000 / 120 * 120 lands on its cell, not below.
-  return static_cast<int>(std::floor(twips / per + 1e-4f));
+  const double cells = std::floor(static_cast<double>(twips) / per + 1e-4);
+  return cells >= kMaxCells ? kMaxCells : static_cast<int>(cells);
 }
 
-// Width of one code point on the screen; -1 for one that cannot be shown.
-int Width(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return -1;
-  if (c < 0x7F) return 1;
-  return ::wcwidth(static_cast<wchar_t>(c));
+// A glyph as shown: unshowable code points become '?'.
+Glyph Shown(char32_t c, bool mark) {
+  int w = CodePointWidth(c);
+  if (w < 0) c = U'?', w = 1;
+  return {c, static_cast<std::uint8_t>(w), mark};
 }
 
-std::wstring Fit(const std::u32string& cps, int cells, bool pad) {
-  std::wstring out;
-  int used = 0;
-  for (char32_t c : cps) {
-    int w = Width(c);
-    if (w < 0) c = U'?', w = 1;
-    if (w == 0) {
-      // A combining mark joins the character before it, if one was kept.
-      if (!out.empty()) out.push_back(static_cast<wchar_t>(c));
-      continue;
-    }
-    if (used + w > cells) break;
-    out.push_back(static_cast<wchar_t>(c));
-    used += w;
-  }
-  if (pad) out.append(static_cast<std::size_t>(cells > used ? cells - used : 0), L' ');
-  return out;
-}
 }  // namespace
 
 int ColumnsOf(float twips) { return Cells(twips, kTwipsPerColumn); }
@@ -48,73 +30,156 @@ int ColumnCells(float twips) {
   int n = ColumnsOf(twips);
   return n < 1 ? 1 : n;
 }
+float TwipsForColumns(int cells) { return static_cast<float>(cells < 0 ? 0 : cells) * kTwipsPerColumn; }
+float TwipsForRows(int rows) { return static_cast<float>(rows < 0 ? 0 : rows) * kTwipsPerRow; }
+
+int CodePointWidth(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return -1;
+  if (c < 0x7F) return 1;
+  return ::wcwidth(static_cast<wchar_t>(c));
+}
+
+std::size_t CodePointsFor(int cells) {
+  // A cell takes at least one code point, so no more than that many (and a
+  // few combining marks) are ever needed; long texts are not decoded whole.
+  return static_cast<std::size_t>(cells < 0 ? 0 : cells) * 4 + 8;
+}
+
+Glyphs FitGlyphs(const std::u32string& cps, int cells, bool ellipsis, const std::vector<bool>* marks,
+                 bool more) {
+  Glyphs out;
+  if (cells <= 0) return out;
+  int used = 0;
+  std::size_t i = 0;
+  for (; i < cps.size(); ++i) {
+    const Glyph g = Shown(cps[i], marks != nullptr && i < marks->size() && (*marks)[i]);
+    if (g.width == 0) {
+      // A combining mark joins the character before it, if one was kept.
+      if (!out.empty()) out.push_back(g);
+      continue;
+    }
+    if (used + g.width > cells) break;
+    out.push_back(g);
+    used += g.width;
+  }
+  if ((i == cps.size() && !more) || !ellipsis) return out;
+  // Cut short: take back characters, each with its combining marks, until
+  // the ellipsis has its cell.
+  while (used > cells - 1 && !out.empty()) {
+    while (!out.empty() && out.back().width == 0) out.pop_back();
+    if (out.empty()) break;
+    used -= out.back().width;
+    out.pop_back();
+  }
+  out.push_back({kEllipsis, 1, false});
+  return out;
+}
+
+Glyphs SliceGlyphs(const Glyphs& glyphs, int skip, int cells) {
+  Glyphs out;
+  int x = 0, used = 0;
+  bool keeping = false;  // whether the last base glyph was kept
+  for (const Glyph& g : glyphs) {
+    if (g.width == 0) {
+      if (keeping) out.push_back(g);
+      continue;
+    }
+    const int start = x;
+    x += g.width;
+    keeping = false;
+    if (x <= skip) continue;
+    if (start < skip) {
+      // The right half of a wide glyph: a blank in its place.
+      if (used < cells) out.push_back({U' ', 1, g.mark}), ++used;
+      continue;
+    }
+    if (used + g.width > cells) {
+      if (used < cells) out.push_back({U' ', 1, g.mark}), ++used;
+      break;
+    }
+    out.push_back(g);
+    used += g.width;
+    keeping = true;
+  }
+  return out;
+}
+
+int GlyphsWidth(const Glyphs& glyphs) {
+  int w = 0;
+  for (const Glyph& g : glyphs) w += g.width;
+  return w;
+}
+
+std::wstring ToWide(const Glyphs& glyphs) {
+  std::wstring s;
+  s.reserve(glyphs.size());
+  for (const Glyph& g : glyphs) s.push_back(static_cast<wchar_t>(g.c));
+  return s;
+}
 
 std::u32string CodePoints(std::u16string_view t) {
   std::u32string out;
   out.reserve(t.size());
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    char16_t u = t[i];
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < t.size() && t[i + 1] >= 0xDC00 && t[i + 1] < 0xE000) {
-      out.push_back(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) + (t[i + 1] - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u < 0xE000) {
-      out.push_back(kReplacement);
-    } else {
-      out.push_back(u);
-    }
+  for (std::size_t i = 0; i < t.size();) {
+    const rt::Decoded d = rt::DecodeUtf16(t, i);
+    out.push_back(d.codePoint);
+    i += d.length;
   }
   return out;
 }
 
-std::u32string CodePointsUtf8(std::string_view s, std::size_t limit) {
+std::u32string CodePointsUtf8(std::string_view s, std::size_t limit, bool* cut) {
   std::u32string out;
   std::size_t i = 0;
   while (i < s.size() && out.size() < limit) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    std::size_t n;
-    char32_t c;
-    if ((b & 0xE0) == 0xC0) n = 1, c = b & 0x1F;
-    else if ((b & 0xF0) == 0xE0) n = 2, c = b & 0x0F;
-    else if ((b & 0xF8) == 0xF0) n = 3, c = b & 0x07;
-    else n = 0, c = kReplacement;
-    bool ok = n > 0 && i + n < s.size();
-    for (std::size_t k = 1; ok && k <= n; ++k) {
-      const unsigned char cb = static_cast<unsigned char>(s[i + k]);
-      if ((cb & 0xC0) != 0x80) ok = false;
-      else c = (c << 6) | (cb & 0x3F);
-    }
-    if (!ok) {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    out.push_back(c);
-    i += n + 1;
+    const rt::Decoded d = rt::DecodeUtf8(s, i);
+    out.push_back(d.codePoint);
+    i += d.length;
   }
+  if (cut != nullptr) *cut = i < s.size();
   return out;
 }
 
-std::wstring FitUtf16(std::u16string_view text, int cells, bool pad) {
-  return Fit(CodePoints(text), cells, pad);
+namespace {
+std::wstring Padded(const Glyphs& g, int cells, bool pad) {
+  std::wstring s = ToWide(g);
+  const int used = GlyphsWidth(g);
+  if (pad && cells > used) s.append(static_cast<std::size_t>(cells - used), L' ');
+  return s;
+}
+}  // namespace
+
+std::wstring FitUtf16(std::u16string_view text, int cells, bool pad, bool ellipsis) {
+  return Padded(FitGlyphs(CodePoints(text), cells, ellipsis), cells, pad);
 }
 
-std::wstring FitUtf8(std::string_view text, int cells, bool pad) {
-  // A cell takes at least one code point, so no more than that many (and
-  // their combining marks) are ever needed; long texts are not decoded whole.
-  std::size_t limit = static_cast<std::size_t>(cells < 0 ? 0 : cells) * 4 + 8;
-  return Fit(CodePointsUtf8(text, limit), cells, pad);
+std::wstring FitUtf8(std::string_view text, int cells, bool pad, bool ellipsis) {
+  bool cut = false;
+  std::u32string cps = CodePointsUtf8(text, CodePointsFor(cells), &cut);
+  return Padded(FitGlyphs(cps, cells, ellipsis, nullptr, cut), cells, pad);
 }
 
 int CellWidth(std::u16string_view text) {
   int used = 0;
   for (char32_t c : CodePoints(text)) {
-    int w = Width(c);
+    const int w = CodePointWidth(c);
     used += w < 0 ? 1 : w;
+  }
+  return used;
+}
+
+int CellWidthUtf8(std::string_view text) {
+  int used = 0;
+  for (std::size_t i = 0; i < text.size() && used < kMaxCells;) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b < 0x7F) {  // the common case
+      ++used, ++i;
+      continue;
+    }
+    const rt::Decoded d = rt::DecodeUtf8(text, i);
+    const int w = CodePointWidth(d.codePoint);
+    used += w < 0 ? 1 : w;
+    i += d.length;
   }
   return used;
 }

@@ -94,8 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   {"KeyDown lstPik 40 0", "KeyDown lstPik 40 0", "KeyDown lstPik 38 0", "KeyDown lstPik 13 0"},
                   1},
-        KeyEvents{"LettersAsUpperCaseCodes", "cC\r", true, false,
-                  {"KeyDown lstPik 67 0", "KeyDown lstPik 67 1", "KeyDown lstPik 13 0"}, 3},
+        // Letters also filter the list: "cH" leaves "cherry" alone.
+        KeyEvents{"LettersAsUpperCaseCodes", "cH\r", true, false,
+                  {"KeyDown lstPik 67 0", "KeyDown lstPik 72 1", "KeyDown lstPik 13 0"}, 2},
         // A handler that clears the key code keeps the list from moving.
         KeyEvents{"ClearedKeyCodeIsNotActedOn", "\x1bOB\x1bOF\t\r", false, true,
                   {"KeyDown lstPik 40 0", "KeyDown lstPik 35 0", "Click cmdOk"}, 0},

@@ -57,12 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"SpaceOnOk", {"Tab", "Space"}, 0, kAppleRow},
         KeyCase{"TabsRoundToTheList", {"Tab", "Tab", "Tab", "End", "Enter"}, 0, "D5\tDate\tstone\t4\n"},
         KeyCase{"AltO", {"Down", "M-o"}, 0, "B2\tBanana split\t\t2.25\n"},
-        KeyCase{"TypeAheadJumps", {"c", "Enter"}, 0, "C3\tCherry\tstone\t3\n"},
-        KeyCase{"TypeAheadSameLetterGoesOn", {"c", "c", "Enter"}, 0, "C4\tClementine\tcitrus\t1.2\n"},
-        // The first column is searched: "c4" goes on from C3 to C4.
-        KeyCase{"TypeAheadPrefix", {"c", "4", "Enter"}, 0, "C4\tClementine\tcitrus\t1.2\n"},
-        KeyCase{"TypeAheadNoMatchStays", {"Down", "x", "Enter"}, 0, "B2\tBanana split\t\t2.25\n"},
-        KeyCase{"TypeAheadIgnoresCase", {"D", "Enter"}, 0, "D5\tDate\tstone\t4\n"},
+        // What is typed filters the list (list_view_test.cpp has the rest).
+        KeyCase{"TypingFilters", {"c", "4", "Enter"}, 0, "C4\tClementine\tcitrus\t1.2\n"},
         KeyCase{"EscCancels", {"Down", "Escape"}, 1, ""},
         KeyCase{"EnterOnCancelCancels", {"Tab", "Tab", "Enter"}, 1, ""},
         KeyCase{"ShiftTabReachesCancel", {"BTab", "Enter"}, 1, ""},

@@ -275,6 +275,19 @@ void Terminal::Wheel(int x, int y, bool down) const {
             std::to_string(y + 1) + "M");
 }
 
+void Terminal::Drag(int x, int y, const std::vector<std::pair<int, int>>& path) const {
+  auto at = [](int cx, int cy) { return std::to_string(cx + 1) + ";" + std::to_string(cy + 1); };
+  // Button 0 pressed; 32 added for a move with it held; "m" its release.
+  std::string bytes = "\x1b[<0;" + at(x, y) + "M";
+  int lx = x, ly = y;
+  for (const auto& [px, py] : path) {
+    bytes += "\x1b[<32;" + at(px, py) + "M";
+    lx = px, ly = py;
+  }
+  bytes += "\x1b[<0;" + at(lx, ly) + "m";
+  SendBytes(bytes);
+}
+
 void Terminal::Resize(int cols, int rows) const {
   Tmux({"resize-window", "-t", "t", "-x", std::to_string(cols), "-y", std::to_string(rows)});
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pik_term {
@@ -49,6 +50,9 @@ class Terminal {
   // older encoding of terminals without them.
   void Click(int x, int y, int times = 1, bool x10 = false) const;
   void Wheel(int x, int y, bool down) const;
+  // A left press at one cell, moves with the button held through the cells
+  // `path`, and the release at the last (SGR reports).
+  void Drag(int x, int y, const std::vector<std::pair<int, int>>& path) const;
   void Resize(int cols, int rows) const;
 
   // A tmux format of the pane, such as "#{alternate_on}".

@@ -1,0 +1,136 @@
+#include "platform/terminal/input.h"
+
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include <curses.h>
+
+#include "platform/terminal/screen.h"
+
+namespace terminal {
+
+namespace {
+constexpr int kEsc = 27;
+// The bytes of one mouse report come in one piece; a short wait covers a
+// slow line.
+constexpr int kMouseByteWaitMs = 50;
+// Bits of a report's button code.
+constexpr int kModifierBits = 4 | 8 | 16;  // Shift, Alt, Ctrl
+constexpr int kMotionBit = 32;
+constexpr int kWheelUpButton = 64;
+constexpr int kWheelDownButton = 65;
+constexpr int kButtonBits = 3;
+constexpr int kReleasedButton = 3;  // the older encoding's release
+constexpr int kMaxReportDigits = 6;
+}  // namespace
+
+bool InputReader::ReadMouse(bool sgr, Input& in) {
+  wtimeout(stdscr, kMouseByteWaitMs);
+  auto next = [] { return wgetch(stdscr); };
+  int b = 0, x = 0, y = 0;
+  bool release = false;
+  bool ok = true;
+  if (sgr) {
+    int* field[] = {&b, &x, &y};
+    for (int f = 0; f < 3 && ok; ++f) {
+      int c;
+      int digits = 0;
+      while ((c = next()) >= '0' && c <= '9' && digits < kMaxReportDigits) {
+        *field[f] = *field[f] * 10 + (c - '0');
+        ++digits;
+      }
+      if (digits == 0) ok = false;
+      else if (f < 2 && c != ';') ok = false;
+      else if (f == 2 && c != 'M' && c != 'm') ok = false;
+      else release = c == 'm';
+    }
+    x -= 1;
+    y -= 1;
+  } else {
+    int cb = next(), cx = next(), cy = next();
+    if (cb == ERR || cx == ERR || cy == ERR) ok = false;
+    b = cb - 32;
+    x = cx - 33;
+    y = cy - 33;
+    release = (b & kButtonBits) == kReleasedButton && (b & kWheelUpButton) == 0 && (b & kMotionBit) == 0;
+  }
+  wtimeout(stdscr, kInputTimeoutMs);
+  if (!ok) return false;
+  in.kind = Input::Kind::kMouse;
+  in.mx = x;
+  in.my = y;
+  const int button = b & ~kModifierBits;
+  if (button & kMotionBit) in.mouse = (button & kButtonBits) == 0 ? Input::Mouse::kDrag : Input::Mouse::kOther;
+  else if (button == kWheelUpButton) in.mouse = Input::Mouse::kWheelUp;
+  else if (button == kWheelDownButton) in.mouse = Input::Mouse::kWheelDown;
+  else if (release) in.mouse = Input::Mouse::kRelease;
+  else if (button == 0) in.mouse = Input::Mouse::kPress;
+  else in.mouse = Input::Mouse::kOther;
+  return true;
+}
+
+Input InputReader::Read() {
+  for (;;) {
+    if (!pushed_.empty()) {
+      Input in = pushed_.front();
+      pushed_.pop_front();
+      return in;
+    }
+    // Back from a suspension: nothing typed, but the screen is drawn anew.
+    if (screen_.CheckSignal()) return Input{};
+    wint_t ch = 0;
+    int r = wget_wch(stdscr, &ch);
+    if (r == ERR) continue;  // the timeout: look at the signals again
+    Input in;
+    if (r == KEY_CODE_YES) {
+      if (ch == KEY_MOUSE) {
+        // The terminal type's own mouse key, "ESC [ M" or "ESC [ <".
+        if (ReadMouse(screen_.MouseKeyIsSgr(), in)) return in;
+        continue;
+      }
+      in.kind = Input::Kind::kKey;
+      in.code = static_cast<int>(ch);
+      return in;
+    }
+    in.kind = Input::Kind::kChar;
+    in.code = static_cast<int>(ch);
+    if (ch == kEsc) {
+      // Esc with a character right behind it is that character with Alt,
+      // unless it starts a mouse report.
+      wtimeout(stdscr, 0);
+      wint_t next = 0;
+      int r2 = wget_wch(stdscr, &next);
+      if (r2 == OK && next == '[') {
+        wint_t third = 0;
+        int r3 = wget_wch(stdscr, &third);
+        wtimeout(stdscr, kInputTimeoutMs);
+        if (r3 == OK && (third == '<' || third == 'M')) {
+          if (ReadMouse(third == '<', in)) return in;
+          continue;
+        }
+        in.code = '[';
+        in.alt = true;
+        if (r3 != ERR) {
+          Input after;
+          after.kind = r3 == KEY_CODE_YES ? Input::Kind::kKey : Input::Kind::kChar;
+          after.code = static_cast<int>(third);
+          pushed_.push_back(after);
+        }
+        return in;
+      }
+      wtimeout(stdscr, kInputTimeoutMs);
+      if (r2 == OK && next != kEsc) {
+        in.code = static_cast<int>(next);
+        in.alt = true;
+      } else if (r2 != ERR) {
+        Input after;
+        after.kind = r2 == KEY_CODE_YES ? Input::Kind::kKey : Input::Kind::kChar;
+        after.code = static_cast<int>(next);
+        pushed_.push_back(after);
+      }
+    }
+    return in;
+  }
+}
+
+}  // namespace terminal

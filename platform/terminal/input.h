@@ -1,0 +1,38 @@
+// What the user does, decoded from the terminal's bytes: characters (with
+// Alt when Esc comes right before them), the keys ncurses knows, and mouse
+// reports in the SGR and the older encoding, which the host reads itself.
+#pragma once
+
+#include <deque>
+
+namespace terminal {
+
+class Screen;
+
+struct Input {
+  enum class Kind { kNone, kChar, kKey, kMouse } kind = Kind::kNone;
+  int code = 0;  // the character, or the KEY_ code
+  bool alt = false;
+  enum class Mouse { kPress, kRelease, kDrag, kWheelUp, kWheelDown, kOther } mouse = Mouse::kOther;
+  int mx = 0, my = 0;  // cell, from 0
+};
+
+class InputReader {
+ public:
+  explicit InputReader(Screen& screen) : screen_(screen) {}
+
+  // The next input; kNone when the program comes back from a suspension
+  // (the screen is to be drawn anew). Acts on signals while it waits.
+  Input Read();
+  // Input to be read before the terminal's.
+  void Push(const Input& in) { pushed_.push_back(in); }
+
+ private:
+  // The rest of a mouse report, after "ESC [ M" or "ESC [ <".
+  bool ReadMouse(bool sgr, Input& in);
+
+  Screen& screen_;
+  std::deque<Input> pushed_;
+};
+
+}  // namespace terminal

@@ -1,0 +1,410 @@
+#include "platform/terminal/list_view.h"
+
+#include <charconv>
+#include <cwctype>
+#include <numeric>
+
+#include "platform/terminal/cells.h"
+
+namespace terminal {
+
+namespace {
+
+// Parts the folded columns of a row in the filter's index: no typed word
+// holds it, so a word never matches across two columns.
+constexpr char kColumnBreak = '\x1f';
+constexpr char32_t kWordBreak = U' ';
+// The narrowest a fitted column gets: one character and the blank after it.
+constexpr int kNarrowestFitted = 2;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// A cell folded, as UTF-8 (malformed bytes as U+FFFD, as they are drawn).
+void AppendFolded(std::string& out, std::string_view cell) {
+  for (std::size_t i = 0; i < cell.size();) {
+    const unsigned char b = static_cast<unsigned char>(cell[i]);
+    if (b < 0x80) {  // the common case, without a call per byte
+      out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b + ('a' - 'A') : b));
+      ++i;
+      continue;
+    }
+    const rt::Decoded d = rt::DecodeUtf8(cell, i);
+    AppendUtf8(out, Fold(d.codePoint));
+    i += d.length;
+  }
+}
+
+// What a cell sorts by.
+struct SortKey {
+  int rank;  // 0 a number, 1 a text, 2 empty
+  double number;
+  std::string text;
+};
+
+// Blanks around, a sign, digits with a '.' fraction and an exponent; no
+// names (inf, nan) and no hexadecimal.
+bool ParseNumber(std::string_view s, double& value) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  if (s.empty()) return false;
+  std::string_view digits = s;
+  if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
+  if (digits.empty() || !(digits.front() == '.' || (digits.front() >= '0' && digits.front() <= '9'))) return false;
+  if (s.front() == '+') s.remove_prefix(1);  // from_chars takes no '+'
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  return ec == std::errc() && end == s.data() + s.size();
+}
+
+SortKey KeyOf(std::string_view cell) {
+  SortKey k{1, 0, {}};
+  if (ParseNumber(cell, k.number)) {
+    k.rank = 0;
+    return k;
+  }
+  AppendFolded(k.text, cell);
+  if (k.text.find_first_not_of(' ') == std::string::npos) k.rank = 2;
+  return k;
+}
+
+bool Before(const SortKey& a, const SortKey& b) {
+  if (a.rank != b.rank) return a.rank < b.rank;
+  if (a.rank == 0) return a.number < b.number;
+  return a.text < b.text;
+}
+
+}  // namespace
+
+char32_t Fold(char32_t c) {
+  if (c < 0x80) return c >= U'A' && c <= U'Z' ? c + (U'a' - U'A') : c;
+  const wint_t lower = std::towlower(static_cast<wint_t>(c));
+  // Folding keeps the text valid: nothing becomes a surrogate or leaves the range.
+  return (lower >= 0xD800 && lower <= 0xDFFF) || lower > 0x10FFFF ? c : static_cast<char32_t>(lower);
+}
+
+// ------------------------------------------------------------ the rows
+
+void List::Changed() {
+  indexed_ = false;
+  index_.clear();
+  indexStart_.clear();
+  natural_.clear();
+  sorted_.clear();
+  matched_.clear();
+  if (sortColumn_ >= 0) ApplySort();
+  if (!words_.empty()) ApplyFilter(false);
+  Rebuild();
+}
+
+void List::ListItemsClear() {
+  StoredList::ListItemsClear();
+  top_ = 0;
+  Changed();
+}
+
+void List::ColumnHeadersAdd(const rt::Text& text, float width) {
+  StoredList::ColumnHeadersAdd(text, width);
+  Changed();
+}
+
+host::ListItem List::ListItemsAdd(const std::optional<rt::Text>& value) {
+  host::ListItem item = StoredList::ListItemsAdd(value);
+  // Filling the list must stay an append: what depends on the rows is
+  // worked out again only when it is needed.
+  if (indexed_ || !sorted_.empty() || !natural_.empty() || !all_) Changed();
+  return item;
+}
+
+std::vector<std::int32_t> List::VisibleColumns() const {
+  std::vector<std::int32_t> out;
+  const auto& cols = Columns();
+  for (std::size_t c = 0; c < cols.size(); ++c)
+    if (ColumnCells(cols[c].width) > 0) out.push_back(static_cast<std::int32_t>(c));
+  return out;
+}
+
+void List::BuildIndex() {
+  if (indexed_) return;
+  const std::vector<std::int32_t> visible = VisibleColumns();
+  const std::int32_t n = RowCount();
+  index_.clear();
+  indexStart_.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (std::int32_t r = 0; r < n; ++r) {
+    indexStart_[static_cast<std::size_t>(r)] = index_.size();
+    for (std::int32_t c : visible) {
+      AppendFolded(index_, CellUtf8(r, c));
+      index_.push_back(kColumnBreak);
+    }
+  }
+  indexStart_[static_cast<std::size_t>(n)] = index_.size();
+  indexed_ = true;
+}
+
+bool List::RowMatches(std::int32_t row) const {
+  const std::size_t from = indexStart_[static_cast<std::size_t>(row)];
+  const std::string_view text(index_.data() + from, indexStart_[static_cast<std::size_t>(row) + 1] - from);
+  for (const std::string& w : wordsUtf8_)
+    if (text.find(w) == std::string_view::npos) return false;
+  return true;
+}
+
+void List::Rebuild() {
+  const std::int32_t n = RowCount();
+  all_ = matched_.empty() && sorted_.empty();
+  shown_.clear();
+  if (all_) return;
+  shown_.reserve(static_cast<std::size_t>(n));
+  for (std::int32_t k = 0; k < n; ++k) {
+    const std::int32_t row = sorted_.empty() ? k : sorted_[static_cast<std::size_t>(k)];
+    if (matched_.empty() || matched_[static_cast<std::size_t>(row)]) shown_.push_back(row);
+  }
+}
+
+// ------------------------------------------------------------ the view
+
+std::int32_t List::Shown() const { return all_ ? RowCount() : static_cast<std::int32_t>(shown_.size()); }
+
+std::int32_t List::RowAt(std::int32_t at) const {
+  if (at < 0 || at >= Shown()) return -1;
+  return all_ ? at : shown_[static_cast<std::size_t>(at)];
+}
+
+std::int32_t List::SelectedAt() const {
+  if (selected_ < 0) return -1;
+  if (all_) return selected_;
+  for (std::size_t i = 0; i < shown_.size(); ++i)
+    if (shown_[i] == selected_) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+void List::KeepInView() {
+  const std::int32_t at = SelectedAt();
+  if (at >= 0) {
+    if (at < top_) top_ = at;
+    else if (at >= top_ + page_) top_ = at - page_ + 1;
+  }
+  Scroll(0);
+}
+
+void List::Select(std::int32_t row) {
+  StoredList::Select(row);
+  KeepInView();
+}
+
+void List::SelectAt(std::int32_t at) { Select(RowAt(at)); }
+
+void List::SetPage(int rows) {
+  rows = std::max(1, rows);
+  if (rows == page_) {
+    Scroll(0);
+    return;
+  }
+  // A new size (the terminal was resized): the selection stays in view.
+  page_ = rows;
+  KeepInView();
+}
+
+void List::MoveSelection(std::int32_t delta) {
+  const std::int32_t n = Shown();
+  if (n == 0) return;
+  const std::int32_t at = SelectedAt();
+  if (at < 0) {
+    SelectAt(0);
+    return;
+  }
+  const std::int64_t to = std::int64_t{at} + delta;
+  SelectAt(static_cast<std::int32_t>(std::clamp<std::int64_t>(to, 0, n - 1)));
+}
+
+void List::Scroll(std::int32_t delta) {
+  const std::int64_t to = std::int64_t{top_} + delta;
+  ScrollTo(static_cast<std::int32_t>(std::clamp<std::int64_t>(to, 0, INT32_MAX)));
+}
+
+void List::ScrollTo(std::int32_t top) {
+  const std::int64_t last = std::max<std::int64_t>(0, std::int64_t{Shown()} - page_);
+  top_ = static_cast<std::int32_t>(std::clamp<std::int64_t>(top, 0, last));
+}
+
+void List::SetSideways(const std::vector<int>& widths, int room) {
+  sideWidths_ = widths;
+  sideRoom_ = room;
+  int total = 0, start = 0;
+  for (int w : widths) total = std::min(kMaxCells, total + w);
+  // All in view: nothing to scroll. Otherwise the view starts where a
+  // column does, at the latest where the last one starts.
+  if (total <= room) {
+    left_ = 0;
+    return;
+  }
+  int fit = 0;
+  for (int w : widths) {
+    if (w == 0) continue;
+    if (start <= left_) fit = start;
+    start += w;
+  }
+  left_ = fit;
+}
+
+void List::ScrollSideways(int step) {
+  std::vector<int> starts;
+  int total = 0;
+  for (int w : sideWidths_) {
+    if (w == 0) continue;
+    starts.push_back(total);
+    total = std::min(kMaxCells, total + w);
+  }
+  if (step > 0) {
+    if (left_ + sideRoom_ >= total) return;
+    for (int s : starts)
+      if (s > left_) {
+        left_ = s;
+        return;
+      }
+  } else if (step < 0) {
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it)
+      if (*it < left_) {
+        left_ = *it;
+        return;
+      }
+  }
+}
+
+// ------------------------------------------------------------ the filter
+
+void List::SetFilter(std::u32string filter) {
+  const bool narrower = filter.compare(0, filter_.size(), filter_) == 0;
+  filter_ = std::move(filter);
+  words_.clear();
+  wordsUtf8_.clear();
+  std::u32string word;
+  auto flush = [&] {
+    if (word.empty()) return;
+    std::string utf8;
+    for (char32_t c : word) AppendUtf8(utf8, c);
+    words_.push_back(word);
+    wordsUtf8_.push_back(std::move(utf8));
+    word.clear();
+  };
+  for (char32_t c : filter_) {
+    if (c == kWordBreak) flush();
+    else word.push_back(Fold(c));
+  }
+  flush();
+
+  ApplyFilter(narrower);
+  Rebuild();
+  if (selected_ < 0 || SelectedAt() < 0) SelectFirst();
+  else KeepInView();
+}
+
+void List::ApplyFilter(bool narrower) {
+  const std::int32_t n = RowCount();
+  if (words_.empty()) {
+    matched_.clear();
+    return;
+  }
+  BuildIndex();
+  // A longer filter keeps a subset of the rows: only those are searched.
+  if (!narrower || matched_.size() != static_cast<std::size_t>(n)) matched_.assign(static_cast<std::size_t>(n), 1);
+  for (std::int32_t r = 0; r < n; ++r)
+    if (matched_[static_cast<std::size_t>(r)] && !RowMatches(r)) matched_[static_cast<std::size_t>(r)] = 0;
+}
+
+void List::BackspaceFilter() {
+  if (filter_.empty()) return;
+  std::u32string shorter = filter_;
+  shorter.pop_back();
+  SetFilter(std::move(shorter));
+}
+
+std::vector<bool> List::Matches(const std::u32string& cps) const {
+  std::vector<bool> marks(cps.size(), false);
+  if (words_.empty()) return marks;
+  std::u32string folded(cps.size(), U'\0');
+  for (std::size_t i = 0; i < cps.size(); ++i) folded[i] = Fold(cps[i]);
+  for (const std::u32string& w : words_)
+    for (std::size_t at = folded.find(w); at != std::u32string::npos; at = folded.find(w, at + 1))
+      for (std::size_t k = 0; k < w.size(); ++k) marks[at + k] = true;
+  return marks;
+}
+
+// ------------------------------------------------------------ the sort
+
+void List::SortBy(std::int32_t column) {
+  if (column < 0 || static_cast<std::size_t>(column) >= Columns().size()) return;
+  sortReversed_ = column == sortColumn_ && !sortReversed_;
+  sortColumn_ = column;
+  ApplySort();
+  Rebuild();
+  KeepInView();
+}
+
+void List::ApplySort() {
+  const std::int32_t n = RowCount();
+  std::vector<SortKey> keys;
+  keys.reserve(static_cast<std::size_t>(n));
+  for (std::int32_t r = 0; r < n; ++r) keys.push_back(KeyOf(CellUtf8(r, sortColumn_)));
+  sorted_.resize(static_cast<std::size_t>(n));
+  std::iota(sorted_.begin(), sorted_.end(), 0);
+  // Rows that sort alike keep the list's own order, both ways.
+  std::stable_sort(sorted_.begin(), sorted_.end(), [&](std::int32_t a, std::int32_t b) {
+    const SortKey& ka = keys[static_cast<std::size_t>(a)];
+    const SortKey& kb = keys[static_cast<std::size_t>(b)];
+    return sortReversed_ ? Before(kb, ka) : Before(ka, kb);
+  });
+}
+
+// ------------------------------------------------------------ widths
+
+std::vector<int> List::ColumnWidths() const {
+  std::vector<int> out;
+  for (const Column& c : Columns()) out.push_back(ColumnCells(c.width));
+  return out;
+}
+
+std::vector<int> List::FittedWidths(int room) {
+  std::vector<int> widths = ColumnWidths();
+  if (natural_.empty()) {
+    natural_.assign(widths.size(), 0);
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+      if (widths[c] == 0) continue;
+      int w = CellWidth(Columns()[c].text);
+      for (std::int32_t r = 0; r < RowCount(); ++r)
+        w = std::max(w, CellWidthUtf8(CellUtf8(r, static_cast<std::int32_t>(c))));
+      natural_[c] = std::min(kMaxCells, std::max(1, w) + 1);
+    }
+  }
+  // The widest are cut first: the largest cap under which all fit.
+  auto total = [&](int cap) {
+    std::int64_t t = 0;
+    for (int w : natural_) t += std::min(w, cap);
+    return t;
+  };
+  int lo = kNarrowestFitted, hi = kMaxCells;
+  if (total(hi) <= room) lo = hi;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo + 1) / 2;
+    if (total(mid) <= room) lo = mid;
+    else hi = mid - 1;
+  }
+  for (std::size_t c = 0; c < widths.size(); ++c) widths[c] = natural_[c] == 0 ? 0 : std::min(natural_[c], lo);
+  return widths;
+}
+
+}  // namespace terminal

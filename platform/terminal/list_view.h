@@ -1,0 +1,132 @@
+// The terminal's list view in report view: column headers, one row per
+// item, at most one selected row, scrolling up and down and sideways, a
+// filter typed by the user and a sort by a column.
+//
+// The filter narrows the rows shown to those in which every word of it
+// (words are parted by blanks, letter case ignored) is found in some
+// visible column; hidden (zero-width) columns never match. The sort orders
+// the rows by one column: numbers by their value before texts, texts by
+// their letters without case, empty cells last; again on the same column
+// reverses it. Neither changes the rows themselves: the selection is a row
+// of the list whatever is shown, and the row that is read back is whole.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/common/stored_list.h"
+
+namespace terminal {
+
+// Letter case as the filter and the sort ignore it: one code point for one,
+// so that what matched in a folded text can be found again in the original.
+char32_t Fold(char32_t c);
+
+class List : public platform::StoredList {
+ public:
+  using StoredList::StoredList;
+
+  // What changes the rows or columns throws away what was worked out
+  // from them.
+  void ListItemsClear() override;
+  void ColumnHeadersAdd(const rt::Text& text, float width) override;
+  host::ListItem ListItemsAdd(const std::optional<rt::Text>& value) override;
+
+  // ---- what is shown: positions 0 .. Shown() - 1, each a row of the list
+  std::int32_t Shown() const;
+  std::int32_t RowAt(std::int32_t at) const;
+  // The selected row's position, or -1 when it is not shown (or none).
+  std::int32_t SelectedAt() const;
+
+  // A row of the list, -1 for none; keeps the selection in view.
+  void Select(std::int32_t row) override;
+  void SelectAt(std::int32_t at);
+  void SelectFirst() { SelectAt(Shown() > 0 ? 0 : -1); }
+  void SelectLast() { SelectAt(Shown() - 1); }
+  void MoveSelection(std::int32_t delta);  // from no selection: to the first shown row
+
+  // The view: `page` item rows on the screen from position TopAt().
+  std::int32_t TopAt() const { return top_; }
+  void SetPage(int rows);
+  int Page() const { return page_; }
+  void Scroll(std::int32_t delta);  // moves the view, not the selection
+  void ScrollTo(std::int32_t top);
+
+  // Sideways, in cells: the first cell of the columns shown at the left,
+  // always where a column starts.
+  int LeftCell() const { return left_; }
+  // One column on (+1) or back (-1); on only while columns at the right
+  // are still out of view.
+  void ScrollSideways(int step);
+  // The column widths in cells and the list's room, as last drawn.
+  void SetSideways(const std::vector<int>& widths, int room);
+
+  // ---- the filter
+  const std::u32string& Filter() const { return filter_; }
+  // The selection stays on its row when that row is still shown, and goes
+  // to the first shown row otherwise (none when no row is shown).
+  void SetFilter(std::u32string filter);
+  void TypeFilter(char32_t c) { SetFilter(filter_ + c); }
+  void BackspaceFilter();
+  // The filter's words, folded.
+  const std::vector<std::u32string>& FilterWords() const { return words_; }
+  // One flag per code point of `cps`: inside a match of a filter word.
+  std::vector<bool> Matches(const std::u32string& cps) const;
+
+  // ---- the sort: -1 for the list's own order
+  std::int32_t SortColumn() const { return sortColumn_; }
+  bool SortReversed() const { return sortReversed_; }
+  void SortBy(std::int32_t column);
+
+  // ---- column widths in cells (0: hidden)
+  std::vector<int> ColumnWidths() const;
+  // Widths fitted to the header and the rows: each visible column as wide
+  // as its widest text and a blank, the widest cut first until all fit in
+  // `room` cells, but no column below two cells.
+  std::vector<int> FittedWidths(int room);
+  // The visible columns in order, counted from 0: the sort keys' columns.
+  std::vector<std::int32_t> VisibleColumns() const;
+
+  // Rows whose cells the last drawing read; for measurements.
+  std::int64_t rowsDrawn = 0;
+
+ private:
+  void Changed();
+  void KeepInView();
+  void BuildIndex();
+  bool RowMatches(std::int32_t row) const;
+  void ApplyFilter(bool narrower);
+  void ApplySort();
+  void Rebuild();
+
+  std::int32_t top_ = 0;
+  int page_ = 1;
+  int left_ = 0;
+  std::vector<int> sideWidths_;
+  int sideRoom_ = 0;
+
+  std::u32string filter_;
+  std::vector<std::u32string> words_;
+  std::vector<std::string> wordsUtf8_;
+  // Every row's visible columns folded, as UTF-8, parted by kColumnBreak.
+  std::string index_;
+  std::vector<std::size_t> indexStart_;
+  bool indexed_ = false;
+  std::vector<std::uint8_t> matched_;  // empty: every row (no filter)
+
+  std::int32_t sortColumn_ = -1;
+  bool sortReversed_ = false;
+  std::vector<std::int32_t> sorted_;  // empty: the list's own order
+
+  // The rows shown, in order; empty with `all_` set: every row in its own order.
+  std::vector<std::int32_t> shown_;
+  bool all_ = true;
+
+  std::vector<int> natural_;  // for FittedWidths; empty until needed
+};
+
+}  // namespace terminal

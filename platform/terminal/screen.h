@@ -1,0 +1,69 @@
+// The terminal itself: its device, the ncurses screen on it, the mouse
+// reports and the signals that must give the terminal back.
+//
+// The screen is taken when something is to be drawn and given back (the
+// terminal as it was) by Release(), when the Screen is destroyed, at exit(),
+// and on SIGINT, SIGTERM, SIGHUP or SIGQUIT, which then end the program as
+// they would have. Suspended with Ctrl+Z, the program gives the terminal
+// back until it goes on.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace terminal {
+
+// A wait for input ends after this long, so that the loops look at the
+// signals again.
+inline constexpr int kInputTimeoutMs = 100;
+
+class Screen {
+ public:
+  struct Device {
+    // By default /dev/tty; or streams of the caller's (both set), which the
+    // screen does not close.
+    std::string path = "/dev/tty";
+    std::FILE* in = nullptr;
+    std::FILE* out = nullptr;
+    std::string term;  // empty: $TERM
+  };
+
+  explicit Screen(Device device) : device_(std::move(device)) {}
+  ~Screen();
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  // Opens the device and checks that its type is known, without drawing;
+  // raises an rt::Error saying what is wrong.
+  void Open();
+  // Takes the screen (opening the device first if need be).
+  void Take();
+  // Gives the terminal back as it was; it can be taken again later.
+  void Release();
+  bool Taken() const { return taken_; }
+
+  // Acts on a signal that came: gives the terminal back and ends the
+  // program with it, or, after a suspension, takes the screen again and
+  // returns true.
+  bool CheckSignal();
+
+  // Mouse button and drag reports, SGR coordinates where the terminal has
+  // them.
+  void SetMouseReports(bool on);
+  // Whether the terminal type's own mouse key starts SGR reports.
+  bool MouseKeyIsSgr() const { return mouseKeyIsSgr_; }
+
+ private:
+  void CloseDevice();
+
+  Device device_;
+  std::FILE* in_ = nullptr;
+  std::FILE* out_ = nullptr;
+  bool ownStreams_ = false;
+  void* screen_ = nullptr;  // SCREEN*
+  bool taken_ = false;
+  bool mouseOn_ = false;
+  bool mouseKeyIsSgr_ = false;
+};
+
+}  // namespace terminal

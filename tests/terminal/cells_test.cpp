@@ -1,0 +1,108 @@
+// Twips to cells, UTF-8 decoding for the screen, and texts cut to cells.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "platform/terminal/cells.h"
+
+namespace {
+
+using terminal::kMaxCells;
+
+class Cells : public ::testing::Test {
+ protected:
+  // Widths of characters beyond ASCII come from the locale.
+  void SetUp() override { ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr); }
+};
+
+struct TwipsCase {
+  float twips;
+  int columns, rows;
+};
+
+TEST_F(Cells, LengthsBecomeWholeCellsWithinBounds) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const TwipsCase cases[] = {
+      {7000, 58, 29},  {120, 1, 0}, {240, 2, 1}, {119.9f, 0, 0},       {0, 0, 0},
+      {-5, 0, 0},      {-inf, 0, 0}, {std::nanf(""), 0, 0},
+      // Far beyond any terminal: the most cells there are, never a wrapped int.
+      {3e38f, kMaxCells, kMaxCells}, {inf, kMaxCells, kMaxCells},
+  };
+  for (const TwipsCase& c : cases) {
+    EXPECT_EQ(terminal::ColumnsOf(c.twips), c.columns) << c.twips;
+    EXPECT_EQ(terminal::RowsOf(c.twips), c.rows) << c.twips;
+  }
+  EXPECT_EQ(terminal::ColumnCells(1), 1);
+  EXPECT_EQ(terminal::ColumnCells(0), 0);
+  // Sizes given in cells come back as those cells.
+  for (int n : {1, 20, 58, 200}) {
+    EXPECT_EQ(terminal::ColumnsOf(terminal::TwipsForColumns(n)), n);
+    EXPECT_EQ(terminal::RowsOf(terminal::TwipsForRows(n)), n);
+  }
+}
+
+struct DecodeCase {
+  const char* name;
+  std::string utf8;
+  std::u32string cps;
+};
+
+TEST_F(Cells, MalformedUtf8BecomesOneReplacementPerByteAsEverywhereElse) {
+  const char32_t R = 0xFFFD;
+  const DecodeCase cases[] = {
+      {"overlong slash", "\xC0\xAF", {R, R}},
+      {"overlong in three bytes", "\xE0\x80\xAF", {R, R, R}},
+      {"overlong in four bytes", "\xF0\x80\x80\xAF", {R, R, R, R}},
+      {"encoded surrogate", "\xED\xA0\x80", {R, R, R}},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", {R, R, R, R}},
+      {"cut short at the end", "a\xE2\x82", {U'a', R, R}},
+      {"a lone continuation byte", "\x80z", {R, U'z'}},
+      {"valid", "a\xE2\x82\xAC\xF0\x9F\x98\x80", {U'a', 0x20AC, 0x1F600}},
+  };
+  for (const DecodeCase& c : cases) {
+    EXPECT_EQ(terminal::CodePointsUtf8(c.utf8), c.cps) << c.name;
+    // The same as the runtime's own reading of the text.
+    EXPECT_EQ(terminal::CodePoints(rt::FromUtf8(c.utf8)), c.cps) << c.name;
+  }
+}
+
+struct FitCase {
+  const char* text;
+  int cells;
+  const wchar_t* fitted;
+};
+
+TEST_F(Cells, CutTextsEndInAnEllipsis) {
+  const FitCase cases[] = {
+      {"abcdef", 4, L"abc…"},
+      {"abcd", 4, L"abcd"},
+      {"ab", 1, L"…"},
+      {"ab", 0, L""},
+      // A wide character that would leave no cell for the mark goes too.
+      {"日本語", 4, L"日… "},
+      {"日本", 4, L"日本"},
+      // A combining mark stays with its letter, and takes no cell.
+      {"e\xCC\x81" "e\xCC\x81", 2, L"e\u0301e\u0301"},
+      {"e\xCC\x81" "e\xCC\x81" "x", 2, L"e\u0301…"},
+      // Control characters show as '?'.
+      {"a\tb", 3, L"a?b"},
+  };
+  for (const FitCase& c : cases) EXPECT_EQ(terminal::FitUtf8(c.text, c.cells, true, true), c.fitted) << c.text;
+  // A long text is cut without being read whole.
+  EXPECT_EQ(terminal::FitUtf8(std::string(100000, 'x'), 5, true, true), L"xxxx…");
+  // Without the ellipsis, as before: cut bare.
+  EXPECT_EQ(terminal::FitUtf8("abcdef", 4, true, false), L"abcd");
+}
+
+TEST_F(Cells, SlicesCutWideCharactersIntoBlanks) {
+  const terminal::Glyphs g = terminal::FitGlyphs(U"日本x", 10, false);
+  EXPECT_EQ(terminal::ToWide(terminal::SliceGlyphs(g, 1, 10)), L" 本x");
+  EXPECT_EQ(terminal::ToWide(terminal::SliceGlyphs(g, 2, 10)), L"本x");
+  EXPECT_EQ(terminal::ToWide(terminal::SliceGlyphs(g, 0, 3)), L"日 ");
+  EXPECT_EQ(terminal::GlyphsWidth(terminal::SliceGlyphs(g, 0, 3)), 3);
+}
+
+}  // namespace
