@@ -1,5 +1,5 @@
 // Prints, after the usual table, how much longer one benchmark took than
-// another: the pair a target is stated for. With repetitions, the means.
+// another: the pairs a target is stated for. With repetitions, the means.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -12,10 +12,15 @@
 
 namespace pik_bench {
 
+struct Ratio {
+  std::string measured, reference, label;
+};
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter(std::string measured, std::string reference, std::string label)
-      : measured_(std::move(measured)), reference_(std::move(reference)), label_(std::move(label)) {}
+      : ratios_{{std::move(measured), std::move(reference), std::move(label)}} {}
+  explicit RatioReporter(std::vector<Ratio> ratios) : ratios_(std::move(ratios)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
@@ -29,13 +34,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    auto m = times_.find(measured_), r = times_.find(reference_);
-    if (m != times_.end() && r != times_.end() && r->second > 0)
-      std::printf("%s: %.2fx\n", label_.c_str(), m->second / r->second);
+    for (const Ratio& ratio : ratios_) {
+      auto m = times_.find(ratio.measured), r = times_.find(ratio.reference);
+      if (m != times_.end() && r != times_.end() && r->second > 0)
+        std::printf("%s: %.2fx\n", ratio.label.c_str(), m->second / r->second);
+    }
   }
 
  private:
-  std::string measured_, reference_, label_;
+  std::vector<Ratio> ratios_;
   std::map<std::string, double> times_;
   std::set<std::string> means_;
 };

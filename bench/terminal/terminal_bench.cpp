@@ -4,15 +4,27 @@
 // cycle on the same data, which fills the same list and draws nothing.
 // Also counts the rows whose cells the first screen read: only the ones in
 // view, whatever the length of the list.
+//
+// And one keystroke of the filter on 32,767 rows of 4 columns, from the key
+// written into the pseudo-terminal to the screen settled (the last byte of
+// output before 100 ms without any), beside fzf (--exact, the same kind of
+// matching) on the same rows as tab-separated lines, measured the same
+// way in the same run. Without fzf its benchmark says so and the keystroke
+// stands beside the first screen.
 #include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 
 #include "bench/bench_data.h"
 #include "bench/ratio_reporter.h"
+#include "bench/terminal/pty_watch.h"
 #include "control/pik.h"
 #include "platform/headless/headless.h"
 #include "platform/sqlite/sqlite_data.h"
@@ -90,10 +102,105 @@ void BM_TerminalFirstScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_TerminalFirstScreen)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// ------------------------------------------------------------ the filter
+
+constexpr int kFilterRows = 32767;
+constexpr int kFilterIterations = 20;
+constexpr char kFilterKey[] = "7";
+constexpr char kBackspace[] = "\x7f";
+constexpr auto kQuiet = std::chrono::milliseconds(100);
+constexpr auto kStartLimit = std::chrono::seconds(20);
+constexpr auto kKeyLimit = std::chrono::seconds(5);
+
+std::string FilterQuery() { return std::string(pik_bench::kQuery) + " LIMIT " + std::to_string(kFilterRows); }
+
+// One keystroke after the other, each undone (unmeasured) by a Backspace.
+void MeasureKeystrokes(benchmark::State& state, pik_bench::PtyWatch& pty) {
+  pty.Settled(std::chrono::milliseconds(300), kStartLimit);
+  for (auto _ : state) {
+    const auto start = pik_bench::PtyWatch::Clock::now();
+    pty.Type(kFilterKey);
+    const auto settled = pty.Settled(kQuiet, kKeyLimit);
+    state.SetIterationTime(std::chrono::duration<double>(settled - start).count());
+    pty.Type(kBackspace);
+    pty.Settled(kQuiet, kKeyLimit);
+  }
+}
+
+void BM_TerminalFilterKeystroke(benchmark::State& state) {
+  pik_bench::PtyWatch pty(80, 24);
+  if (!pty.Open()) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  sqlite::DataAccess data;
+  terminal::Host::Options options;
+  options.in = pty.In();
+  options.out = pty.Out();
+  options.term = "xterm";
+  terminal::Host host(data, options);
+  host.Open();
+  headless::Site site;
+  control::Pik pik(host, site);
+  Define(pik);
+  pik.PikSQL(rt::FromUtf8(FilterQuery()));
+  std::thread dialog([&] { pik.ShowPik(); });
+  MeasureKeystrokes(state, pty);
+  pty.Type("\x1b");  // Esc: the cycle ends
+  dialog.join();
+  host.Close();
+  state.counters["rows"] = kFilterRows;
+}
+BENCHMARK(BM_TerminalFilterKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFilterIterations);
+
+// The same rows as pik shows them, one tab-separated line each.
+std::string WriteRows() {
+  char path[] = "/tmp/pikbench.XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return {};
+  close(fd);
+  std::ofstream out(path);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(Database()->Handle(), FilterQuery().c_str(), -1, &st, nullptr);
+  while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
+    for (int c = 0; c < sqlite3_column_count(st); ++c) {
+      if (c) out << '\t';
+      if (sqlite3_column_type(st, c) == SQLITE_FLOAT) out << sqlite::RealText(sqlite3_column_double(st, c));
+      else if (const unsigned char* t = sqlite3_column_text(st, c)) out << reinterpret_cast<const char*>(t);
+    }
+    out << '\n';
+  }
+  sqlite3_finalize(st);
+  return path;
+}
+
+void BM_FzfFilterKeystroke(benchmark::State& state) {
+  const std::string rows = WriteRows();
+  pik_bench::PtyWatch pty(80, 24);
+  if (rows.empty() || !pty.Spawn({"fzf", "--exact"}, rows, "xterm")) {
+    state.SkipWithError("cannot start fzf");
+    return;
+  }
+  pty.Settled(std::chrono::milliseconds(300), kStartLimit);
+  if (pty.Bytes() == 0) {
+    state.SkipWithError("fzf is not installed (Debian's fzf)");
+    std::remove(rows.c_str());
+    return;
+  }
+  MeasureKeystrokes(state, pty);
+  std::remove(rows.c_str());
+  state.counters["rows"] = kFilterRows;
+}
+BENCHMARK(BM_FzfFilterKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFilterIterations);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return pik_bench::RunWithRatio(argc, argv,
-                                 {"BM_TerminalFirstScreen", "BM_HeadlessCycle",
-                                  "terminal first screen / headless cycle (target <= 1.5x)"});
+  return pik_bench::RunWithRatio(
+      argc, argv,
+      pik_bench::RatioReporter(
+          {{"BM_TerminalFirstScreen", "BM_HeadlessCycle", "terminal first screen / headless cycle (target <= 1.5x)"},
+           {"BM_TerminalFilterKeystroke", "BM_FzfFilterKeystroke",
+            "filter keystroke / fzf's (target <= 1x, and <= 16 ms)"},
+           {"BM_TerminalFilterKeystroke", "BM_TerminalFirstScreen", "filter keystroke / first screen"}}));
 }
