@@ -128,11 +128,17 @@ std::u32string CodePoints(std::u16string_view t) {
   return out;
 }
 
+rt::Decoded DecodeStored(std::string_view bytes, std::size_t at) {
+  rt::Decoded d = rt::DecodeUtf8(bytes, at, true);
+  if (d.codePoint >= 0xD800 && d.codePoint <= 0xDFFF) d.codePoint = rt::kReplacementCharacter;
+  return d;
+}
+
 std::u32string CodePointsUtf8(std::string_view s, std::size_t limit, bool* cut) {
   std::u32string out;
   std::size_t i = 0;
   while (i < s.size() && out.size() < limit) {
-    const rt::Decoded d = rt::DecodeUtf8(s, i);
+    const rt::Decoded d = DecodeStored(s, i);
     out.push_back(d.codePoint);
     i += d.length;
   }
@@ -176,7 +182,7 @@ int CellWidthUtf8(std::string_view text) {
       ++used, ++i;
       continue;
     }
-    const rt::Decoded d = rt::DecodeUtf8(text, i);
+    const rt::Decoded d = DecodeStored(text, i);
     const int w = CodePointWidth(d.codePoint);
     used += w < 0 ? 1 : w;
     i += d.length;

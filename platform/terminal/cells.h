@@ -69,13 +69,18 @@ std::wstring FitUtf8(std::string_view text, int cells, bool pad = true, bool ell
 // The number of cells a text takes on the screen; a character that cannot
 // be shown counts one cell (it shows as '?').
 int CellWidth(std::u16string_view text);
-int CellWidthUtf8(std::string_view text);
+int CellWidthUtf8(std::string_view bytes);
 
-// Code points of a text, decoded by the runtime's codec (malformed input
-// gives U+FFFD). At most `limit` of them from UTF-8; `cut` tells whether
-// more followed.
+// One character of a list's stored bytes (the generalized UTF-8 that keeps
+// lone surrogates), by the runtime's codec: a lone surrogate reads as one
+// U+FFFD, as it does once the bytes are 16-bit units; malformed bytes as
+// one U+FFFD each.
+rt::Decoded DecodeStored(std::string_view bytes, std::size_t at);
+
+// Code points of a text (malformed input gives U+FFFD). At most `limit` of
+// them from stored bytes; `cut` tells whether more followed.
 std::u32string CodePoints(std::u16string_view text);
-std::u32string CodePointsUtf8(std::string_view text, std::size_t limit = std::string_view::npos,
+std::u32string CodePointsUtf8(std::string_view bytes, std::size_t limit = std::string_view::npos,
                               bool* cut = nullptr);
 // Enough code points of a text for `cells` cells and an ellipsis.
 std::size_t CodePointsFor(int cells);

@@ -35,7 +35,7 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// A cell folded, as UTF-8 (malformed bytes as U+FFFD, as they are drawn).
+// A cell folded, as UTF-8 (what is no character as U+FFFD, as drawn).
 void AppendFolded(std::string& out, std::string_view cell) {
   for (std::size_t i = 0; i < cell.size();) {
     const unsigned char b = static_cast<unsigned char>(cell[i]);
@@ -44,7 +44,7 @@ void AppendFolded(std::string& out, std::string_view cell) {
       ++i;
       continue;
     }
-    const rt::Decoded d = rt::DecodeUtf8(cell, i);
+    const rt::Decoded d = DecodeStored(cell, i);
     AppendUtf8(out, Fold(d.codePoint));
     i += d.length;
   }
@@ -122,12 +122,32 @@ void List::ColumnHeadersAdd(const rt::Text& text, float width) {
   Changed();
 }
 
+// Filling the list must stay an append: what depends on the rows is worked
+// out again only once it is needed, and thrown away only if it was.
+void List::CellsChanged() {
+  if (indexed_ || !sorted_.empty() || !natural_.empty() || !all_) Changed();
+}
+
 host::ListItem List::ListItemsAdd(const std::optional<rt::Text>& value) {
   host::ListItem item = StoredList::ListItemsAdd(value);
-  // Filling the list must stay an append: what depends on the rows is
-  // worked out again only when it is needed.
-  if (indexed_ || !sorted_.empty() || !natural_.empty() || !all_) Changed();
+  CellsChanged();
   return item;
+}
+
+host::ListItem List::ListItemsAddBytes(const std::optional<std::string_view>& value) {
+  host::ListItem item = StoredList::ListItemsAddBytes(value);
+  CellsChanged();
+  return item;
+}
+
+void List::SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) {
+  StoredList::SetSubItemText(index, i, text);
+  CellsChanged();
+}
+
+void List::SetSubItemBytes(std::int32_t index, rt::Int16 i, std::string_view bytes) {
+  StoredList::SetSubItemBytes(index, i, bytes);
+  CellsChanged();
 }
 
 std::vector<std::int32_t> List::VisibleColumns() const {

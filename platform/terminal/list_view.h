@@ -35,6 +35,7 @@ class List : public platform::StoredList {
   void ListItemsClear() override;
   void ColumnHeadersAdd(const rt::Text& text, float width) override;
   host::ListItem ListItemsAdd(const std::optional<rt::Text>& value) override;
+  host::ListItem ListItemsAddBytes(const std::optional<std::string_view>& value) override;
 
   // ---- what is shown: positions 0 .. Shown() - 1, each a row of the list
   std::int32_t Shown() const;
@@ -94,8 +95,13 @@ class List : public platform::StoredList {
   // Rows whose cells the last drawing read; for measurements.
   std::int64_t rowsDrawn = 0;
 
+ protected:
+  void SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) override;
+  void SetSubItemBytes(std::int32_t index, rt::Int16 i, std::string_view bytes) override;
+
  private:
   void Changed();
+  void CellsChanged();
   void KeepInView();
   void BuildIndex();
   bool RowMatches(std::int32_t row) const;

@@ -222,11 +222,10 @@ void Host::Load(host::Form& form) {
 }
 
 void Host::Unload(host::Form& form) {
-  std::unique_ptr<Window> gone = forms_.Unload(form);
-  if (!gone) return;
-  shown_.erase(std::remove(shown_.begin(), shown_.end(), gone.get()), shown_.end());
-  gone.reset();
-  ReleaseIfIdle();
+  const bool gone = forms_.Unload(form, [&](std::unique_ptr<Window> w) {
+    shown_.erase(std::remove(shown_.begin(), shown_.end(), w.get()), shown_.end());
+  });
+  if (gone) ReleaseIfIdle();
 }
 
 bool Host::StillShown(const host::Form& form) const {
