@@ -140,6 +140,13 @@ host::ListItem List::ListItemsAddBytes(const std::optional<std::string_view>& va
   return item;
 }
 
+bool List::ListItemsAddRecord(const std::shared_ptr<const host::RecordStore>& records, std::int32_t index,
+                              host::ListItem& item) {
+  const bool added = StoredList::ListItemsAddRecord(records, index, item);
+  if (added) CellsChanged();
+  return added;
+}
+
 void List::SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) {
   StoredList::SetSubItemText(index, i, text);
   CellsChanged();

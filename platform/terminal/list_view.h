@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ class List : public platform::StoredList {
   void ColumnHeadersAdd(const rt::Text& text, float width) override;
   host::ListItem ListItemsAdd(const std::optional<rt::Text>& value) override;
   host::ListItem ListItemsAddBytes(const std::optional<std::string_view>& value) override;
+  bool ListItemsAddRecord(const std::shared_ptr<const host::RecordStore>& records, std::int32_t index,
+                          host::ListItem& item) override;
 
   // ---- what is shown: positions 0 .. Shown() - 1, each a row of the list
   std::int32_t Shown() const;
