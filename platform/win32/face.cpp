@@ -33,9 +33,16 @@ COLORREF ColourOf(std::uint32_t rgb) {
   return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
+// Left above right and top above bottom, whichever way the axes point.
+RECT Ordered(const RECT& r) {
+  return {std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+          std::max(r.top, r.bottom)};
+}
+
 // A pattern fill, which metafiles record as well as screens and printers
 // draw it.
-void Fill(HDC dc, const RECT& r, std::uint32_t rgb) {
+void Fill(HDC dc, const RECT& area, std::uint32_t rgb) {
+  const RECT r = Ordered(area);
   Brush brush(CreateSolidBrush(ColourOf(rgb)));
   Selection use(dc, brush.Get());
   PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
@@ -124,8 +131,11 @@ void Face::SetExtent(float width, float height) {
 }
 
 void Face::Draw(HDC dc, const RECT& bounds) const {
+  // In a mapping mode whose y axis points up (HIMETRIC, for instance) the
+  // bounds come with the top above the bottom: the scale is then negative
+  // and the face still lies within them, upright.
   const LONG w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
-  if (w <= 0 || h <= 0 || width_ <= 0 || height_ <= 0) return;
+  if (w == 0 || h == 0 || width_ <= 0 || height_ <= 0) return;
   const float sx = static_cast<float>(w) / width_, sy = static_cast<float>(h) / height_;
 
   Fill(dc, bounds, design_.backColor);
@@ -133,7 +143,7 @@ void Face::Draw(HDC dc, const RECT& bounds) const {
   // The screen font, scaled as the face is: a device with other units per
   // twip (a printer, a metafile, a zoomed view) gets the text at its size.
   LOGFONTW lf = LabelFont();
-  const float perScreenPixel = sy * TwipsPerPixelY();
+  const float perScreenPixel = std::fabs(sy) * TwipsPerPixelY();
   lf.lfHeight = static_cast<LONG>(std::lround(static_cast<float>(lf.lfHeight) * perScreenPixel));
   if (lf.lfHeight == 0) lf.lfHeight = -1;
   lf.lfWidth = 0;
@@ -144,15 +154,16 @@ void Face::Draw(HDC dc, const RECT& bounds) const {
   const UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
 
   for (const auto& label : labels_) {
-    RECT r = {Scaled(bounds.left, label->Left(), sx), Scaled(bounds.top, label->Top(), sy),
-              Scaled(bounds.left, label->Left() + label->Width(), sx),
-              Scaled(bounds.top, label->Top() + label->Height(), sy)};
+    const RECT r = {Scaled(bounds.left, label->Left(), sx), Scaled(bounds.top, label->Top(), sy),
+                    Scaled(bounds.left, label->Left() + label->Width(), sx),
+                    Scaled(bounds.top, label->Top() + label->Height(), sy)};
     Fill(dc, r, label->Design().backColor);
+    const RECT clip = Ordered(r);
     const std::vector<std::wstring> lines = Lines(label->Caption());
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (lines[i].empty()) continue;
       const LONG y = Scaled(r.top, static_cast<float>(i) * label->LineHeight(), sy);
-      ExtTextOutW(dc, r.left, y, ETO_CLIPPED, &r, lines[i].data(), static_cast<UINT>(lines[i].size()), nullptr);
+      ExtTextOutW(dc, r.left, y, ETO_CLIPPED, &clip, lines[i].data(), static_cast<UINT>(lines[i].size()), nullptr);
     }
   }
 

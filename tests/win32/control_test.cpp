@@ -713,6 +713,17 @@ void TestFace() {
     DeleteEnhMetaFile(emf);
     const RECT bigBounds = {big.left, big.top, big.right, big.bottom};
     CheckFace(c, played, bigBounds, bigBounds, "metafile at twice the size", 2);
+
+    // A device context in HIMETRIC, whose y axis points up, gets the face
+    // upright in the same place.
+    parts::Bitmap metric(400, 60);
+    SetMapMode(metric.dc(), MM_HIMETRIC);
+    const LONG x0 = MulDiv(10, 2540, parts::ScreenDpi());
+    const RECTL inHimetric = {x0, -x0, x0 + e.cx, -x0 - e.cy};
+    c.Hr(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, metric.dc(), &inHimetric, nullptr, nullptr, 0),
+         "Draw in HIMETRIC");
+    SetMapMode(metric.dc(), MM_TEXT);
+    CheckFace(c, metric, bounds, bounds, "HIMETRIC device context", 1);
   }
   {
     check::Case c("face: nothing is drawn at run time, nor without a container; drawn once the ambient says design");
