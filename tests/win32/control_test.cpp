@@ -175,6 +175,11 @@ void TestWhatContainersAsk() {
   DWORD registered = 0;
   c.Hr(OleRegGetMiscStatus(CLSID_PIK, DVASPECT_CONTENT, &registered), "registered misc status");
   c.Eq(status, registered, "misc status agrees with the registration");
+  LPOLESTR type = nullptr;
+  if (ole && c.Hr(ole->GetUserType(USERCLASSTYPE_FULL, &type), "GetUserType")) {
+    c.Eq(std::wstring(type ? type : L""), std::wstring(L"PIK Control"), "the user type, as a component list shows it");
+    CoTaskMemFree(type);
+  }
 
   auto info = As<IProvideClassInfo2>(c, p, "IProvideClassInfo2");
   if (info) {
