@@ -47,17 +47,19 @@ The dialog:
   --title TEXT         the dialog's title (default "Select from List")
   --width SIZE         the dialog's width, kept between 7000 and 10000 twips
   --height SIZE        the dialog's height, kept between 5000 and 8000 twips
-                       (without either, the control's 5000 twips)
+                       (without either, the dialog fills the terminal)
   --header TEXT:WIDTH  a column: its header and its width, split at the last
                        colon; the first --header titles the first column,
                        the next the second, and so on; no more of them than
                        the query has columns. A width of 0 hides the column, whose text
                        is still printed; columns beyond the headers are
                        hidden. Without any --header every column is shown,
-                       titled with its name.
+                       titled with its name and as wide as its widest text,
+                       the widest cut first so that all fit.
   --limit N            show at most the first N rows (1 to 32767; default
-                       32767, the most the list holds); when the query has
-                       more, the dialog and standard error say so
+                       32767, the most the list holds); reading stops there,
+                       and when the query has more rows, a line in the dialog
+                       and standard error say so
   --strict             no cut: more than 32767 rows end as the list itself
                        reports it (an overflow message, no rows to pick)
   --select-1           when the query gives exactly one row, print it without
@@ -78,9 +80,12 @@ Output (one line):
   --print COLS         only these columns, in this order: positions from 1
                        or names, separated by commas (--print 2,code)
 
-Keys: Up, Down, PgUp, PgDn, Home, End move in the list and letters jump to
-the next row that starts with them; Tab and Shift+Tab go from the list to Ok
-and Cancel; Enter picks (or cancels when Cancel has the focus); Esc cancels;
+Keys: what is typed filters the rows: every word of it must be found, in
+any order and letter case, in a column shown; Backspace takes a letter
+back. Up, Down, PgUp, PgDn, Home and End move in the list, Left and Right
+scroll sideways; Alt+1 to Alt+9 sort by that column (again: reversed), as a
+click on its header does. Tab and Shift+Tab go from the list to Ok and
+Cancel; Enter picks (or cancels when Cancel has the focus); Esc cancels;
 Alt+O and Alt+C press the buttons. Mouse: a click selects, a double-click
 picks, the wheel scrolls, [X] closes the dialog (a cancel).
 

@@ -12,7 +12,6 @@
 #include "apps/pik/sample_db.h"
 #include "apps/pik/source.h"
 #include "control/pik.h"
-#include "platform/terminal/cells.h"
 #include "platform/terminal/terminal_host.h"
 
 namespace pik_app {
@@ -24,8 +23,9 @@ constexpr char kInputQuery[] = "SELECT * FROM input";
 constexpr char kDemoQuery[] = "SELECT code, name, category, price FROM products ORDER BY code";
 constexpr char kDemoTitle[] = "Pick a product";
 constexpr std::int16_t kDemoWidth = 7000;
-// A column titled by its field name takes its title and a blank on each side.
-constexpr int kTitleMargin = 2;
+// The width handed to the control for a column whose width the host fits:
+// any that is not 0, which would hide it.
+constexpr rt::Int16 kFittedWidth = kTwipsPerCell;
 // The control counts columns in 16 bits.
 constexpr rt::Int16 kLastColumnIndex = 32767;
 
@@ -54,11 +54,9 @@ std::vector<Header> Headers(const Options& o, const QueryShape& shape) {
   } else if (o.demo) {
     headers = {{"Code", 900}, {"Name", 2400}, {"Category", 1500}, {"Price", 900}};
   } else {
-    // Every field a column titled with its name.
-    for (const std::string& name : shape.columns) {
-      const int cells = terminal::CellWidth(rt::FromUtf8(name)) + kTitleMargin;
-      headers.push_back({name, rt::CInt16(std::min(cells, kMaxCells) * kTwipsPerCell)});
-    }
+    // Every field a column titled with its name; the host fits the widths
+    // to the rows (Options::fitColumns), these only make them visible.
+    for (const std::string& name : shape.columns) headers.push_back({name, kFittedWidth});
   }
   return headers;
 }
@@ -88,10 +86,15 @@ std::vector<std::size_t> PrintedColumns(const std::vector<std::string>& asked, c
   return columns;
 }
 
+// What pik says when the query has more rows than it shows: on standard
+// error, and shorter in the dialog's line of its own.
 std::string CutNotice(std::int32_t limit) {
   const std::string n = std::to_string(limit);
   return "the query gives more than " + n + " rows; the list shows the first " + n +
          ". Narrow the query (WHERE, LIMIT) or choose the cut with --limit N.";
+}
+std::string DialogCutNotice(std::int32_t limit) {
+  return "Only the first " + std::to_string(limit) + " rows are shown; narrow the query or use --limit N.";
 }
 
 int Print(const std::vector<std::string>& row, const std::vector<std::size_t>& columns, OutputFormat format) {
@@ -158,7 +161,14 @@ int Run(const Options& o) {
   if (count == 0) return kExitNoRows;
   const bool cut = source->LastResultCut();
 
-  terminal::Host host(data);
+  terminal::Host::Options screen;
+  // Without a size of the user's the dialog takes the whole terminal; and
+  // columns of the user's keep their widths, those titled by field names
+  // are fitted to the rows.
+  screen.fillTerminal = !o.width && !o.height;
+  screen.fitColumns = o.headers.empty() && !o.demo;
+  terminal::Host host(data, screen);
+  if (cut) host.SetNotice(rt::FromUtf8(DialogCutNotice(limit)));
   try {
     host.Open();
   } catch (const rt::Error& e) {

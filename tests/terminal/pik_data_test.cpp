@@ -107,9 +107,9 @@ TEST(Params, ValuesAreBoundNeverPasted) {
 constexpr char kMillion[] =
     "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 1000000) SELECT i FROM k";
 
-TEST(Cut, BeyondTheListTheFirstRowsAreShownAndStandardErrorSaysSo) {
+TEST(Cut, BeyondTheListTheFirstRowsAreShownAndTheDialogAndStandardErrorSaySo) {
   Terminal t(Pik({"--db", DbPath(), "--sql", kMillion, "--header", "N:900"}));
-  See(t, "[X]");
+  See(t, "Only the first 32767 rows are shown; narrow the query or use --limit N.");
   t.Keys({"End"});
   See(t, "32767");
   t.Keys({"Enter"});
@@ -124,7 +124,7 @@ TEST(Cut, BeyondTheListTheFirstRowsAreShownAndStandardErrorSaysSo) {
 TEST(Cut, LimitChoosesTheCutAndAResultWithinItSaysNothing) {
   {
     Terminal t(Pik({"--db", DbPath(), "--sql", kMillion, "--header", "N:900", "--limit", "10"}));
-    See(t, "[X]");
+    See(t, "Only the first 10 rows are shown");
     t.Keys({"End", "Enter"});
     Result r = t.Wait();
     EXPECT_EQ(r.out, "10\n");
@@ -133,7 +133,8 @@ TEST(Cut, LimitChoosesTheCutAndAResultWithinItSaysNothing) {
   {
     Terminal t(Pik({"--db", DbPath(), "--sql", "SELECT i FROM (" + std::string(kMillion) + ") WHERE i <= 32767",
                     "--header", "N:900"}));
-    See(t, "[X]");
+    const std::string screen = See(t, "[X]");
+    EXPECT_EQ(screen.find("Only the first"), std::string::npos) << screen;
     t.Keys({"End", "Enter"});
     Result r = t.Wait();
     EXPECT_EQ(r.out, "32767\n");

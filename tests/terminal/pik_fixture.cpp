@@ -68,7 +68,7 @@ std::vector<std::string> Fruit(std::vector<std::string> more) {
 
 std::vector<std::string> Many() {
   return Pik({"--db", DbPath(), "--sql", "SELECT label, n FROM many ORDER BY n", "--title", "Many", "--header",
-              "Label:1200", "--header", "N:600"});
+              "Label:1200", "--header", "N:600", "--height", "5000"});
 }
 
 std::vector<std::string> PikInShell(const std::string& script) { return {"sh", "-c", script, PIK_BIN}; }

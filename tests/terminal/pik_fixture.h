@@ -21,6 +21,7 @@ const std::string& DbDir();
 std::vector<std::string> Pik(std::vector<std::string> args);
 // The fruit list with four visible columns, and more arguments.
 std::vector<std::string> Fruit(std::vector<std::string> more = {});
+// The 200 rows of many in a dialog 5000 twips high: 16 rows at a time.
 std::vector<std::string> Many();
 // `script` run by sh with the pik program as $0, for pipes into it.
 std::vector<std::string> PikInShell(const std::string& script);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/sqlite/sqlite_data.h"
@@ -237,17 +238,43 @@ TEST(Messages, FailureWhileFillingHasTheCriticalMark) {
   EXPECT_EQ(t.Wait().status, 1);
 }
 
-TEST(Defaults, WithoutHeadersEveryFieldIsAColumnTitledWithItsName) {
-  Terminal t(Pik({"--db", DbPath(), "--sql", "SELECT code, name AS \"Full name\" FROM fruit ORDER BY code"}));
+TEST(Defaults, WithoutHeadersEveryFieldIsAColumnTitledWithItsNameAndFittedToItsRows) {
+  // A field of 200 characters: the columns all fit the terminal, the long
+  // one cut (with its ellipsis); the others as wide as their widest text and
+  // a blank ("  Banana split  " keeps its blanks in the list).
+  Terminal t(Pik({"--db", DbPath(), "--sql",
+                  "SELECT code, name AS \"Full name\", printf('%.200c', 'x') AS long, grp FROM fruit ORDER BY code"}),
+             80, 24);
   std::string screen = See(t, "Clementine");
   EXPECT_EQ(screen.find("Atleast one Column Header"), std::string::npos) << screen;
-  const Cell code = Find(screen, "code"), name = Find(screen, "Full name");
+  const Cell code = Find(screen, "code"), name = Find(screen, "Full name"), longest = Find(screen, "long"),
+             grp = Find(screen, "grp");
   ASSERT_GE(code.y, 0) << screen;
-  EXPECT_EQ(name.y, code.y) << screen;
-  EXPECT_EQ(Find(screen, "A1").x, code.x) << screen;
-  EXPECT_EQ(Find(screen, "Apple").x, name.x) << screen;
+  for (const Cell& c : {name, longest, grp}) EXPECT_EQ(c.y, code.y) << screen;
+  EXPECT_EQ(name.x - code.x, 5) << screen;      // "code" and a blank
+  EXPECT_EQ(longest.x - name.x, 17) << screen;  // "  Banana split  " and a blank
+  EXPECT_LT(grp.x + 6, 80) << screen;           // "citrus" still in view
+  EXPECT_NE(Row(screen, Find(screen, "A1").y).find("…"), std::string::npos) << screen;
   t.Keys({"Down", "Enter"});
-  EXPECT_EQ(t.Wait().out, "B2\tBanana split\n");
+  Result r = t.Wait();
+  EXPECT_EQ(r.out.substr(0, 16), "B2\tBanana split\t") << r.out;
+}
+
+TEST(Defaults, WithoutASizeTheDialogFillsTheTerminal) {
+  for (const auto& [cols, rows] : {std::pair{80, 24}, std::pair{200, 60}}) {
+    Terminal t(Fruit(), cols, rows);
+    std::string screen = See(t, "Clementine");
+    EXPECT_EQ(Find(screen, "┌").x, 0) << screen;
+    EXPECT_EQ(Find(screen, "┌").y, 0) << screen;
+    EXPECT_EQ(Find(screen, "[X]").x, cols - 4) << screen;
+    EXPECT_EQ(Find(screen, "┘").y, rows - 1) << screen;
+    t.Keys({"Escape"});
+    EXPECT_EQ(t.Wait().status, 1);
+  }
+  // A size of the user's keeps the control's clamps: 60 cells wide.
+  Terminal t(Fruit({"--width", "60c"}), 120, 40);
+  std::string screen = See(t, "Clementine");
+  EXPECT_EQ(Find(screen, "[X]").x + 4 - Find(screen, "┌").x, 60) << screen;
 }
 
 // ------------------------------------------------------------- the screen
