@@ -30,7 +30,7 @@ mkdir -p "$report"
 filters=(--filter 'runtime/' --filter 'control/' --filter 'dialog/' --filter 'proppage/'
   --filter 'platform/sqlite/')
 # CMake's compiler checks are built with the same flags but never run.
-skip=(--exclude-directories "$build/CMakeFiles")
+skip=(--exclude-directories "$build/CMakeFiles/[0-9]")
 gcovr --root . --object-directory "$build" -j"$jobs" "${filters[@]}" "${skip[@]}" \
   --exclude-unreachable-branches --exclude-throw-branches \
   --html-details "$report/index.html" --txt "$report/lines.txt"
