@@ -55,9 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     const pik_app::Options& o = std::get<pik_app::Options>(r);
     const bool rows = o.input != pik_app::InputFormat::kNone;  // read from --tsv or --csv
+    const bool odbc = o.odbc || o.odbcFile || o.dsn || o.odbcEnv;
     if (!o.help && !o.version) {
       if (o.demo) FUZZ_CHECK(!o.db && !o.sql && !rows && o.params.empty());  // it brings its own data
       else if (rows) FUZZ_CHECK(!o.db);
+      else if (odbc) FUZZ_CHECK(!o.db);  // one source of rows
       else FUZZ_CHECK(o.db && o.sql);
       FUZZ_CHECK(!(o.limit && o.strict));
       if (!o.headerLine) FUZZ_CHECK(rows);
