@@ -327,43 +327,4 @@ STDMETHODIMP PikObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPAR
   return hr;
 }
 
-// -------------------------------------------------------------- PropPik
-
-STDMETHODIMP PropPikObject::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__PropPik) {
-    *ppv = static_cast<_PropPik*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) PropPikObject::Release() {
-  ULONG n = --refs_;
-  if (n == 0) delete this;
-  return n;
-}
-
-STDMETHODIMP PropPikObject::GetTypeInfoCount(UINT* count) {
-  if (!count) return E_POINTER;
-  *count = 1;
-  return S_OK;
-}
-
-STDMETHODIMP PropPikObject::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-  return TypeInfoFor(IID__PropPik, index, info);
-}
-
-STDMETHODIMP PropPikObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-  return IdsOfNames(IID__PropPik, names, count, ids);
-}
-
-STDMETHODIMP PropPikObject::Invoke(DISPID, REFIID riid, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                   UINT*) {
-  if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
-  return DISP_E_MEMBERNOTFOUND;  // _PropPik has no members
-}
-
 }  // namespace pik

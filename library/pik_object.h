@@ -1,7 +1,7 @@
-// The COM objects behind the two classes: PIK, a full ActiveX control over
-// the control's logic (its dual interface _PIK, siting, in-place
-// activation, drawing, persistence, connection points, class info and
-// property pages), and PropPik with its empty _PropPik.
+// The COM object behind PIK, a full ActiveX control over the control's
+// logic (its dual interface _PIK, siting, in-place activation, drawing,
+// persistence, connection points, class info and property pages). PropPik's
+// object is in prop_page_object.h.
 //
 // PIK's interfaces are implemented in one file per concern:
 //   pik_object.cpp         IUnknown, _PIK and its late binding
@@ -226,24 +226,6 @@ class PikObject final : public _PIK,
 
   ConnectionPoint eventPoint_{*this, DIID___PIK};
   ConnectionPoint notifyPoint_{*this, IID_IPropertyNotifySink};
-};
-
-class PropPikObject final : public _PropPik {
- public:
-  PropPikObject() = default;
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override;
-  STDMETHODIMP GetTypeInfoCount(UINT* count) override;
-  STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override;
-  STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
-  STDMETHODIMP Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* params,
-                      VARIANT* result, EXCEPINFO* excep, UINT* argErr) override;
-
- private:
-  Counted counted_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace pik

@@ -8,6 +8,7 @@
 
 #include "pik_h.h"
 #include "pik_object.h"
+#include "prop_page_object.h"
 #include "platform/win32/owners.h"
 
 namespace pik {
@@ -93,6 +94,20 @@ ITypeInfo* OwnTypeInfo(REFGUID guid) {
   ITypeInfo* info = nullptr;
   if (FAILED(g_typeLib->GetTypeInfoOfGuid(guid, &info))) return nullptr;
   return info;
+}
+
+HRESULT OwnTypeInfoAt(REFGUID guid, UINT index, ITypeInfo** info) {
+  if (!info) return E_POINTER;
+  *info = nullptr;
+  if (index != 0) return DISP_E_BADINDEX;
+  *info = OwnTypeInfo(guid);
+  return *info ? S_OK : TYPE_E_CANTLOADLIBRARY;
+}
+
+HRESULT OwnIdsOfNames(REFGUID guid, LPOLESTR* names, UINT count, DISPID* ids) {
+  win32::ComPtr<ITypeInfo> info = win32::Adopt(OwnTypeInfo(guid));
+  if (!info) return TYPE_E_CANTLOADLIBRARY;
+  return DispGetIDsOfNames(info.Get(), names, count, ids);
 }
 
 }  // namespace pik

@@ -23,6 +23,10 @@ bool CanUnload();
 // The type information of one of the library's types, from the type library
 // carried in this file; null on failure. The caller releases it.
 ITypeInfo* OwnTypeInfo(REFGUID guid);
+// IDispatch::GetTypeInfo and GetIDsOfNames of an object whose interface is
+// the library's type `guid`.
+HRESULT OwnTypeInfoAt(REFGUID guid, UINT index, ITypeInfo** info);
+HRESULT OwnIdsOfNames(REFGUID guid, LPOLESTR* names, UINT count, DISPID* ids);
 
 // Keeps a module object counted while it lives.
 struct Counted {
