@@ -13,8 +13,9 @@ LINUX_PKGS=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-d
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql libpq-dev
   clang libclang-rt-14-dev gcovr)
 # The Windows component library: cross compilers, type-library compiler,
-# Wine to register and run it, an X server for its dialog, ODBC for data.
-WIN_PKGS=(mingw-w64 mingw-w64-tools libwine-dev wine wine64 wine32:i386 xvfb
+# Wine to register and run it, an X server for its dialog (and ImageMagick
+# to take screenshots of it), ODBC for data.
+WIN_PKGS=(mingw-w64 mingw-w64-tools libwine-dev wine wine64 wine32:i386 xvfb imagemagick
   unixodbc libsqliteodbc libsqliteodbc:i386 libodbc2:i386 libodbcinst2:i386)
 
 want=("${LINUX_PKGS[@]}")

@@ -368,4 +368,30 @@ for bits in 32 64; do
   run_cases "atl$bits" "$(wine_for "$bits")" "C:\\tests$bits\\atl_host_test.exe" pik
 done
 
+# ------------------------------------------------------------ property page
+# The page in Wine's property frame. While the first frame is up the test
+# waits for a screenshot of the X server, kept as an artefact.
+SHOTS=$ROOT/.ci/work/screenshots
+mkdir -p "$SHOTS"
+for bits in 32 64; do
+  ready="$C/tests$bits/frame-ready"; done_flag="$C/tests$bits/frame-shot"
+  shot="$SHOTS/property-frame-$bits.png"
+  rm -f "$ready" "$done_flag" "$shot"
+  (
+    for _ in $(seq 1 300); do
+      if [ -e "$ready" ]; then
+        import -display "$DISPLAY" -window root "$shot" >/dev/null 2>&1
+        touch "$done_flag"
+        exit 0
+      fi
+      sleep 0.1
+    done
+  ) &
+  shooter=$!
+  run_cases "page$bits" "$(wine_for "$bits")" "C:\\tests$bits\\page_test.exe" \
+    "C:\\tests$bits\\frame-ready" "C:\\tests$bits\\frame-shot"
+  kill "$shooter" 2>/dev/null; wait "$shooter" 2>/dev/null
+  if [ -s "$shot" ]; then ok "[page$bits] screenshot of the frame kept in $shot"; else notok "[page$bits] screenshot of the frame"; fi
+done
+
 finish
