@@ -12,6 +12,17 @@ namespace {
 
 constexpr wchar_t kPropPikSource[] = L"prjjPIK.PropPik";
 
+// The box in which the developer edits each property, for a frame that
+// asks the page to start at one property.
+struct Edits {
+  const wchar_t* property;
+  const char* box;
+};
+constexpr Edits kEdits[] = {{L"PikTitle", "txtPikTitle"},
+                            {L"PikSQL", "txtPikSQL"},
+                            {L"PikHeight", "txtPikHeigth"},
+                            {L"PikWidth", "txtPikWidth"}};
+
 }  // namespace
 
 PropPikObject::PropPikObject() : host_(win32::Host::ForThisThread()), window_(page_.Design(), *this) {
@@ -202,6 +213,22 @@ STDMETHODIMP PropPikObject::TranslateAccelerator(MSG* msg) {
 
 // ----------------------------------------------------------- IPropertyPage2
 
-STDMETHODIMP PropPikObject::EditProperty(DISPID) { return E_NOTIMPL; }
+// The dispatch id is the selected control's; its name tells the box.
+STDMETHODIMP PropPikObject::EditProperty(DISPID id) {
+  if (selection_.empty()) return E_UNEXPECTED;
+  IDispatch* control = selection_.front()->Object();
+  for (const Edits& e : kEdits) {
+    LPOLESTR name = const_cast<LPOLESTR>(e.property);
+    DISPID known = DISPID_UNKNOWN;
+    if (FAILED(control->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &known)) || known != id) continue;
+    try {
+      window_.Focus(e.box);
+    } catch (...) {
+      return E_UNEXPECTED;
+    }
+    return S_OK;
+  }
+  return E_INVALIDARG;
+}
 
 }  // namespace pik

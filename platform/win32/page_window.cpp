@@ -205,6 +205,11 @@ void PageWindow::Open(HWND parent, const RECT& rect) {
     }
   }
   LinkSheet(parent);
+  if (!focusOnOpen_.empty()) {
+    std::string box = std::move(focusOnOpen_);
+    focusOnOpen_.clear();
+    Focus(box);
+  }
 }
 
 void PageWindow::Close() {
@@ -229,6 +234,20 @@ void PageWindow::Show(bool visible) {
 host::TextBox& PageWindow::Box(std::string_view name) {
   for (auto& b : boxes_)
     if (b->design.name == name) return *b;
+  rt::Raise(rt::err::kObjectNotSet);
+}
+
+void PageWindow::Focus(std::string_view name) {
+  for (auto& b : boxes_) {
+    if (b->design.name != name) continue;
+    if (!b->Edit()) {
+      focusOnOpen_ = std::string(name);
+      return;
+    }
+    SetFocus(b->Edit());
+    SendMessageW(b->Edit(), EM_SETSEL, 0, -1);
+    return;
+  }
   rt::Raise(rt::err::kObjectNotSet);
 }
 

@@ -53,6 +53,9 @@ class PageWindow {
   void Show(bool visible);
   // A text box by its design name; error 91 for a name that is no box.
   host::TextBox& Box(std::string_view name);
+  // Puts the focus in a box (after the next Open while the window is
+  // closed); error 91 for a name that is no box.
+  void Focus(std::string_view box);
   // Moves the focus with Tab and Shift+Tab between the page's own controls;
   // true when it did (at the first or last control the frame moves on).
   bool TranslateTab(const MSG& msg);
@@ -73,6 +76,7 @@ class PageWindow {
   std::vector<HWND> tabOrder_;  // the boxes' windows, in focus order
   HWND pageDialog_ = nullptr;   // the sheet's page window that holds ours
   HWND sheet_ = nullptr;        // the property sheet, when there is one
+  std::string focusOnOpen_;     // the box to focus when the window opens
   bool classHeld_ = false;
 };
 

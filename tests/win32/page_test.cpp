@@ -480,6 +480,11 @@ void TestPageObject() {
   SetFocus(title);
   tab.hwnd = title;
   c.Eq(page->TranslateAccelerator(&tab), S_FALSE, "Tab in the last box goes to the frame");
+  // A frame may ask to start at one property, by the control's dispatch id.
+  const DISPID kPikWidthId = 0x68030001;
+  c.Hr(page->EditProperty(kPikWidthId), "EditProperty(PikWidth)");
+  c.Eq(GetFocus(), GetDlgItem(pageWindow, kWidthBox), "focus on the width box");
+  c.Eq(page->EditProperty(DISPID_VALUE), E_INVALIDARG, "a dispatch id the page does not edit");
   MSG key = {sql, WM_KEYDOWN, 'A', 0, 0, {0, 0}};
   c.Eq(page->TranslateAccelerator(&key), S_FALSE, "other keys go to the frame");
 
