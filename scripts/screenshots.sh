@@ -1,9 +1,23 @@
 #!/usr/bin/env bash
 # Refreshes the pictures in README.md: the terminal dialog of `pik --demo`
 # as the screen text of an 80 x 24 terminal (tmux, a private server), put
-# between the README's terminal-capture marks.
+# between the README's terminal-capture marks; with --windows also the
+# property page in Wine's property frame, from a run of the Windows tests
+# (tests/win32/run.sh keeps a screenshot of the X server while the frame is
+# up), cut down to the frame as docs/screenshots/property-frame.png.
+#
+#   scripts/screenshots.sh [--windows [build folder]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "--windows" ]; then
+  echo "screenshots.sh: the property frame, from the Windows tests" >&2
+  bash tests/win32/run.sh "${2:-$PWD/build-win32}" >&2
+  mkdir -p docs/screenshots
+  # The X server's root is black around the frame; trimming leaves the frame.
+  convert .ci/work/screenshots/property-frame-32.png -trim +repage docs/screenshots/property-frame.png
+  echo "screenshots.sh: docs/screenshots/property-frame.png updated" >&2
+fi
 pik=build/release/bin/pik
 if [ ! -x "$pik" ]; then
   echo "screenshots.sh: building pik" >&2

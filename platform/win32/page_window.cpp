@@ -284,9 +284,11 @@ void PageWindow::UnlinkSheet() {
   sheet_ = nullptr;
 }
 
+// Posted: a sheet that is still making the page (the page fills while its
+// dialog initialises) does not know the page's window yet.
 void PageWindow::SheetChanged(bool dirty) {
   if (sheet_ && IsWindow(sheet_))
-    SendMessageW(sheet_, dirty ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(pageDialog_), 0);
+    PostMessageW(sheet_, dirty ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(pageDialog_), 0);
 }
 
 LRESULT CALLBACK PageWindow::SheetProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {

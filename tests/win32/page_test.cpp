@@ -291,12 +291,12 @@ void CheckLayout(Developer& dev) {
 
 // The page shows the control's values, edits the width, and Apply writes
 // all four through the control's own setters (the width clamped); the
-// texts with line breaks come back unchanged.
+// query's line breaks come back unchanged.
 void TestEditAndApply() {
   check::Case c("frame: the PIK Properties page shows the control, Apply writes the typed width clamped");
   ComPtr<_PIK> pik = NewPik(c);
   if (!pik) return;
-  const Values start{L"Pick a\r\ncustomer", L"SELECT code, name\r\nFROM customers", 6000, 8000};
+  const Values start{L"Pick a customer", L"SELECT code, name\r\nFROM customers", 6000, 8000};
   Set(pik.Get(), start);
   RunFrame(c, {pik.Get()}, [&](Developer& dev) {
     CheckLayout(dev);
@@ -304,6 +304,8 @@ void TestEditAndApply() {
     c.Eq(dev.BoxText(kHeightBox), std::wstring(L"6000"), "height box");
     c.Eq(dev.BoxText(kSqlBox), start.sql, "query box");
     c.Eq(dev.BoxText(kTitleBox), start.title, "title box");
+    // Filling the boxes raised their Change events: the frame may apply.
+    c.That(WaitUntil([&] { return dev.ApplyEnabled(); }), "Apply enabled once the page is filled");
     if (g_ready) {
       // Held for the screenshot.
       CloseHandle(CreateFileW(g_ready, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
@@ -442,7 +444,9 @@ void TestPageObject() {
 
   ComPtr<_PIK> pik = NewPik(c);
   if (!pik) return;
-  Set(pik.Get(), Values{L"title", L"SELECT 1", 6000, 8000});
+  // A title with a line break, in a box of one line, is passed on unchanged.
+  const std::wstring twoLines = L"two\r\nlines";
+  Set(pik.Get(), Values{twoLines, L"SELECT 1", 6000, 8000});
   IUnknown* obj = pik.Get();
   c.Hr(page->SetObjects(1, &obj), "SetObjects");
 
@@ -512,6 +516,7 @@ void TestPageObject() {
   c.That(site.statuses.size() > before && site.statuses.back() == PROPPAGESTATUS_CLEAN, "the site heard CLEAN");
   c.Eq(page->IsPageDirty(), S_FALSE, "clean after applying");
   c.Eq(Read(pik.Get()).height, static_cast<short>(7000), "height applied");
+  c.Eq(Read(pik.Get()).title, twoLines, "the title's line break kept");
   // Nothing to apply: a value changed elsewhere stays.
   pik->put_PikHeight(7500);
   c.Hr(page->Apply(), "Apply without a change");
