@@ -7,8 +7,10 @@
 // page site of the test's own, for what Wine's frame does not ask: the
 // status the page reports, Apply's HRESULT and error info, the keyboard.
 //
-//   page_test [<ready file> <done file>]
+//   page_test [--dpi <pixels per inch>] [<ready file> <done file>]
 //
+// With --dpi the test first checks that the screen has that setting, so
+// that a run at another setting shows the layout follows it.
 // With the two files, the first frame waits (up to a bound) after writing
 // the ready file until the done file exists, so that a screenshot can be
 // taken of it.
@@ -174,7 +176,8 @@ class Developer {
   Found f_;
 };
 
-// Opens the property frame for `objects` and lets `play` act on it from
+// Opens the property frame for `objects` with the pages the first one
+// names, and lets `play` act on it from
 // another thread; returns once the frame is closed. The watcher closes a
 // frame that is still open when `play` is done.
 void RunFrame(check::Case& c, const std::vector<IUnknown*>& objects, const std::function<void(Developer&)>& play) {
@@ -194,10 +197,20 @@ void RunFrame(check::Case& c, const std::vector<IUnknown*>& objects, const std::
       c.That(WaitUntil([&] { return !IsWindow(f.frame); }), "the frame closes");
     }
   });
-  CLSID page = CLSID_PropPik;
+  // The pages as a designer finds them: those the first control names.
+  std::vector<CLSID> pages;
+  ComPtr<ISpecifyPropertyPages> specify;
+  CAUUID named = {0, nullptr};
+  if (c.Hr(objects.front()->QueryInterface(IID_ISpecifyPropertyPages, specify.OutVoid()), "ISpecifyPropertyPages") &&
+      c.Hr(specify->GetPages(&named), "GetPages")) {
+    pages.assign(named.pElems, named.pElems + named.cElems);
+    CoTaskMemFree(named.pElems);
+  }
+  c.That(pages.size() == 1 && pages[0] == CLSID_PropPik, "the control names PropPik as its one page");
+  if (pages.empty()) pages.push_back(CLSID_PropPik);
   std::vector<IUnknown*> objs = objects;
-  HRESULT hr = OleCreatePropertyFrame(nullptr, 0, 0, L"PIK test", static_cast<ULONG>(objs.size()), objs.data(), 1,
-                                      &page, 0, 0, nullptr);
+  HRESULT hr = OleCreatePropertyFrame(nullptr, 0, 0, L"PIK test", static_cast<ULONG>(objs.size()), objs.data(),
+                                      static_cast<ULONG>(pages.size()), pages.data(), 0, 0, nullptr);
   watcher.join();
   c.Hr(hr, "OleCreatePropertyFrame");
 }
@@ -529,12 +542,24 @@ void TestPageObject() {
   c.Hr(page->SetPageSite(nullptr), "SetPageSite(null)");
 }
 
+// The screen's pixels per inch are what the test machine set.
+void TestScreen(int dpi) {
+  check::Case c("screen: " + std::to_string(dpi) + " pixels per inch");
+  c.Eq(static_cast<int>(std::lround(1440.0 / TwipsPerPixel(LOGPIXELSX))), dpi, "horizontally");
+  c.Eq(static_cast<int>(std::lround(1440.0 / TwipsPerPixel(LOGPIXELSY))), dpi, "vertically");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc == 3) {
-    g_ready = argv[1];
-    g_done = argv[2];
+  int arg = 1;
+  if (arg + 1 < argc && std::wstring(argv[arg]) == L"--dpi") {
+    TestScreen(_wtoi(argv[arg + 1]));
+    arg += 2;
+  }
+  if (arg + 1 < argc) {
+    g_ready = argv[arg];
+    g_done = argv[arg + 1];
   }
   OleInitialize(nullptr);
   TestEditAndApply();

@@ -394,4 +394,13 @@ for bits in 32 64; do
   if [ -s "$shot" ]; then ok "[page$bits] screenshot of the frame kept in $shot"; else notok "[page$bits] screenshot of the frame"; fi
 done
 
+# The page again at 120 pixels per inch: its layout follows the screen's
+# setting, which the Wine server takes when it starts.
+wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 120 /f >/dev/null 2>&1
+wineserver -k >/dev/null 2>&1; wait "$SERVER_PID" 2>/dev/null
+wineserver -f -p &
+SERVER_PID=$!
+sleep 0.5
+run_cases "page32 at 120 dpi" "$WINE32" 'C:\tests32\page_test.exe' --dpi 120
+
 finish
