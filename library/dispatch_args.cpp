@@ -58,19 +58,27 @@ HRESULT ErrorHresult(std::int32_t number) {
   return static_cast<HRESULT>(0x800A0000u + (static_cast<std::uint32_t>(number) & 0xFFFFu));
 }
 
-HRESULT ReportError(const rt::Error& e, const wchar_t* source, REFIID iid) {
-  ComPtr<ICreateErrorInfo> create;
-  if (SUCCEEDED(CreateErrorInfo(create.Out()))) {
-    rt::Text d = e.Description();
-    d.push_back(u'\0');
-    create->SetDescription(reinterpret_cast<LPOLESTR>(d.data()));
-    create->SetSource(const_cast<LPOLESTR>(source));
-    create->SetGUID(iid);
-    ComPtr<IErrorInfo> info;
-    if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, info.OutVoid())))
-      SetErrorInfo(0, info.Get());
+HRESULT ReportError(const rt::Error& e, const wchar_t* source, REFIID iid) noexcept {
+  // Out of memory is the platform's own code, so that callers that map
+  // HRESULTs to messages say so; and publishing the text needs the heap,
+  // so a failure there still answers without throwing across the boundary.
+  const HRESULT hr = e.Number() == rt::err::kOutOfMemory ? E_OUTOFMEMORY : ErrorHresult(e.Number());
+  try {
+    ComPtr<ICreateErrorInfo> create;
+    if (SUCCEEDED(CreateErrorInfo(create.Out()))) {
+      rt::Text d = e.Description();
+      d.push_back(u'\0');
+      create->SetDescription(reinterpret_cast<LPOLESTR>(d.data()));
+      create->SetSource(const_cast<LPOLESTR>(source));
+      create->SetGUID(iid);
+      ComPtr<IErrorInfo> info;
+      if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, info.OutVoid())))
+        SetErrorInfo(0, info.Get());
+    }
+  } catch (...) {
+    return E_OUTOFMEMORY;
   }
-  return ErrorHresult(e.Number());
+  return hr;
 }
 
 void FillExcepInfo(HRESULT hr, EXCEPINFO* info) {

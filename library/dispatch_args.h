@@ -24,8 +24,9 @@ rt::Text FromBstr(BSTR b);
 HRESULT ErrorHresult(std::int32_t number);
 
 // Publishes `e` through the standard error-info mechanism and answers its
-// HRESULT; `source` names the raising class.
-HRESULT ReportError(const rt::Error& e, const wchar_t* source, REFIID iid);
+// HRESULT (E_OUTOFMEMORY for error 7, or when the publishing itself runs
+// out of memory); `source` names the raising class. Never throws.
+HRESULT ReportError(const rt::Error& e, const wchar_t* source, REFIID iid) noexcept;
 
 // Fills an EXCEPINFO from the error info that a failed call left behind.
 void FillExcepInfo(HRESULT hr, EXCEPINFO* info);
