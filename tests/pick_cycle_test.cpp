@@ -121,6 +121,19 @@ TEST_F(PickTest, OtherErrorsInTheCycleShowNumberDashDescription) {
   EXPECT_FALSE(Dlg().IsLoaded());
 }
 
+TEST_F(PickTest, HeaderAtTheLastIndexOverflowsWhileTheDescriptorsAreHandedOver) {
+  // The descriptor loop's counter passes 32,767 after its last pass: the
+  // cycle fails before the dialog is loaded, as any other error in it.
+  pik.PikSQL(u"SELECT code FROM items");
+  pik.AddHeader(32767, u"Code", 900);
+  EXPECT_EQ(pik.ShowPik(), rt::False);
+  EXPECT_EQ(pik.Cancel(), rt::True);
+  ASSERT_EQ(host.Messages().size(), 1u);
+  EXPECT_EQ(host.Messages()[0].prompt, u"6-Overflow");
+  EXPECT_EQ(host.Messages()[0].style, 0);
+  EXPECT_FALSE(Dlg().IsLoaded());
+}
+
 TEST_F(PickTest, SelectedTextRaisesSubscriptErrorsToTheCaller) {
   // A new control has no chosen row at all.
   EXPECT_EQ(ErrorOf([&] { pik.SelectedText(0); }), 9);
