@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/common/list_store.h"
+#include "platform/common/stored_field.h"
 #include "platform/odbc/connection_string.h"
 #include "platform/odbc/value_text.h"
 
@@ -99,18 +100,7 @@ ColumnInfo DescribeColumn(SQLHSTMT stmt, SQLUSMALLINT number, Texts texts) {
 
 class Recordset;
 
-class Field : public host::Field {
- public:
-  Field(const Recordset& rs, int column) : rs_(rs), column_(column) {}
-  rt::Text Name() const override;
-  std::optional<rt::Text> Value() const override;
-  bool ReadValue(rt::Text& out) const override;
-  bool ReadBytes(std::string_view& out, bool& isNull) const override;
-
- private:
-  const Recordset& rs_;
-  int column_;
-};
+using Field = platform::StoredField<Recordset>;
 
 class Recordset : public host::Recordset, public host::Fields {
  public:
@@ -224,27 +214,6 @@ class Recordset : public host::Recordset, public host::Fields {
   std::u16string wide_;
   std::vector<unsigned char> pieceBytes_, longBytes_;
 };
-
-rt::Text Field::Name() const { return rs_.NameOf(column_); }
-
-std::optional<rt::Text> Field::Value() const {
-  const std::string_view* v = rs_.CellOf(column_);
-  if (v == nullptr) return std::nullopt;
-  return rt::FromWtf8(*v);
-}
-
-bool Field::ReadValue(rt::Text& out) const {
-  const std::string_view* v = rs_.CellOf(column_);
-  rt::AssignFromWtf8(out, v ? *v : std::string_view());
-  return v != nullptr;
-}
-
-bool Field::ReadBytes(std::string_view& out, bool& isNull) const {
-  const std::string_view* v = rs_.CellOf(column_);
-  isNull = v == nullptr;
-  out = v ? *v : std::string_view();
-  return true;
-}
 
 void Recordset::Seek(std::size_t row) {
   current_ = row;

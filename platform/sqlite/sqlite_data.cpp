@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/common/list_store.h"
+#include "platform/common/stored_field.h"
 
 namespace sqlite {
 
@@ -95,18 +96,7 @@ namespace {
 
 class Recordset;
 
-class Field : public host::Field {
- public:
-  Field(const Recordset& rs, int column) : rs_(rs), column_(column) {}
-  rt::Text Name() const override;
-  std::optional<rt::Text> Value() const override;
-  bool ReadValue(rt::Text& out) const override;
-  bool ReadBytes(std::string_view& out, bool& isNull) const override;
-
- private:
-  const Recordset& rs_;
-  int column_;
-};
+using Field = platform::StoredField<Recordset>;
 
 // Blanks and comments only: what may follow the one statement of a command.
 bool OnlyBlanksAndComments(std::string_view s) {
@@ -229,24 +219,6 @@ class Recordset : public host::Recordset, public host::Fields {
   mutable std::vector<std::optional<std::string_view>> cells_;
   mutable bool decoded_ = false;
 };
-
-rt::Text Field::Name() const { return rs_.NameOf(column_); }
-std::optional<rt::Text> Field::Value() const {
-  const std::string_view* v = rs_.CellOf(column_);
-  if (v == nullptr) return std::nullopt;
-  return rt::FromWtf8(*v);
-}
-bool Field::ReadValue(rt::Text& out) const {
-  const std::string_view* v = rs_.CellOf(column_);
-  rt::AssignFromWtf8(out, v ? *v : std::string_view());
-  return v != nullptr;
-}
-bool Field::ReadBytes(std::string_view& out, bool& isNull) const {
-  const std::string_view* v = rs_.CellOf(column_);
-  isNull = v == nullptr;
-  out = v ? *v : std::string_view();
-  return true;
-}
 
 void Recordset::Seek(std::size_t row) {
   current_ = row;
