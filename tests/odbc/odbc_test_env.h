@@ -20,6 +20,8 @@ inline constexpr char kSqliteDriver[] = "SQLite3";
 struct PgServer {
   std::string host, port, database, user, password;
   std::string pid;  // the postmaster's, when known
+  // A superuser that logs in the same way; empty when the server has none.
+  std::string admin, adminPassword;
 };
 
 inline std::optional<std::string> Env(const char* name) {
@@ -33,10 +35,15 @@ inline std::optional<PgServer> TestServer() {
   auto host = Env("PIK_PG_HOST"), port = Env("PIK_PG_PORT"), db = Env("PIK_PG_DATABASE"),
        user = Env("PIK_PG_USER"), pwfile = Env("PIK_PG_PASSWORD_FILE");
   if (!host || !port || !db || !user || !pwfile) return std::nullopt;
-  std::ifstream in(*pwfile);
-  std::stringstream pw;
-  pw << in.rdbuf();
-  return PgServer{*host, *port, *db, *user, pw.str(), Env("PIK_PG_PID").value_or("")};
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  auto adminFile = Env("PIK_PG_ADMIN_PASSWORD_FILE");
+  return PgServer{*host, *port, *db, *user, read(*pwfile), Env("PIK_PG_PID").value_or(""),
+                  Env("PIK_PG_ADMIN_USER").value_or(""), adminFile ? read(*adminFile) : ""};
 }
 
 inline constexpr char kNoServer[] =

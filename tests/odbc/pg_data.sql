@@ -16,4 +16,4 @@ INSERT INTO data SELECT 'C' || lpad(i::text, 5, '0'), 'Customer number ' || i, '
 
 -- Writable by the test role, to show that a read-only connection refuses it.
 CREATE TABLE scratch (x integer);
-GRANT INSERT ON scratch TO pik_test;
+GRANT INSERT, UPDATE, DELETE ON scratch TO pik_test;

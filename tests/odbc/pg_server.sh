@@ -7,9 +7,12 @@
 # The server listens on 127.0.0.1 only, on a free port, with its socket in
 # DIR. Its superuser logs in through that socket only (peer); the test role
 # logs in over TCP with a password made for this run, kept in DIR/password
-# (mode 600) and never printed. `start` writes DIR/env, lines of
-# NAME=VALUE that the tests read:
+# (mode 600) and never printed; a superuser role for the tests that show
+# what such a role is refused logs in the same way, its password in
+# DIR/admin_password. `start` writes DIR/env, lines of NAME=VALUE that the
+# tests read:
 #   PIK_PG_HOST PIK_PG_PORT PIK_PG_DATABASE PIK_PG_USER PIK_PG_PASSWORD_FILE PIK_PG_PID
+#   PIK_PG_ADMIN_USER PIK_PG_ADMIN_PASSWORD_FILE
 # Start-up is bounded; a failure prints the server's log and stops it.
 set -euo pipefail
 
@@ -17,7 +20,7 @@ readonly kStartSeconds=20     # pg_ctl's wait for the server to accept connectio
 readonly kStopSeconds=10      # wait for the postmaster to end after SIGINT
 readonly kPortAttempts=8      # free ports tried before giving up
 readonly kPortLow=20000 kPortSpan=40000
-readonly kDatabase=pik_test kRole=pik_test
+readonly kDatabase=pik_test kRole=pik_test kAdmin=pik_admin
 
 die() { echo "pg_server.sh: $*" >&2; exit 1; }
 
@@ -50,7 +53,7 @@ stop_server() {
 }
 
 start() {
-  local dir=$1 data_sql=${2:-} bin su port pw attempt started=0
+  local dir=$1 data_sql=${2:-} bin su port pw admin_pw attempt started=0
   bin=$(pg_bin)
   mkdir -p "$dir"
   dir=$(cd "$dir" && pwd)
@@ -71,6 +74,7 @@ start() {
   {
     echo "local all $su peer"
     echo "host $kDatabase $kRole 127.0.0.1/32 scram-sha-256"
+    echo "host $kDatabase $kAdmin 127.0.0.1/32 scram-sha-256"
   } | as_owner tee "$dir/data/pg_hba.conf" >/dev/null
 
   for ((attempt = 0; attempt < kPortAttempts; attempt++)); do
@@ -96,15 +100,21 @@ start() {
   umask 077
   pw=$(od -An -tx1 -N24 /dev/urandom | tr -d ' \n')
   printf '%s' "$pw" >"$dir/password"
+  admin_pw=$(od -An -tx1 -N24 /dev/urandom | tr -d ' \n')
+  printf '%s' "$admin_pw" >"$dir/admin_password"
   local psql=(as_owner "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U "$su")
   # The password goes in on standard input, never on a command line.
   "${psql[@]}" -d postgres >/dev/null <<SQL || { stop_server "$dir"; die "setting up the test role failed"; }
 CREATE ROLE $kRole LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOINHERIT;
 \\set pw '$pw'
 ALTER ROLE $kRole PASSWORD :'pw';
+CREATE ROLE $kAdmin LOGIN SUPERUSER;
+\\set admin_pw '$admin_pw'
+ALTER ROLE $kAdmin PASSWORD :'admin_pw';
 CREATE DATABASE $kDatabase OWNER $su;
 REVOKE ALL ON DATABASE $kDatabase FROM PUBLIC;
 GRANT CONNECT ON DATABASE $kDatabase TO $kRole;
+GRANT CONNECT ON DATABASE $kDatabase TO $kAdmin;
 SQL
   if [ -n "$data_sql" ]; then
     {
@@ -123,6 +133,8 @@ PIK_PG_DATABASE=$kDatabase
 PIK_PG_USER=$kRole
 PIK_PG_PASSWORD_FILE=$dir/password
 PIK_PG_PID=$(cat "$dir/pid")
+PIK_PG_ADMIN_USER=$kAdmin
+PIK_PG_ADMIN_PASSWORD_FILE=$dir/admin_password
 ENV
 }
 
