@@ -197,6 +197,7 @@ ParseResult ParseArguments(std::span<const string_view> args) {
     else if (arg == "--odbc-file") once(o.odbcFile);
     else if (arg == "--dsn") once(o.dsn);
     else if (arg == "--odbc-env") flag(o.odbcEnv);
+    else if (arg == "--allow-server-roles") flag(o.allowServerRoles);
     else if (arg == "--sql") once(o.sql);
     else if (arg == "--title") once(o.title);
     else if (arg == "--height") size(o.height);

@@ -64,6 +64,9 @@ struct Options {
   std::vector<std::string> print;
   std::optional<std::int32_t> limit;
   bool strict = false, selectOne = false;
+  // A server role that can act outside the database (read or write the
+  // server's files, run its programs) is refused unless this is given.
+  bool allowServerRoles = false;
   bool demo = false, help = false, version = false;
   bool operator==(const Options&) const = default;
 };
