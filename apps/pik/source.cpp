@@ -8,6 +8,7 @@
 #include "apps/pik/delimited.h"
 #include "apps/pik/input_table.h"
 #include "apps/pik/odbc_source.h"
+#include "platform/sqlite/read_only_guard.h"
 #include "platform/sqlite/sqlite_data.h"
 
 namespace pik_app {
@@ -21,7 +22,13 @@ class SqliteSource : public Source {
   host::ConnectionRef Connection() const override { return conn_; }
   host::DataAccess& Data() override { return data_; }
   QueryShape Check(const std::string& sql, const std::vector<Param>& params) override {
-    return CheckQuery(guard_, sql, params);
+    std::vector<std::pair<std::string, std::string>> named;
+    for (const Param& p : params) named.emplace_back(p.name, p.value);
+    try {
+      return QueryShape{sqlite::CheckReadQuery(guard_, sql, named)};
+    } catch (const rt::Error& e) {
+      throw Failure{rt::ToUtf8(e.Description())};
+    }
   }
   void SetReading(std::int32_t rowLimit, const std::vector<Param>& params) override {
     sqlite::Connection::ReadOptions read;
@@ -33,7 +40,7 @@ class SqliteSource : public Source {
 
  private:
   std::shared_ptr<sqlite::Connection> conn_;
-  ReadOnlyGuard guard_;  // after conn_, so that it goes first
+  sqlite::ReadOnlyGuard guard_;  // after conn_, so that it goes first
   sqlite::DataAccess data_;
 };
 

@@ -8,13 +8,18 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/pik/failure.h"
 #include "apps/pik/options.h"
-#include "apps/pik/read_only.h"
 #include "host/data_access.h"
 
 namespace pik_app {
+
+// What the query gives, found without running it.
+struct QueryShape {
+  std::vector<std::string> columns;
+};
 
 class Source {
  public:
