@@ -4,19 +4,12 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
-#include <set>
-
-#include "platform/sqlite/sqlite_data.h"
 
 namespace pik_app {
 
 namespace {
 
-struct Finalize {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
+constexpr char kLinesColumn[] = "line";
 
 std::string QuotedName(const std::string& name) {
   std::string q = "\"";
@@ -30,21 +23,7 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::vector<std::string> ColumnNames(const std::vector<Record>& records, bool headerLine, std::size_t columns) {
-  std::vector<std::string> names;
-  std::set<std::string> taken;  // SQLite compares names without letter case
-  for (std::size_t i = 0; i < columns; ++i) {
-    std::string name;
-    if (headerLine && !records.empty() && i < records[0].size()) name = records[0][i];
-    if (name.find('\0') != std::string::npos) throw Failure{"input line 1: a column name holds a NUL byte"};
-    if (name.empty()) name = "c" + std::to_string(i + 1);
-    std::string unique = name;
-    for (int k = 2; taken.count(Lower(unique)) > 0; ++k) unique = name + "_" + std::to_string(k);
-    taken.insert(Lower(unique));
-    names.push_back(unique);
-  }
-  return names;
-}
+[[noreturn]] void LoadFailed(sqlite3* db) { throw Failure{std::string("cannot load the input: ") + sqlite3_errmsg(db)}; }
 
 void Run(sqlite3* db, const std::string& sql) {
   char* err = nullptr;
@@ -57,40 +36,78 @@ void Run(sqlite3* db, const std::string& sql) {
 
 }  // namespace
 
-void LoadInputTable(sqlite::Connection& conn, const std::vector<Record>& records, bool headerLine) {
-  sqlite3* db = conn.Handle();
-  std::size_t columns = 1;
-  for (const Record& r : records) columns = std::max(columns, r.size());
-  const std::vector<std::string> names = ColumnNames(records, headerLine, columns);
+InputTable::InputTable(sqlite::Connection& conn, bool headerLine, std::string firstName)
+    : db_(conn.Handle()), headerLine_(headerLine), firstName_(std::move(firstName)) {
+  Run(db_, "BEGIN");
+}
 
-  std::string create = "CREATE TABLE input (", insert = "INSERT INTO input VALUES (";
-  for (std::size_t i = 0; i < columns; ++i) {
-    create += (i ? ", " : "") + QuotedName(names[i]) + " TEXT";
-    insert += i ? ", ?" : "?";
+std::string InputTable::NameOf(std::size_t column) {
+  std::string name;
+  if (column < header_.size()) name = header_[column];
+  if (name.find('\0') != std::string::npos) throw Failure{"input line 1: a column name holds a NUL byte"};
+  if (name.empty()) name = column == 0 ? firstName_ : "c" + std::to_string(column + 1);
+  std::string unique = name;
+  for (int k = 2; taken_.count(Lower(unique)) > 0; ++k) unique = name + "_" + std::to_string(k);
+  taken_.insert(Lower(unique));
+  return unique;
+}
+
+void InputTable::Grow(std::size_t columns) {
+  if (created_ && columns <= columns_) return;
+  if (columns > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    throw Failure{"the input has too many columns"};
+  if (!created_) {
+    std::string create = "CREATE TABLE input (";
+    for (std::size_t i = 0; i < columns; ++i) create += (i ? ", " : "") + QuotedName(NameOf(i)) + " TEXT";
+    Run(db_, create + ")");
+    created_ = true;
+  } else {
+    // A longer record than any before: the earlier rows read null there.
+    for (std::size_t i = columns_; i < columns; ++i)
+      Run(db_, "ALTER TABLE input ADD COLUMN " + QuotedName(NameOf(i)) + " TEXT");
   }
-  Run(db, create + ")");
-  Run(db, "BEGIN");
+  columns_ = columns;
+  std::string insert = "INSERT INTO input VALUES (";
+  for (std::size_t i = 0; i < columns; ++i) insert += i ? ", ?" : "?";
+  insert_.reset();
   sqlite3_stmt* raw = nullptr;
-  if (sqlite3_prepare_v2(db, (insert + ")").c_str(), -1, &raw, nullptr) != SQLITE_OK)
-    throw Failure{std::string("cannot load the input: ") + sqlite3_errmsg(db)};
-  Statement stmt(raw);
-  for (std::size_t r = headerLine ? 1 : 0; r < records.size(); ++r) {
-    const Record& record = records[r];
-    for (std::size_t i = 0; i < columns; ++i) {
-      const int at = static_cast<int>(i + 1);
-      if (i < record.size() && record[i].size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        throw Failure{"input record " + std::to_string(r + 1) + ": a field is too long"};
-      if (i < record.size())
-        sqlite3_bind_text(stmt.get(), at, record[i].data(), static_cast<int>(record[i].size()), SQLITE_STATIC);
-      else
-        sqlite3_bind_null(stmt.get(), at);
-    }
-    if (sqlite3_step(stmt.get()) != SQLITE_DONE)
-      throw Failure{std::string("cannot load the input: ") + sqlite3_errmsg(db)};
-    sqlite3_reset(stmt.get());
+  const int rc = sqlite3_prepare_v2(db_, (insert + ")").c_str(), -1, &raw, nullptr);
+  insert_.reset(raw);
+  if (rc != SQLITE_OK) LoadFailed(db_);
+}
+
+void InputTable::Add(const std::vector<std::string_view>& fields, std::size_t line) {
+  if (headerLine_ && !headerSeen_) {
+    headerSeen_ = true;
+    header_.assign(fields.begin(), fields.end());
+    return;
   }
-  stmt.reset();
-  Run(db, "COMMIT");
+  Grow(std::max({fields.size(), header_.size(), std::size_t{1}}));
+  sqlite3_stmt* stmt = insert_.get();
+  for (std::size_t i = 0; i < columns_; ++i) {
+    const int at = static_cast<int>(i + 1);
+    const int rc = i < fields.size() ? sqlite3_bind_text(stmt, at, fields[i].data(), static_cast<int>(fields[i].size()),
+                                                         SQLITE_STATIC)
+                                     : sqlite3_bind_null(stmt, at);
+    if (rc == SQLITE_TOOBIG) throw Failure{"input line " + std::to_string(line) + ": a field is too long"};
+    if (rc != SQLITE_OK) LoadFailed(db_);
+  }
+  if (sqlite3_step(stmt) != SQLITE_DONE) LoadFailed(db_);
+  if (sqlite3_reset(stmt) != SQLITE_OK) LoadFailed(db_);
+}
+
+void InputTable::Finish() {
+  Grow(std::max(header_.size(), std::size_t{1}));
+  insert_.reset();
+  Run(db_, "COMMIT");
+}
+
+void LoadInputTable(sqlite::Connection& conn, const std::string& path, Dialect dialect, bool headerLine) {
+  InputTable table(conn, headerLine && dialect != Dialect::kLines, dialect == Dialect::kLines ? kLinesColumn : "c1");
+  ReadDelimited(path, dialect, [&](const std::vector<std::string_view>& fields, std::size_t line) {
+    table.Add(fields, line);
+  });
+  table.Finish();
 }
 
 }  // namespace pik_app

@@ -128,7 +128,7 @@ ParseResult ParseArguments(std::span<const string_view> args) {
 
     auto input = [&](InputFormat format) {
       if (o.input != InputFormat::kNone) {
-        error = UsageError{"only one of --tsv and --csv, once"};
+        error = UsageError{"only one of --tsv, --csv and --lines, once"};
         return;
       }
       if (std::optional<std::string> path = value()) {
@@ -205,6 +205,7 @@ ParseResult ParseArguments(std::span<const string_view> args) {
     else if (arg == "--header") header();
     else if (arg == "--tsv") input(InputFormat::kTsv);
     else if (arg == "--csv") input(InputFormat::kCsv);
+    else if (arg == "--lines") input(InputFormat::kLines);
     else if (arg == "--no-header-line") {
       bool none = false;
       flag(none);
@@ -226,7 +227,10 @@ ParseResult ParseArguments(std::span<const string_view> args) {
   }
   if (o.help || o.version) return o;
   if (o.limit && o.strict) return UsageError{"--limit and --strict exclude each other"};
-  if (!o.headerLine && o.input == InputFormat::kNone) return UsageError{"--no-header-line needs --tsv or --csv"};
+  if (!o.headerLine && (o.input == InputFormat::kNone || o.input == InputFormat::kLines))
+    return UsageError{"--no-header-line needs --tsv or --csv"};
+  if (o.input == InputFormat::kLines && (o.sql || !o.headers.empty() || !o.print.empty() || o.output == OutputFormat::kJson))
+    return UsageError{"--lines shows and prints each line as it is: no --sql, --header, --print or --json"};
   const int odbcSources = (o.odbc ? 1 : 0) + (o.odbcFile ? 1 : 0) + (o.dsn ? 1 : 0) + (o.odbcEnv ? 1 : 0);
   if (odbcSources > 0) {
     if (odbcSources > 1 || o.db || o.input != InputFormat::kNone || o.demo)
@@ -241,7 +245,7 @@ ParseResult ParseArguments(std::span<const string_view> args) {
     return o;
   }
   if (o.input != InputFormat::kNone) {
-    if (o.db) return UsageError{"--db and --" + std::string(o.input == InputFormat::kTsv ? "tsv" : "csv") +
+    if (o.db) return UsageError{"--db and --" + std::string(o.input == InputFormat::kTsv ? "tsv" : o.input == InputFormat::kCsv ? "csv" : "lines") +
                                 " exclude each other"};
     return o;  // without --sql, every row of the input
   }

@@ -36,7 +36,7 @@ struct HeaderOption {
 // The list counts its rows in 16 bits: at most this many.
 inline constexpr std::int32_t kMaxRows = 32767;
 
-enum class InputFormat { kNone, kTsv, kCsv };
+enum class InputFormat { kNone, kTsv, kCsv, kLines };
 enum class OutputFormat { kEscaped, kRaw, kJson };
 
 struct Param {
@@ -52,7 +52,7 @@ struct Options {
   // environment variable PIK_ODBC.
   std::optional<std::string> odbc, odbcFile, dsn;
   bool odbcEnv = false;
-  // --tsv or --csv: the file to read, "-" for standard input.
+  // --tsv, --csv or --lines: the file to read, "-" for standard input.
   InputFormat input = InputFormat::kNone;
   std::string inputPath;
   bool headerLine = true;

@@ -20,6 +20,11 @@ namespace {
 
 constexpr char kDefaultTitle[] = "Select from List";
 constexpr char kInputQuery[] = "SELECT * FROM input";
+// --lines: the line shown, and its number in a hidden column, by which the
+// chosen line is printed exactly as it was read.
+constexpr char kLinesQuery[] = "SELECT line, rowid FROM input ORDER BY rowid";
+constexpr char kLinesTitle[] = "line";
+constexpr std::size_t kLineNumberColumn = 1;
 constexpr char kDemoQuery[] = "SELECT code, name, category, price FROM products ORDER BY code";
 constexpr char kDemoTitle[] = "Pick a product";
 constexpr std::int16_t kDemoWidth = 7000;
@@ -46,7 +51,9 @@ rt::Int16 Twips(const Size& size) {
 
 std::vector<Header> Headers(const Options& o, const QueryShape& shape) {
   std::vector<Header> headers;
-  if (!o.headers.empty()) {
+  if (o.input == InputFormat::kLines) {
+    headers = {{kLinesTitle, kFittedWidth}, {"", 0}};
+  } else if (!o.headers.empty()) {
     if (o.headers.size() > shape.columns.size())
       throw Failure{std::to_string(o.headers.size()) + " --header options, but the query has " +
                     std::to_string(shape.columns.size()) + (shape.columns.size() == 1 ? " column" : " columns")};
@@ -125,8 +132,20 @@ std::vector<std::string> CurrentRow(host::Recordset& rs) {
 }  // namespace
 
 int Run(const Options& o) {
-  std::string sql = o.sql ? *o.sql : o.input != InputFormat::kNone ? kInputQuery : kDemoQuery;
+  const bool lines = o.input == InputFormat::kLines;
+  std::string sql = lines ? kLinesQuery : o.sql ? *o.sql : o.input != InputFormat::kNone ? kInputQuery : kDemoQuery;
   std::unique_ptr<Source> source = OpenSource(o, SampleDatabase());
+  // A line is printed as it was read, found by its number.
+  auto printChosen = [&](const std::vector<std::string>& row, const std::vector<std::size_t>& printed) {
+    if (!lines) return Print(row, printed, o.output);
+    std::int64_t n = 0;
+    const std::string& number = row.size() > kLineNumberColumn ? row[kLineNumberColumn] : std::string();
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
+    if (ec != std::errc() || end != number.data() + number.size()) throw Failure{"cannot tell the chosen line"};
+    const std::string line = source->InputLine(n) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    return std::fflush(stdout) == 0 ? kExitPicked : kExitError;
+  };
   // On a server, Ctrl+C while the query is checked or read stops it there
   // before the program ends.
   std::optional<CancelOnInterrupt> interrupt;
@@ -153,7 +172,7 @@ int Run(const Options& o) {
     host::Recordset& rs = data.Prefetch(query, source->Connection());
     count = rs.RecordCount();
     endIfInterrupted();
-    if (count == 1 && o.selectOne && !source->LastResultCut()) return Print(CurrentRow(rs), printed, o.output);
+    if (count == 1 && o.selectOne && !source->LastResultCut()) return printChosen(CurrentRow(rs), printed);
   } catch (const rt::Error& e) {
     endIfInterrupted();
     throw Failure{rt::ToUtf8(e.Description())};
@@ -213,7 +232,7 @@ int Run(const Options& o) {
     }
     if (i == kLastColumnIndex) break;
   }
-  return Print(row, printed, o.output);
+  return printChosen(row, printed);
 }
 
 }  // namespace pik_app

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sqlite3.h>
+
 #include "apps/pik/delimited.h"
 #include "apps/pik/input_table.h"
 #include "apps/pik/odbc_source.h"
@@ -37,8 +39,20 @@ class SqliteSource : public Source {
     conn_->SetReadOptions(std::move(read));
   }
   bool LastResultCut() const override { return conn_->LastResultCut(); }
+  std::string InputLine(std::int64_t n) override {
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(conn_->Handle(), kLineQuery, -1, &raw, nullptr) != SQLITE_OK)
+      throw Failure{std::string("cannot read the chosen line: ") + sqlite3_errmsg(conn_->Handle())};
+    sqlite::StatementHandle stmt(raw);
+    if (sqlite3_bind_int64(stmt.get(), 1, n) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
+      throw Failure{"cannot read the chosen line"};
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt.get(), 0));
+    return std::string(bytes != nullptr ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 0)));
+  }
 
  private:
+  // The line as stored: read as a blob, so that no byte is changed.
+  static constexpr char kLineQuery[] = "SELECT CAST(line AS BLOB) FROM input WHERE rowid = ?";
   std::shared_ptr<sqlite::Connection> conn_;
   sqlite::ReadOnlyGuard guard_;  // after conn_, so that it goes first
   sqlite::DataAccess data_;
@@ -63,9 +77,11 @@ std::shared_ptr<sqlite::Connection> OpenDatabase(const std::string& path) {
 std::unique_ptr<Source> OpenSource(const Options& o, const std::string& sampleDb) {
   if (IsOdbcSource(o)) return OpenOdbcSource(o);
   if (o.input != InputFormat::kNone) {
-    const char separator = o.input == InputFormat::kTsv ? '\t' : ',';
+    const Dialect dialect = o.input == InputFormat::kTsv   ? Dialect::kTsv
+                            : o.input == InputFormat::kCsv ? Dialect::kCsv
+                                                           : Dialect::kLines;
     std::shared_ptr<sqlite::Connection> conn = sqlite::Connection::OpenMemory();
-    LoadInputTable(*conn, ReadDelimited(o.inputPath, separator), o.headerLine);
+    LoadInputTable(*conn, o.inputPath, dialect, o.headerLine);
     return std::make_unique<SqliteSource>(std::move(conn));
   }
   return std::make_unique<SqliteSource>(OpenDatabase(o.demo ? sampleDb : *o.db));

@@ -38,6 +38,12 @@ class Source {
   // Whether Cancel can stop a statement while it runs (on a server), and
   // the request to stop it, made from another thread.
   virtual bool Cancellable() const { return false; }
+  // For --lines: line `n` of the input (the table's rowid) exactly as it
+  // was read, bytes that are not UTF-8 included.
+  virtual std::string InputLine(std::int64_t n) {
+    (void)n;
+    return {};
+  }
   virtual void Cancel() {}
 };
 

@@ -86,7 +86,7 @@ TEST(Arguments, RefusedWithOneLineSayingWhy) {
       {{"--db", "f", "--sql", "q", "--header", "a:b:wide"}, "not a number"},
       {{"--db", "f", "--sql", "q", "--header", "Name:-15"}, "is negative"},
       {{"--demo", "--sql", "q"}, "--demo brings its own data"},
-      {{"--tsv", "-", "--csv", "x"}, "only one of --tsv and --csv"},
+      {{"--tsv", "-", "--csv", "x"}, "only one of --tsv, --csv and --lines"},
       {{"--tsv", "-", "--db", "f"}, "--db and --tsv exclude each other"},
       {{"--db", "f", "--sql", "q", "--no-header-line"}, "--no-header-line needs --tsv or --csv"},
       {{"--db", "f", "--sql", "q", "--param", "noequals"}, "is not NAME=VALUE"},

@@ -15,16 +15,28 @@ namespace {
 
 // ------------------------------------------------------ rows from a pipe
 
-TEST(Input, TsvFromAPipeWithQuotesTabsAndLineEndsInFields) {
+TEST(Input, TsvFromAPipeTakesQuotesAsTheyAre) {
+  // Tab-separated files have no quoting: a quote is a character and a tab
+  // always separates, so the third line has three fields.
   Terminal t(PikInShell(
-      "printf 'name\\tnote\\nplain\\tsimple\\n\"tab\\there\"\\t\"two\\nlines\"\\n\"say \"\"hi\"\"\"\\n' |"
+      "printf 'name\\tnote\\nplain\\tsimple\\n\"tab\\there\"\\tx\\n' |"
       " \"$0\" --tsv - --title Input"));
   const std::string screen = See(t, "plain");
   EXPECT_NE(screen.find("name"), std::string::npos) << screen;  // the header line titles the columns
   t.Keys({"Down", "Enter"});
   Result r = t.Wait();
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "tab\\there\ttwo\\nlines\n");
+  EXPECT_EQ(r.out, "\"tab\there\"\tx\n");
+}
+
+TEST(Input, LinesArePrintedExactlyAsTheyWereRead) {
+  // Blanks, tabs, a CR and bytes that are not UTF-8 come back as they were.
+  Terminal t(PikInShell("printf '  two  blanks \\n\\377 raw\\there\\r\\n' | \"$0\" --lines -"));
+  See(t, "blanks");
+  t.Keys({"Down", "Enter"});
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "\377 raw\there\r\n");
 }
 
 TEST(Input, CsvFromAPipeWithAQueryOnTheTable) {
