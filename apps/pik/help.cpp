@@ -6,6 +6,7 @@ const char kHelpText[] = R"(Usage:
   pik --db FILE --sql QUERY [OPTION]...
   pik --tsv FILE|- [--sql QUERY] [OPTION]...
   pik --csv FILE|- [--sql QUERY] [OPTION]...
+  pik --lines FILE|- [OPTION]...
   pik --odbc CONNECTION|--odbc-file PATH|--odbc-env|--dsn NAME --sql QUERY [OPTION]...
   pik --demo [OPTION]...
   pik --help | --version
@@ -18,12 +19,16 @@ Data:
   --db FILE            a SQLite database, opened read-only; never created,
                        and only a regular file
   --tsv FILE, --csv FILE
-                       tab- or comma-separated rows (- for standard input,
-                       which must then be a pipe or a file)
-                       loaded into the table "input", every column text;
-                       quotes as in RFC 4180 ("a,b" and "say ""hi""" are one
-                       field each, and may span lines); the first line names
-                       the columns, others are c1, c2, ...
+                       tab- or comma-separated rows (- for standard input;
+                       a file, a pipe or a FIFO, never a device), loaded
+                       into the table "input", every column text; --tsv
+                       splits at every tab and takes quotes as they are,
+                       --csv quotes as in RFC 4180 ("a,b" and "say ""hi"""
+                       are one field each, and may span lines); lines end
+                       in LF, CRLF or CR; the first line names the
+                       columns, others are c1, c2, ...
+  --lines FILE         plain lines, one row each, shown and printed exactly
+                       as they are (blanks, tabs, any bytes); no --sql
   --no-header-line     the first line is a row too (columns c1, c2, ...)
   --sql QUERY          one statement that reads: a SELECT, WITH or VALUES;
                        with --tsv or --csv the default is select * from input
