@@ -24,6 +24,9 @@ constexpr int kFirstPrintable = 0x20;
 
 // Virtual key codes that the list's KeyDown handler sees.
 constexpr rt::Int16 kVkEnter = 13;
+// Control characters of the filter's editing keys.
+constexpr int kCtrlU = 0x15;
+constexpr int kCtrlW = 0x17;
 constexpr rt::Int16 kVkEscape = 27;
 constexpr int kVkPageUp = 33, kVkPageDown = 34, kVkEnd = 35, kVkHome = 36;
 constexpr int kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40;
@@ -296,6 +299,9 @@ void Host::Dispatch(host::Form& form, const Input& in) {
   const bool esc = isChar && !in.alt && in.code == kEsc;
   List* list = w->FindList(w->focus);
 
+  // Enter while the filter hides every row has nothing to pick: it does
+  // nothing, so that the user can go on typing (OK itself still says so).
+  if (enter && list != nullptr && !list->Filter().empty() && list->Shown() == 0) return;
   if (enter || esc) {
     // The focused list sees the key first; if the form is still up, the
     // focused button (Enter) or the marked one takes it.
@@ -392,6 +398,19 @@ void Host::ListKey(host::Form& form, List& list, const Input& in) {
   }
   if (IsBackspace(in)) {
     list.BackspaceFilter();
+    return;
+  }
+  // The line-editing keys of a shell: Ctrl+U clears the filter, Ctrl+W
+  // takes back its last word.
+  if (isChar && !in.alt && in.code == kCtrlU) {
+    list.SetFilter({});
+    return;
+  }
+  if (isChar && !in.alt && in.code == kCtrlW) {
+    std::u32string f = list.Filter();
+    while (!f.empty() && f.back() == U' ') f.pop_back();
+    while (!f.empty() && f.back() != U' ') f.pop_back();
+    list.SetFilter(std::move(f));
     return;
   }
   if (!isChar) {

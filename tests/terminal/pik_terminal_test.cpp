@@ -60,6 +60,11 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltO", {"Down", "M-o"}, 0, "B2\tBanana split\t\t2.25\n"},
         // What is typed filters the list (list_view_test.cpp has the rest).
         KeyCase{"TypingFilters", {"c", "4", "Enter"}, 0, "C4\tClementine\tcitrus\t1.2\n"},
+        // Enter with nothing left to pick does nothing: typing goes on.
+        KeyCase{"EnterWithNoMatchDoesNothing", {"z", "z", "Enter", "BSpace", "BSpace", "Enter"}, 0, kAppleRow},
+        KeyCase{"CtrlUClearsTheFilter", {"x", "y", "C-u", "Enter"}, 0, kAppleRow},
+        KeyCase{"CtrlWTakesBackTheLastWord", {"c", "h", "e", "r", "Space", "q", "C-w", "Enter"}, 0,
+                "C3\tCherry\tstone\t3\n"},
         KeyCase{"EscCancels", {"Down", "Escape"}, 1, ""},
         KeyCase{"EnterOnCancelCancels", {"Tab", "Tab", "Enter"}, 1, ""},
         KeyCase{"ShiftTabReachesCancel", {"BTab", "Enter"}, 1, ""},
