@@ -153,6 +153,40 @@ void BM_TerminalFilterKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_TerminalFilterKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFilterIterations);
 
+// The first keystroke of a dialog just shown: once the index the filter
+// needs is built ahead of it, it costs what the next ones cost.
+void BM_TerminalFirstFilterKeystroke(benchmark::State& state) {
+  pik_bench::PtyWatch pty(80, 24);
+  if (!pty.Open()) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  sqlite::DataAccess data;
+  terminal::Host::Options options;
+  options.in = pty.In();
+  options.out = pty.Out();
+  options.term = "xterm";
+  terminal::Host host(data, options);
+  host.Open();
+  headless::Site site;
+  control::Pik pik(host, site);
+  Define(pik);
+  pik.PikSQL(rt::FromUtf8(FilterQuery()));
+  for (auto _ : state) {
+    std::thread dialog([&] { pik.ShowPik(); });
+    pty.Settled(std::chrono::milliseconds(300), kStartLimit);
+    const auto start = pik_bench::PtyWatch::Clock::now();
+    pty.Type(kFilterKey);
+    const auto settled = pty.Settled(kQuiet, kKeyLimit);
+    state.SetIterationTime(std::chrono::duration<double>(settled - start).count());
+    pty.Type("\x1b");  // Esc: the cycle ends
+    dialog.join();
+  }
+  host.Close();
+  state.counters["rows"] = kFilterRows;
+}
+BENCHMARK(BM_TerminalFirstFilterKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The same rows as pik shows them, one tab-separated line each.
 std::string WriteRows() {
   char path[] = "/tmp/pikbench.XXXXXX";
@@ -202,5 +236,8 @@ int main(int argc, char** argv) {
           {{"BM_TerminalFirstScreen", "BM_HeadlessCycle", "terminal first screen / headless cycle (target <= 1.5x)"},
            {"BM_TerminalFilterKeystroke", "BM_FzfFilterKeystroke",
             "filter keystroke / fzf's (target <= 1x, and <= 16 ms)"},
-           {"BM_TerminalFilterKeystroke", "BM_TerminalFirstScreen", "filter keystroke / first screen"}}));
+           {"BM_TerminalFilterKeystroke", "BM_TerminalFirstScreen", "filter keystroke / first screen"},
+           {"BM_TerminalFirstFilterKeystroke", "BM_TerminalFilterKeystroke",
+            "first filter keystroke / next ones (target <= 1.5x)"},
+           {"BM_TerminalFirstFilterKeystroke", "BM_FzfFilterKeystroke", "first filter keystroke / fzf's"}}));
 }

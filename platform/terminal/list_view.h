@@ -76,6 +76,8 @@ class List : public platform::StoredList {
   void SetFilter(std::u32string filter);
   void TypeFilter(char32_t c) { SetFilter(filter_ + c); }
   void BackspaceFilter();
+  // Builds what filtering needs ahead of the first keystroke.
+  void PrepareFilter() { BuildIndex(); }
   // The filter's words, folded.
   const std::vector<std::u32string>& FilterWords() const { return words_; }
   // One flag per code point of `cps`: inside a match of a filter word.

@@ -264,8 +264,18 @@ void Host::Show(host::Form& form, rt::Int16 style) {
   } cleanup{*this, form};
   if (!StillShown(form)) return;
   screen_.Take();
+  bool prepared = false;
   while (StillShown(form)) {
     Draw();
+    if (!prepared) {
+      // Once the dialog is on the screen, while the user has yet to type:
+      // the filter's index, so that the first keystroke costs no more than
+      // the next ones.
+      prepared = true;
+      if (Window* shown = WindowOf(form))
+        for (const std::string& name : shown->TabOrder())
+          if (List* l = shown->FindList(name)) l->PrepareFilter();
+    }
     Dispatch(form, input_.Read());
   }
 }
