@@ -1,6 +1,8 @@
 #include "apps/pik/run.h"
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -104,6 +106,18 @@ std::string DialogCutNotice(std::int32_t limit) {
   return "Only the first " + std::to_string(limit) + " rows are shown; narrow the query or use --limit N.";
 }
 
+// The chosen row on standard output; a write that fails (a closed pipe, a
+// full disk) is said, since the caller would otherwise take no output for
+// an answer.
+int Write(const std::string& line) {
+  errno = 0;
+  const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+  if (std::fflush(stdout) != 0 || !written || std::ferror(stdout))
+    throw Failure{std::string("cannot write the chosen row to standard output: ") +
+                  (errno != 0 ? std::strerror(errno) : "write error")};
+  return kExitPicked;
+}
+
 int Print(const std::vector<std::string>& row, const std::vector<std::size_t>& columns, OutputFormat format) {
   std::vector<std::string> texts;
   if (columns.empty()) {
@@ -111,9 +125,7 @@ int Print(const std::vector<std::string>& row, const std::vector<std::size_t>& c
   } else {
     for (std::size_t c : columns) texts.push_back(c < row.size() ? row[c] : std::string());
   }
-  const std::string line = RowLine(texts, format);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  return std::fflush(stdout) == 0 ? kExitPicked : kExitError;
+  return Write(RowLine(texts, format));
 }
 
 // The current record of `rs` as the control would give it back: each text
@@ -142,9 +154,7 @@ int Run(const Options& o) {
     const std::string& number = row.size() > kLineNumberColumn ? row[kLineNumberColumn] : std::string();
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
     if (ec != std::errc() || end != number.data() + number.size()) throw Failure{"cannot tell the chosen line"};
-    const std::string line = source->InputLine(n) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    return std::fflush(stdout) == 0 ? kExitPicked : kExitError;
+    return Write(source->InputLine(n) + "\n");
   };
   // On a server, Ctrl+C while the query is checked or read stops it there
   // before the program ends.

@@ -104,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"FifoAsDatabase", {"--db", "DIR/fifo.db", "--sql", kFruit}, "is not a regular file"},
         FailureCase{"FolderAsDatabase", {"--db", "DIR/folder", "--sql", kFruit}, "is not a regular file"},
         FailureCase{"FolderAsInput", {"--tsv", "DIR/folder"}, "a directory"},
+        FailureCase{"DeviceAsInput", {"--tsv", "/dev/zero"}, "cannot read /dev/zero: a device"},
+        FailureCase{"LinesWithAQuery", {"--lines", "DIR/good.csv", "--sql", "SELECT 1"}, "no --sql"},
         FailureCase{"InputFromTheTerminal", {"--tsv", "-"}, "standard input is a terminal"},
         FailureCase{"MissingInput", {"--csv", "DIR/absent.csv"}, "No such file or directory"},
         FailureCase{"BrokenCsv", {"--csv", "DIR/broken.csv"}, "input line 2: a quoted field is not closed"}),
@@ -125,6 +127,14 @@ TEST(Failures, RefusedStatementsLeaveNoTrace) {
   rs->SetCursorLocation(host::kUseClient);
   rs->Open(u"SELECT count(*) FROM fruit", db, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
   EXPECT_EQ(rs->GetFields().Item(0).Value(), u"5");
+}
+
+TEST(Failures, AnOutputThatCannotBeWrittenIsSaid) {
+  MakeFiles();
+  Terminal t(PikInShell("\"$0\" --csv '" + InDir("good.csv") + "' --select-1 >/dev/full"));
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "pik: cannot write the chosen row to standard output: No space left on device\n");
 }
 
 TEST(Failures, LockedDatabaseIsADatabaseError) {
