@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/terminal/key_names.h"
+
 namespace pik_app {
 
 namespace {
@@ -37,6 +39,19 @@ std::optional<std::vector<std::string>> SplitList(string_view text) {
   }
 }
 
+// The short forms of the common options; those with a value take it
+// attached (-qtext) or as the next argument (-q text).
+struct ShortOption {
+  char letter;
+  const char* name;
+  bool takesValue;
+};
+constexpr ShortOption kShortOptions[] = {
+    {'q', "--query", true}, {'s', "--sql", true},   {'t', "--title", true}, {'p', "--param", true},
+    {'1', "--select-1", false}, {'j', "--json", false}, {'r', "--raw", false}, {'h', "--help", false},
+    {'V', "--version", false},
+};
+
 }  // namespace
 
 std::variant<Size, UsageError> ParseSize(string_view what, string_view text) {
@@ -67,7 +82,14 @@ ParseResult ParseArguments(std::span<const string_view> args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg(args[i]);
     std::optional<std::string> inlineValue;
-    if (arg.rfind("--", 0) == 0) {
+    if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
+      for (const ShortOption& so : kShortOptions) {
+        if (so.letter != arg[1] || (!so.takesValue && arg.size() > 2)) continue;
+        if (arg.size() > 2) inlineValue = arg.substr(2);
+        arg = so.name;
+        break;
+      }
+    } else if (arg.rfind("--", 0) == 0) {
       if (auto eq = arg.find('='); eq != std::string::npos) {
         inlineValue = arg.substr(eq + 1);
         arg.resize(eq);
@@ -135,6 +157,26 @@ ParseResult ParseArguments(std::span<const string_view> args) {
         o.input = format;
         o.inputPath = *path;
       }
+    };
+    auto expect = [&]() {
+      if (!o.expect.empty()) {
+        error = UsageError{"--expect is given twice"};
+        return;
+      }
+      std::optional<std::string> keys = value();
+      if (!keys) return;
+      std::optional<std::vector<std::string>> names = SplitList(*keys);
+      if (!names) {
+        error = UsageError{"--expect " + Quoted(*keys) + " is not a list of keys separated by commas"};
+        return;
+      }
+      for (const std::string& name : *names)
+        if (!terminal::IsKeyName(name)) {
+          error = UsageError{"--expect: " + Quoted(name) +
+                             " is not a key pik knows (ctrl-a..ctrl-z, alt-a..alt-z, alt-0..alt-9, f1..f12)"};
+          return;
+        }
+      o.expect = std::move(*names);
     };
     auto param = [&]() {
       std::optional<std::string> p = value();
@@ -220,7 +262,10 @@ ParseResult ParseArguments(std::span<const string_view> args) {
     else if (arg == "--select-1") flag(o.selectOne);
     else if (arg == "--demo") flag(o.demo);
     else if (arg == "--version") flag(o.version);
-    else if (arg == "--help" || arg == "-h") flag(o.help);
+    else if (arg == "--query") once(o.query);
+    else if (arg == "--print-query") flag(o.printQuery);
+    else if (arg == "--expect") expect();
+    else if (arg == "--help") flag(o.help);
     else if (arg.rfind("-", 0) == 0 && arg != "-") error = UsageError{"unknown option " + arg};
     else error = UsageError{"unexpected argument " + arg};
     if (error) return *error;

@@ -67,6 +67,11 @@ struct Options {
   // A server role that can act outside the database (read or write the
   // server's files, run its programs) is refused unless this is given.
   bool allowServerRoles = false;
+  // The filter the dialog starts with; the filter printed first when the
+  // dialog ends; keys that pick as Enter does, the one used printed first.
+  std::optional<std::string> query;
+  bool printQuery = false;
+  std::vector<std::string> expect;
   bool demo = false, help = false, version = false;
   bool operator==(const Options&) const = default;
 };

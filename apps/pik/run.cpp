@@ -14,6 +14,7 @@
 #include "apps/pik/sample_db.h"
 #include "apps/pik/source.h"
 #include "control/pik.h"
+#include "platform/terminal/cells.h"
 #include "platform/terminal/terminal_host.h"
 
 namespace pik_app {
@@ -118,14 +119,46 @@ int Write(const std::string& line) {
   return kExitPicked;
 }
 
-int Print(const std::vector<std::string>& row, const std::vector<std::size_t>& columns, OutputFormat format) {
+std::string Utf8(const std::u32string& cps) {
+  std::string out;
+  for (char32_t c : cps) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// What --print-query and --expect put before the row, a line each: the
+// filter as the user left it, and the key that ended the pick.
+std::string Preamble(const Options& o, const std::string& filter, const std::string& key) {
+  std::string lines;
+  if (o.printQuery) lines += filter + "\n";
+  if (!o.expect.empty()) lines += key + "\n";
+  return lines;
+}
+
+int Print(const std::string& preamble, const std::vector<std::string>& row, const std::vector<std::size_t>& columns,
+          OutputFormat format) {
   std::vector<std::string> texts;
   if (columns.empty()) {
     texts = row;
   } else {
     for (std::size_t c : columns) texts.push_back(c < row.size() ? row[c] : std::string());
   }
-  return Write(RowLine(texts, format));
+  return Write(preamble + RowLine(texts, format));
 }
 
 // The current record of `rs` as the control would give it back: each text
@@ -148,13 +181,14 @@ int Run(const Options& o) {
   std::string sql = lines ? kLinesQuery : o.sql ? *o.sql : o.input != InputFormat::kNone ? kInputQuery : kDemoQuery;
   std::unique_ptr<Source> source = OpenSource(o, SampleDatabase());
   // A line is printed as it was read, found by its number.
-  auto printChosen = [&](const std::vector<std::string>& row, const std::vector<std::size_t>& printed) {
-    if (!lines) return Print(row, printed, o.output);
+  auto printChosen = [&](const std::string& preamble, const std::vector<std::string>& row,
+                         const std::vector<std::size_t>& printed) {
+    if (!lines) return Print(preamble, row, printed, o.output);
     std::int64_t n = 0;
     const std::string& number = row.size() > kLineNumberColumn ? row[kLineNumberColumn] : std::string();
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
     if (ec != std::errc() || end != number.data() + number.size()) throw Failure{"cannot tell the chosen line"};
-    return Write(source->InputLine(n) + "\n");
+    return Write(preamble + source->InputLine(n) + "\n");
   };
   // On a server, Ctrl+C while the query is checked or read stops it there
   // before the program ends.
@@ -182,7 +216,7 @@ int Run(const Options& o) {
     host::Recordset& rs = data.Prefetch(query, source->Connection());
     count = rs.RecordCount();
     endIfInterrupted();
-    if (count == 1 && o.selectOne && !source->LastResultCut()) return printChosen(CurrentRow(rs), printed);
+    if (count == 1 && o.selectOne && !source->LastResultCut()) return printChosen(Preamble(o, o.query.value_or(""), ""), CurrentRow(rs), printed);
   } catch (const rt::Error& e) {
     endIfInterrupted();
     throw Failure{rt::ToUtf8(e.Description())};
@@ -196,6 +230,10 @@ int Run(const Options& o) {
   // are fitted to the rows.
   screen.fillTerminal = !o.width && !o.height;
   screen.fitColumns = o.headers.empty() && !o.demo;
+  if (o.query) screen.initialFilter = terminal::CodePointsUtf8(*o.query);
+  screen.expectKeys = o.expect;
+  // The typed text is the answer when nothing matches it.
+  screen.enterWithoutMatchCancels = o.printQuery;
   terminal::Host host(data, screen);
   if (cut) host.SetNotice(rt::FromUtf8(DialogCutNotice(limit)));
   try {
@@ -228,7 +266,11 @@ int Run(const Options& o) {
   if (cut) std::fprintf(stderr, "pik: %s\n", CutNotice(limit).c_str());
 
   if (pik.EmptyList() == rt::True) return kExitNoRows;
-  if (pik.Cancel() == rt::True) return kExitCancelled;
+  const std::string preamble = Preamble(o, Utf8(host.LastFilter()), host.EndingKey());
+  if (pik.Cancel() == rt::True) {
+    if (o.printQuery) Write(preamble);
+    return kExitCancelled;
+  }
 
   // Every column of the chosen row: the control answers up to its last
   // column and refuses the index after it.
@@ -242,7 +284,7 @@ int Run(const Options& o) {
     }
     if (i == kLastColumnIndex) break;
   }
-  return printChosen(row, printed);
+  return printChosen(preamble, row, printed);
 }
 
 }  // namespace pik_app

@@ -1,5 +1,7 @@
 #include "platform/terminal/terminal_host.h"
 
+#include "platform/terminal/key_names.h"
+
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
 #endif
@@ -264,6 +266,20 @@ void Host::Show(host::Form& form, rt::Int16 style) {
   } cleanup{*this, form};
   if (!StillShown(form)) return;
   screen_.Take();
+  endingKey_.clear();
+  // The first list, looked up afresh each time: a handler may unload the form.
+  auto firstList = [&]() -> List* {
+    Window* shown = WindowOf(form);
+    if (shown == nullptr) return nullptr;
+    for (const std::string& name : shown->TabOrder())
+      if (List* l = shown->FindList(name)) return l;
+    return nullptr;
+  };
+  if (List* l = firstList(); l != nullptr && !options_.initialFilter.empty()) l->SetFilter(options_.initialFilter);
+  auto noteFilter = [&] {
+    if (List* l = firstList()) lastFilter_ = l->Filter();
+  };
+  lastFilter_.clear();
   bool prepared = false;
   while (StillShown(form)) {
     Draw();
@@ -276,8 +292,10 @@ void Host::Show(host::Form& form, rt::Int16 style) {
         for (const std::string& name : shown->TabOrder())
           if (List* l = shown->FindList(name)) l->PrepareFilter();
     }
+    noteFilter();
     Dispatch(form, input_.Read());
   }
+  noteFilter();
 }
 
 // ---- input
@@ -309,9 +327,29 @@ void Host::Dispatch(host::Form& form, const Input& in) {
   const bool esc = isChar && !in.alt && in.code == kEsc;
   List* list = w->FindList(w->focus);
 
+  // A key the caller named picks as Enter does, and is remembered.
+  bool expected = false;
+  if (!options_.expectKeys.empty() && in.kind != Input::Kind::kMouse) {
+    const std::string name = KeyName(in);
+    expected = !name.empty() && std::find(options_.expectKeys.begin(), options_.expectKeys.end(), name) !=
+                                    options_.expectKeys.end();
+    if (expected) endingKey_ = name;
+  }
   // Enter while the filter hides every row has nothing to pick: it does
-  // nothing, so that the user can go on typing (OK itself still says so).
-  if (enter && list != nullptr && !list->Filter().empty() && list->Shown() == 0) return;
+  // nothing, so that the user can go on typing (OK itself still says so),
+  // or cancels for a caller that asked for it.
+  if ((enter || expected) && list != nullptr && !list->Filter().empty() && list->Shown() == 0) {
+    if (options_.enterWithoutMatchCancels) {
+      if (Button* cancel = w->MarkedButton(false)) ClickButton(form, cancel->design.name);
+    } else {
+      endingKey_.clear();
+    }
+    return;
+  }
+  if (expected) {
+    if (Button* ok = w->MarkedButton(true)) ClickButton(form, ok->design.name);
+    return;
+  }
   if (enter || esc) {
     // The focused list sees the key first; if the form is still up, the
     // focused button (Enter) or the marked one takes it.

@@ -93,6 +93,14 @@ class Host : public host::ControlHost {
     // list; hidden (zero-width) columns stay hidden. Otherwise a column is
     // as wide as its twips at the scale of cells.h.
     bool fitColumns = false;
+    // What the first list's filter starts with, as if the user had typed it.
+    std::u32string initialFilter;
+    // Keys (key_names.h) that pick the selected row as Enter does; which
+    // one ended the pick is EndingKey().
+    std::vector<std::string> expectKeys;
+    // Enter while the filter shows no row cancels, instead of doing
+    // nothing, for a caller that takes the typed text for an answer.
+    bool enterWithoutMatchCancels = false;
   };
 
   Host(host::DataAccess& data, Options options);
@@ -112,6 +120,11 @@ class Host : public host::ControlHost {
   // the rows (that some were left out, say).
   void SetNotice(rt::Text notice) { notice_ = std::move(notice); }
   const rt::Text& Notice() const { return notice_; }
+
+  // After a modal show: the first list's filter as it was left, and the
+  // expected key that ended it (empty for any other way).
+  const std::u32string& LastFilter() const { return lastFilter_; }
+  const std::string& EndingKey() const { return endingKey_; }
 
   void MsgBox(const rt::Text& prompt, rt::Int16 style) override;
   host::Form& SharedForm(std::string_view key,
@@ -152,6 +165,8 @@ class Host : public host::ControlHost {
   Screen screen_;
   InputReader input_;
   rt::Text notice_;
+  std::u32string lastFilter_;
+  std::string endingKey_;
   std::vector<Window*> shown_;  // in the order they were shown
   std::vector<class MessageBox*> boxes_;
   // Mouse: where a press began, the last press in a list, a scroll bar

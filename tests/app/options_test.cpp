@@ -36,6 +36,22 @@ TEST(Arguments, SizesAreTwipsOrCells) {
   EXPECT_EQ(o.headers[2], (HeaderOption{"Hidden", {Size::Unit::kTwips, 0}}));
 }
 
+TEST(Arguments, ShortFormsAndTheFilter) {
+  Options o = Parsed({"-s", "select 1", "--db", "f.db", "-qche rry", "-1", "-j", "-tTitle", "-p", "a=1",
+                      "--print-query", "--expect", "ctrl-x,alt-2,f12"});
+  EXPECT_EQ(o.sql, "select 1");
+  EXPECT_EQ(o.query, "che rry");
+  EXPECT_TRUE(o.selectOne);
+  EXPECT_EQ(o.output, OutputFormat::kJson);
+  EXPECT_EQ(o.title, "Title");
+  EXPECT_EQ(o.params, (std::vector<Param>{{"a", "1"}}));
+  EXPECT_TRUE(o.printQuery);
+  EXPECT_EQ(o.expect, (std::vector<std::string>{"ctrl-x", "alt-2", "f12"}));
+  EXPECT_TRUE(Parsed({"-h"}).help);
+  EXPECT_TRUE(Parsed({"-V"}).version);
+  EXPECT_EQ(Parsed({"--lines", "-"}).input, InputFormat::kLines);
+}
+
 TEST(Arguments, ValuesMayLookLikeOptions) {
   // A value is taken as it is, also one that starts with dashes.
   Options o = Parsed({"--db", "--odd", "--sql", "--not-an-option", "--title", ""});
@@ -100,6 +116,12 @@ TEST(Arguments, RefusedWithOneLineSayingWhy) {
       {{"--db", "f", "--sql", "q", "--limit", "32768"}, "not a number of rows from 1 to 32767"},
       {{"--db", "f", "--sql", "q", "--limit", "-1"}, "not a number of rows"},
       {{"--db", "f", "--sql", "q", "--limit", "10", "--strict"}, "--limit and --strict exclude each other"},
+      {{"--db", "f", "--sql", "q", "--expect", "ctrl-x,ctrl-m"}, "\"ctrl-m\" is not a key pik knows"},
+      {{"--db", "f", "--sql", "q", "--expect", "f13"}, "\"f13\" is not a key pik knows"},
+      {{"--db", "f", "--sql", "q", "--expect", "alt-x,"}, "not a list of keys"},
+      {{"--db", "f", "--sql", "q", "-1x"}, "unknown option -1x"},
+      {{"--db", "f", "-s"}, "--sql needs a value"},
+      {{"--lines", "-", "--sql", "q"}, "--lines shows and prints each line as it is"},
   };
   for (const Refused& c : cases) {
     const std::string message = ErrorOf(c.args);

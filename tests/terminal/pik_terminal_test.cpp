@@ -71,6 +71,35 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"AltC", {"M-c"}, 1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ------------------------------------------- the filter's text and the keys
+
+TEST(Filter, StartsWithTheQueryAndPrintsWhatEndedThePick) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options, keys;
+    int status;
+    const char* out;
+  } cases[] = {
+      {"QueryFilters", {"--query", "che"}, {"Enter"}, 0, "C3\tCherry\tstone\t3\n"},
+      {"PrintQueryAndExpectedKey", {"--print-query", "--expect", "ctrl-x,f2"}, {"c", "h", "C-x"}, 0,
+       "ch\nctrl-x\nC3\tCherry\tstone\t3\n"},
+      {"EnterIsTheEmptyKey", {"--expect", "f2", "-q", "dat"}, {"Enter"}, 0, "\nD5\tDate\tstone\t4\n"},
+      {"FunctionKey", {"--expect", "f2"}, {"Down", "F2"}, 0, "f2\nB2\tBanana split\t\t2.25\n"},
+      // The typed text is the answer when nothing matches it.
+      {"NoMatchGivesTheQuery", {"--print-query"}, {"z", "q", "Enter"}, 1, "zq\n"},
+      {"CancelGivesTheQuery", {"--print-query", "-q", "app"}, {"Escape"}, 1, "app\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Terminal t(Fruit(c.options));
+    Shown(t, "Pick a fruit");
+    t.Keys(c.keys);
+    Result r = t.Wait();
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
 // ---------------------------------------------------------------- the mouse
 
 TEST(Mouse, DoubleClickPicksTheRowUnderIt) {
