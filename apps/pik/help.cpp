@@ -49,7 +49,7 @@ Data:
                        stops it on the server, then ends pik (130).
 
 The dialog:
-  --title TEXT         the dialog's title (default "Select from List")
+  -t, --title TEXT     the dialog's title (default "Select from List")
   --width SIZE         the dialog's width, kept between 7000 and 10000 twips
   --height SIZE        the dialog's height, kept between 5000 and 8000 twips
                        (without either, the dialog fills the terminal)
@@ -67,8 +67,16 @@ The dialog:
                        and standard error say so
   --strict             no cut: more than 32767 rows end as the list itself
                        reports it (an overflow message, no rows to pick)
-  --select-1           when the query gives exactly one row, print it without
+  -1, --select-1       when the query gives exactly one row, print it without
                        showing the dialog
+  -q, --query TEXT     the filter starts with TEXT, as if it had been typed
+  --print-query        print the filter as it was left first, on a line of
+                       its own (also when cancelled; Enter with no row
+                       matching then ends as a cancel)
+  --expect KEYS        keys that pick as Enter does (ctrl-a..ctrl-z,
+                       alt-a..alt-z, alt-0..alt-9, f1..f12, separated by
+                       commas); the key used is printed first, an empty
+                       line for Enter
 
 Sizes and widths are twips (1440 to the inch), or character cells with the
 suffix c (--width 60c, --header Name:20c). On the terminal a cell is 120
@@ -80,14 +88,15 @@ Output (one line):
   by tabs; in each text a backslash is written \\, a tab \t, a line feed \n,
   a carriage return \r and any other control character \xHH (per byte), so
   that a line is always one row
-  --raw                the texts as they are, separated by tabs
-  --json               a JSON array of strings
+  -r, --raw            the texts as they are, separated by tabs
+  -j, --json           a JSON array of strings
   --print COLS         only these columns, in this order: positions from 1
                        or names, separated by commas (--print 2,code)
 
 Keys: what is typed filters the rows: every word of it must be found, in
 any order and letter case, in a column shown; Backspace takes a letter
-back. Up, Down, PgUp, PgDn, Home and End move in the list, Left and Right
+back, Ctrl+U all of it, Ctrl+W its last word; Enter while no row matches
+does nothing. Up, Down, PgUp, PgDn, Home and End move in the list, Left and Right
 scroll sideways; Alt+1 to Alt+9 sort by that column (again: reversed), as a
 click on its header does. Tab and Shift+Tab go from the list to Ok and
 Cancel; Enter picks (or cancels when Cancel has the focus); Esc cancels;
