@@ -31,6 +31,10 @@ constexpr char kRollback[] = "ROLLBACK";
 // The query becomes the cursor's; nothing is written after it, so that no
 // text of it can reach beyond the statement.
 constexpr char kDeclare[] = "DECLARE pik_rows NO SCROLL CURSOR FOR ";
+constexpr char kBlanks[] = " \t\r\n\f\v";
+constexpr char kStateSyntaxError[] = "42601";
+constexpr char kNotAQuery[] = "only a query that gives rows can be read (SELECT, VALUES, TABLE)";
+constexpr int kDecimal = 10;
 constexpr char kFetchForward[] = "FETCH FORWARD ";
 constexpr char kFromCursor[] = " FROM pik_rows";
 // The columns without a row read: the cursor stays before its first row.
@@ -94,7 +98,17 @@ void DeclareCursor(PGconn* conn, const platform::BoundQuery& q) {
   for (const std::string& v : q.values) values.push_back(v.c_str());
   ResultHandle r(PQexecParams(conn, text.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
                               nullptr, 0));
-  Expect(r, conn, PGRES_COMMAND_OK);
+  if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) return;
+  Error e = ResultError(r.get(), conn);
+  // A statement that is no query (DELETE, SET, COPY ...) fails at its first
+  // word: said so, with the server's words.
+  const char* at = r ? PQresultErrorField(r.get(), PG_DIAG_STATEMENT_POSITION) : nullptr;
+  const std::size_t lead = q.text.find_first_not_of(kBlanks);
+  if (e.SqlState() == kStateSyntaxError && at != nullptr && lead != std::string::npos &&
+      std::strtoul(at, nullptr, kDecimal) == sizeof kDeclare + lead)
+    throw Error(e.Number(), std::string(kStateSyntaxError) + ": " + kNotAQuery + ": " + rt::ToUtf8(e.Description()).substr(sizeof kStateSyntaxError + 1),
+                e.SqlState());
+  throw e;
 }
 
 ResultHandle FetchBlock(PGconn* conn, std::int32_t rows) {

@@ -198,6 +198,9 @@ TEST_F(PgData, ServerErrorsAreOneLineWithTheirState) {
       {"SELECT 1 / 0", "22012", "22012: division by zero"},
       {"SELEKT 1", "42601", "42601: syntax error at or near \"SELEKT\""},
       {"SELECT 1; SELECT 2", "42601", "42601: cannot insert multiple commands into a prepared statement"},
+      {"  DELETE FROM scratch", "42601",
+       "42601: only a query that gives rows can be read (SELECT, VALUES, TABLE): syntax error at or near \"DELETE\""},
+      {"SELECT 1 FROM items WHERE DELETE", "42601", "42601: syntax error at or near \"DELETE\""},
       {"SELECT 'a\nb'::int", "22P02", "22P02: invalid input syntax for type integer: \"a b\""},
   };
   for (const Case& c : cases) {
