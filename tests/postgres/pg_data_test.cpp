@@ -196,11 +196,12 @@ TEST_F(PgData, ServerErrorsAreOneLineWithTheirState) {
   } cases[] = {
       {"SELECT * FROM nope", "42P01", "42P01: relation \"nope\" does not exist"},
       {"SELECT 1 / 0", "22012", "22012: division by zero"},
-      {"SELEKT 1", "42601", "42601: syntax error at or near \"SELEKT\""},
+      {"SELEKT 1", "42601",
+       "42601: only a query that gives rows can be read (SELECT, VALUES, TABLE): syntax error at or near \"SELEKT\""},
       {"SELECT 1; SELECT 2", "42601", "42601: cannot insert multiple commands into a prepared statement"},
       {"  DELETE FROM scratch", "42601",
        "42601: only a query that gives rows can be read (SELECT, VALUES, TABLE): syntax error at or near \"DELETE\""},
-      {"SELECT 1 FROM items WHERE DELETE", "42601", "42601: syntax error at or near \"DELETE\""},
+      {"SELECT 1 FROM FROM", "42601", "42601: syntax error at or near \"FROM\""},
       {"SELECT 'a\nb'::int", "22P02", "22P02: invalid input syntax for type integer: \"a b\""},
   };
   for (const Case& c : cases) {
