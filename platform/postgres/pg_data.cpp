@@ -21,7 +21,7 @@ namespace {
 
 // Rows asked for by one FETCH: fewer cost a round trip each, more hold a
 // larger block in memory for no gain (bench/postgres measures it).
-constexpr std::int32_t kFetchRows = 1024;
+constexpr std::int32_t kFetchRows = 4096;
 constexpr int kCancelMessageBytes = 256;
 
 constexpr char kUtf8[] = "UTF8";
@@ -174,6 +174,12 @@ class Recordset : public host::Recordset, public host::Fields {
   const std::string_view* CellOf(int column) const {
     CheckRecords();
     if (current_ >= Rows()) RaiseOwn(kErrBofEof, "There is no current record.");
+    if (cellsOf_ != current_) {
+      // Read when asked for: a list that shows the store walks the records
+      // without looking at their cells.
+      records_->rows.ReadRow(static_cast<std::int32_t>(current_), cells_);
+      cellsOf_ = current_;
+    }
     const std::optional<std::string_view>& c = cells_[static_cast<std::size_t>(column)];
     return c ? &*c : nullptr;
   }
@@ -199,11 +205,9 @@ class Recordset : public host::Recordset, public host::Fields {
   void Drop() {
     records_ = std::make_shared<platform::SharedRows>();
     current_ = 0;
+    cellsOf_ = kNoRecord;
   }
-  void Seek(std::size_t row) {
-    current_ = row;
-    if (row < Rows()) records_->rows.ReadRow(static_cast<std::int32_t>(row), cells_);
-  }
+  void Seek(std::size_t row) { current_ = row; }
   void Describe(const PGresult* block);
   // Keeps the block's records up to `limit` (0: all); true when the result
   // was cut there with records left.
@@ -223,7 +227,10 @@ class Recordset : public host::Recordset, public host::Fields {
   std::vector<Field> fields_;
   std::shared_ptr<platform::SharedRows> records_ = std::make_shared<platform::SharedRows>();
   std::size_t current_ = 0;
-  std::vector<std::optional<std::string_view>> cells_;  // the current record's cells
+  static constexpr std::size_t kNoRecord = std::numeric_limits<std::size_t>::max();
+  // The current record's cells, once asked for, and whose they are.
+  mutable std::vector<std::optional<std::string_view>> cells_;
+  mutable std::size_t cellsOf_ = kNoRecord;
   std::string scratch_;
   std::exception_ptr fetchError_;
 };
@@ -246,11 +253,13 @@ bool Recordset::Keep(const PGresult* block, std::size_t limit, bool checkTexts) 
     if (limit != 0 && Rows() == limit) return true;  // a record beyond the limit
     store.BeginRow();
     for (int c = 0; c < count; ++c) {
-      if (PQgetisnull(block, r, c)) {
+      // Only an empty value may be a null one.
+      const int length = PQgetlength(block, r, c);
+      if (length == 0 && PQgetisnull(block, r, c)) {
         store.PutNull();
         continue;
       }
-      const std::string_view value(PQgetvalue(block, r, c), static_cast<std::size_t>(PQgetlength(block, r, c)));
+      const std::string_view value(PQgetvalue(block, r, c), static_cast<std::size_t>(length));
       const ValueKind kind = columns_[static_cast<std::size_t>(c)].kind;
       if (kind == ValueKind::kText) {
         PutText(value, checkTexts);
@@ -316,6 +325,7 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   fields_.reserve(columns_.size());
   for (std::size_t i = 0; i < columns_.size(); ++i) fields_.emplace_back(*this, static_cast<int>(i));
   cells_.assign(columns_.size(), std::nullopt);
+  cellsOf_ = kNoRecord;
   open_ = true;
   Seek(0);
 }
