@@ -14,12 +14,13 @@
 // Needs the server's environment (tests/odbc/pg_server.sh writes it).
 #include <libpq-fe.h>
 #include <spawn.h>
-#include <sys/resource.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "bench/odbc/odbc_bench_common.h"
@@ -172,19 +173,37 @@ int ReadInChild(long rows) {
   rs->Open(rt::FromUtf8("SELECT 'C' || i, 'Customer number ' || i, 'City ' || (i % 97), (i * 37 % 10000) / 100.0 "
                         "FROM generate_series(1, " + std::to_string(rows) + ") i"),
            conn, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
-  return rs->RecordCount() == std::min<long>(rows, kCut) && conn->LastResultCut() == (rows > kCut) ? 0 : 1;
+  if (rs->RecordCount() != std::min<long>(rows, kCut) || conn->LastResultCut() != (rows > kCut)) return 1;
+  // Its own peak, from the kernel: a size taken by the parent (wait4's
+  // figure counts the parent's pages at the spawn) would hide the reading's.
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) std::printf("%ld\n", std::strtol(line.c_str() + 6, nullptr, 10));
+  return 0;
 }
 
-// The child's peak resident size in kilobytes; 0 when it failed.
+// The child's peak resident size in kilobytes, as it says it; 0 when it
+// failed.
 long PeakOfChild(long rows) {
   const std::string flag = kChildFlag + std::to_string(rows);
   char* argv[] = {g_self.data(), const_cast<char*>(flag.c_str()), nullptr};
+  int fds[2];
+  if (pipe(fds) != 0) return 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
   pid_t pid = 0;
-  if (posix_spawn(&pid, g_self.c_str(), nullptr, nullptr, argv, environ) != 0) return 0;
+  const bool spawned = posix_spawn(&pid, g_self.c_str(), &actions, nullptr, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string said;
+  char buf[64];
+  for (ssize_t n; spawned && (n = read(fds[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
   int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
-  return usage.ru_maxrss;
+  if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
+  return std::strtol(said.c_str(), nullptr, 10);
 }
 
 void PeakMemory(benchmark::State& state, long rows) {
