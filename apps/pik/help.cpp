@@ -8,6 +8,7 @@ const char kHelpText[] = R"(Usage:
   pik --csv FILE|- [--sql QUERY] [OPTION]...
   pik --lines FILE|- [OPTION]...
   pik --odbc CONNECTION|--odbc-file PATH|--odbc-env|--dsn NAME --sql QUERY [OPTION]...
+  pik --pg [CONNINFO]|--pg-file PATH|--pg-env --sql QUERY [OPTION]...
   pik --demo [OPTION]...
   pik --help | --version
 
@@ -47,6 +48,21 @@ Data:
                        An ODBC connection is made read-only, or refused;
                        --param does not apply. Ctrl+C while the query runs
                        stops it on the server, then ends pik (130).
+  --pg [CONNINFO]      a PostgreSQL database through libpq, as psql connects:
+                       a postgresql:// URI, key=value text or a database
+                       name; without one (or with --pg=), libpq's defaults:
+                       the PG* variables, the service file, ~/.pgpass
+  --pg-file PATH       a file holding the connection text (its one line)
+  --pg-env             the environment variable PIK_PG
+                       Every query runs in a read-only transaction that is
+                       rolled back, as one statement; --param binds :NAME
+                       as a real parameter. A role that can act outside the
+                       database (a superuser, pg_execute_server_program,
+                       pg_write_server_files, pg_read_server_files) is
+                       refused unless --allow-server-roles is given; a role
+                       with SELECT rights only is the real guarantee that
+                       nothing is changed. Ctrl+C stops the query on the
+                       server, then ends pik (130).
 
 The dialog:
   -t, --title TEXT     the dialog's title (default "Select from List")

@@ -1,23 +1,14 @@
 #include "apps/pik/odbc_source.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include "apps/pik/connection_file.h"
 #include "platform/odbc/connection_string.h"
 #include "platform/odbc/odbc_data.h"
 
 namespace pik_app {
 
 namespace {
-
-// A connection string file longer than this is not one.
-constexpr std::size_t kMaxConnectionFile = 64 * 1024;
 
 class OdbcSource : public Source {
  public:
@@ -47,33 +38,11 @@ class OdbcSource : public Source {
   odbc::DataAccess data_;
 };
 
-// The file's one line. A file that others can read is used, with a word
-// of warning when it holds a password.
-std::string ReadConnectionFile(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0)
-    throw Failure{"cannot read the connection file " + path + ": " + std::strerror(errno)};
-  if (!S_ISREG(st.st_mode)) throw Failure{"the connection file " + path + " is not a regular file"};
-  if (st.st_size > static_cast<off_t>(kMaxConnectionFile))
-    throw Failure{"the connection file " + path + " is too long for a connection string"};
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!in) throw Failure{"cannot read the connection file " + path};
-  std::string s = text.str();
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-  if (s.find_first_of("\n\r") != std::string::npos)
-    throw Failure{"the connection file " + path + " holds more than one line"};
-  if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && !odbc::SecretsOf(s).empty())
-    std::fprintf(stderr, "pik: warning: %s holds a password and others may read it (chmod 600 it)\n",
-                 path.c_str());
-  return s;
-}
-
 std::string ConnectionString(const Options& o) {
   if (o.odbc) return *o.odbc;
   if (o.dsn) return odbc::DsnConnectionString(*o.dsn);
-  if (o.odbcFile) return ReadConnectionFile(*o.odbcFile);
+  if (o.odbcFile)
+    return ReadConnectionFile(*o.odbcFile, [](const std::string& s) { return !odbc::SecretsOf(s).empty(); });
   const char* env = std::getenv(kOdbcEnvironment);
   if (env == nullptr || *env == '\0') throw Failure{std::string("--odbc-env: ") + kOdbcEnvironment + " is not set"};
   return env;

@@ -111,6 +111,21 @@ ParseResult ParseArguments(std::span<const string_view> args) {
       }
       slot = value();
     };
+    // A value that may be left out: the next argument is it unless it
+    // looks like an option.
+    auto optionalValue = [&](std::optional<std::string>& slot) {
+      if (slot) {
+        error = UsageError{arg + " is given twice"};
+        return;
+      }
+      if (inlineValue) {
+        slot = inlineValue;
+      } else if (i + 1 < args.size() && !args[i + 1].starts_with("-")) {
+        slot = std::string(args[++i]);
+      } else {
+        slot = std::string();
+      }
+    };
     auto flag = [&](bool& slot) {
       if (inlineValue) error = UsageError{arg + " takes no value"};
       slot = true;
@@ -239,6 +254,9 @@ ParseResult ParseArguments(std::span<const string_view> args) {
     else if (arg == "--odbc-file") once(o.odbcFile);
     else if (arg == "--dsn") once(o.dsn);
     else if (arg == "--odbc-env") flag(o.odbcEnv);
+    else if (arg == "--pg") optionalValue(o.pg);
+    else if (arg == "--pg-file") once(o.pgFile);
+    else if (arg == "--pg-env") flag(o.pgEnv);
     else if (arg == "--allow-server-roles") flag(o.allowServerRoles);
     else if (arg == "--sql") once(o.sql);
     else if (arg == "--title") once(o.title);
@@ -277,10 +295,14 @@ ParseResult ParseArguments(std::span<const string_view> args) {
   if (o.input == InputFormat::kLines && (o.sql || !o.headers.empty() || !o.print.empty() || o.output == OutputFormat::kJson))
     return UsageError{"--lines shows and prints each line as it is: no --sql, --header, --print or --json"};
   const int odbcSources = (o.odbc ? 1 : 0) + (o.odbcFile ? 1 : 0) + (o.dsn ? 1 : 0) + (o.odbcEnv ? 1 : 0);
-  if (odbcSources > 0) {
-    if (odbcSources > 1 || o.db || o.input != InputFormat::kNone || o.demo)
-      return UsageError{"one source of rows: --db, --tsv, --csv, --demo, --odbc, --odbc-file, --odbc-env or --dsn"};
-    if (!o.params.empty()) return UsageError{"--param binds names in SQLite queries; an ODBC query takes none"};
+  const int pgSources = (o.pg ? 1 : 0) + (o.pgFile ? 1 : 0) + (o.pgEnv ? 1 : 0);
+  if (odbcSources + pgSources > 0) {
+    if (odbcSources + pgSources > 1 || o.db || o.input != InputFormat::kNone || o.demo)
+      return UsageError{
+          "one source of rows: --db, --tsv, --csv, --demo, --odbc, --odbc-file, --odbc-env, --dsn, --pg, --pg-file "
+          "or --pg-env"};
+    if (odbcSources > 0 && !o.params.empty())
+      return UsageError{"--param binds names in SQLite queries; an ODBC query takes none"};
     if (!o.sql) return UsageError{"--sql QUERY is missing"};
     return o;
   }
@@ -294,7 +316,8 @@ ParseResult ParseArguments(std::span<const string_view> args) {
                                 " exclude each other"};
     return o;  // without --sql, every row of the input
   }
-  if (!o.db) return UsageError{"--db FILE is missing (or --tsv FILE, --csv FILE, --odbc CONNECTION, --dsn NAME)"};
+  if (!o.db)
+    return UsageError{"--db FILE is missing (or --tsv FILE, --csv FILE, --odbc CONNECTION, --dsn NAME, --pg [CONNINFO])"};
   if (!o.sql) return UsageError{"--sql QUERY is missing"};
   return o;
 }

@@ -52,6 +52,11 @@ struct Options {
   // environment variable PIK_ODBC.
   std::optional<std::string> odbc, odbcFile, dsn;
   bool odbcEnv = false;
+  // A PostgreSQL server through libpq: the connection text itself (a URI,
+  // key=value text or a database name; empty for libpq's own defaults), a
+  // file holding it, or (pgEnv) the environment variable PIK_PG.
+  std::optional<std::string> pg, pgFile;
+  bool pgEnv = false;
   // --tsv, --csv or --lines: the file to read, "-" for standard input.
   InputFormat input = InputFormat::kNone;
   std::string inputPath;

@@ -10,6 +10,7 @@
 #include "apps/pik/delimited.h"
 #include "apps/pik/input_table.h"
 #include "apps/pik/odbc_source.h"
+#include "apps/pik/pg_source.h"
 #include "platform/sqlite/read_only_guard.h"
 #include "platform/sqlite/sqlite_data.h"
 
@@ -76,6 +77,7 @@ std::shared_ptr<sqlite::Connection> OpenDatabase(const std::string& path) {
 
 std::unique_ptr<Source> OpenSource(const Options& o, const std::string& sampleDb) {
   if (IsOdbcSource(o)) return OpenOdbcSource(o);
+  if (IsPgSource(o)) return OpenPgSource(o);
   if (o.input != InputFormat::kNone) {
     const Dialect dialect = o.input == InputFormat::kTsv   ? Dialect::kTsv
                             : o.input == InputFormat::kCsv ? Dialect::kCsv

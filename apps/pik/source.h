@@ -3,7 +3,8 @@
 // before any dialog (the query's shape, the cut, the bound parameters).
 // A SQLite file (--db), tab- or comma-separated rows (--tsv, --csv)
 // loaded into an in-memory SQLite table `input`, or a server database
-// through ODBC (--odbc, --odbc-file, --odbc-env, --dsn).
+// through ODBC (--odbc, --odbc-file, --odbc-env, --dsn) or libpq (--pg,
+// --pg-file, --pg-env).
 #pragma once
 
 #include <memory>
@@ -45,6 +46,10 @@ class Source {
     return {};
   }
   virtual void Cancel() {}
+  // Drops the connection under a statement that a Cancel did not stop (a
+  // server that does not answer), so that the read waiting on it returns.
+  // Safe from another thread; the source is of no use afterwards.
+  virtual void Abandon() {}
 };
 
 // Raises a Failure when the data cannot be had: the database is not a

@@ -2,6 +2,7 @@
 // and the one-line usage error for what it refuses.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,32 @@ TEST(Arguments, InputParamsOutputAndTheCut) {
   EXPECT_TRUE(Parsed({"--version"}).version);
 }
 
+TEST(Arguments, PostgresSourcesAndTheirParameters) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::optional<std::string> pg, pgFile;
+    bool pgEnv;
+  } cases[] = {
+      {{"--pg", "host=db user=me", "--sql", "q"}, "host=db user=me", std::nullopt, false},
+      {{"--pg=postgresql://me@db/x", "--sql", "q"}, "postgresql://me@db/x", std::nullopt, false},
+      // Without a value (the next argument is an option): libpq's defaults.
+      {{"--pg", "--sql", "q"}, "", std::nullopt, false},
+      {{"--sql", "q", "--pg"}, "", std::nullopt, false},
+      {{"--pg=", "--sql", "q"}, "", std::nullopt, false},
+      {{"--pg-file", "conn.txt", "--sql", "q"}, std::nullopt, "conn.txt", false},
+      {{"--pg-env", "--sql", "q"}, std::nullopt, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    Options o = Parsed(c.args);
+    EXPECT_EQ(o.pg, c.pg);
+    EXPECT_EQ(o.pgFile, c.pgFile);
+    EXPECT_EQ(o.pgEnv, c.pgEnv);
+  }
+  Options o = Parsed({"--pg", "--param", "code=A'1", "--sql", "SELECT :code", "--allow-server-roles"});
+  EXPECT_EQ(o.params, (std::vector<Param>{{"code", "A'1"}}));
+  EXPECT_TRUE(o.allowServerRoles);
+}
+
 struct Refused {
   std::vector<std::string_view> args;
   std::string_view says;
@@ -122,6 +149,14 @@ TEST(Arguments, RefusedWithOneLineSayingWhy) {
       {{"--db", "f", "--sql", "q", "-1x"}, "unknown option -1x"},
       {{"--db", "f", "-s"}, "--sql needs a value"},
       {{"--lines", "-", "--sql", "q"}, "--lines shows and prints each line as it is"},
+      {{"--pg", "a=b", "--pg", "c=d", "--sql", "q"}, "--pg is given twice"},
+      {{"--pg", "--pg-env", "--sql", "q"}, "one source of rows"},
+      {{"--pg", "--db", "f", "--sql", "q"}, "one source of rows"},
+      {{"--pg-file", "x", "--odbc", "y", "--sql", "q"}, "one source of rows"},
+      {{"--pg", "host=db"}, "--sql QUERY is missing"},
+      {{"--sql", "q", "--pg-file"}, "--pg-file needs a value"},
+      {{"--pg-env=1", "--sql", "q"}, "--pg-env takes no value"},
+      {{"--pg", "host=db", "--sql", "q", "extra"}, "unexpected argument extra"},
   };
   for (const Refused& c : cases) {
     const std::string message = ErrorOf(c.args);

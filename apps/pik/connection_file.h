@@ -1,0 +1,16 @@
+// A connection text kept in a file of the user's (--odbc-file, --pg-file),
+// so that a password need not appear in the process list.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace pik_app {
+
+// The file's one line (its line break removed). Raises a Failure for a
+// file that is not a regular file, is too long for a connection text, or
+// holds more than one line. A file that others can read is used, with a
+// word of warning when `holdsPassword` says its text holds one.
+std::string ReadConnectionFile(const std::string& path, const std::function<bool(const std::string&)>& holdsPassword);
+
+}  // namespace pik_app

@@ -1,0 +1,460 @@
+#include "platform/postgres/pg_data.h"
+
+#include <sys/socket.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <optional>
+
+#include "platform/common/list_store.h"
+#include "platform/common/server_roles.h"
+#include "platform/common/sql_text.h"
+#include "platform/common/stored_field.h"
+#include "platform/postgres/conninfo_secrets.h"
+#include "platform/postgres/pg_value_text.h"
+
+namespace postgres {
+
+namespace {
+
+// Rows asked for by one FETCH: fewer cost a round trip each, more hold a
+// larger block in memory for no gain (bench/postgres measures it).
+constexpr std::int32_t kFetchRows = 4096;
+constexpr int kCancelMessageBytes = 256;
+
+constexpr char kUtf8[] = "UTF8";
+constexpr char kSqlAscii[] = "SQL_ASCII";
+constexpr char kBegin[] = "BEGIN TRANSACTION READ ONLY";
+constexpr char kRollback[] = "ROLLBACK";
+// The query becomes the cursor's; nothing is written after it, so that no
+// text of it can reach beyond the statement.
+constexpr char kDeclare[] = "DECLARE pik_rows NO SCROLL CURSOR FOR ";
+constexpr char kBlanks[] = " \t\r\n\f\v";
+constexpr char kStateSyntaxError[] = "42601";
+constexpr char kNotAQuery[] = "only a query that gives rows can be read (SELECT, VALUES, TABLE)";
+constexpr int kDecimal = 10;
+constexpr char kFetchForward[] = "FETCH FORWARD ";
+constexpr char kFromCursor[] = " FROM pik_rows";
+// The columns without a row read: the cursor stays before its first row.
+constexpr char kDescribe[] = "FETCH FORWARD 0 FROM pik_rows";
+// The forms the values' texts are read in; the session is read-only by
+// default too, for anything run outside the binding's transactions.
+constexpr char kSessionSettings[] =
+    "SET DateStyle = ISO; SET IntervalStyle = postgres; SET extra_float_digits = 1; "
+    "SET bytea_output = hex; SET default_transaction_read_only = on";
+
+ResultHandle Exec(PGconn* conn, const char* sql) { return ResultHandle(PQexec(conn, sql)); }
+
+void Expect(const ResultHandle& r, PGconn* conn, ExecStatusType status) {
+  if (!r || PQresultStatus(r.get()) != status) throw ResultError(r.get(), conn);
+}
+
+// The query with its named parameters as $n, their values lined up.
+platform::BoundQuery Bind(const rt::Text& sql, const Connection::ReadOptions& read) {
+  if (sql.find(u'\0') != rt::Text::npos) RaiseOwn(kErrArguments, "The query holds a null character.");
+  platform::BindResult bound =
+      platform::BindNamedParameters(rt::ToUtf8(sql), platform::Placeholder::kNumbered, read.parameters);
+  if (!bound.error.empty()) RaiseOwn(kErrArguments, bound.error);
+  for (const std::string& v : bound.query.values)
+    if (v.find('\0') != std::string::npos) RaiseOwn(kErrArguments, "A parameter's value holds a null character.");
+  if (bound.query.values.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    RaiseOwn(kErrArguments, "The query has too many parameters.");
+  return std::move(bound.query);
+}
+
+// The transaction every query runs in, rolled back whatever happens.
+class ReadOnlyTransaction {
+ public:
+  explicit ReadOnlyTransaction(Connection& c) : c_(c) {
+    if (PQtransactionStatus(c.Handle()) != PQTRANS_IDLE) {
+      c.CheckAfterQuery();
+      RaiseOwn(kErrConnection, "The connection is not ready for a query.");
+    }
+    try {
+      Expect(Exec(c.Handle(), kBegin), c.Handle(), PGRES_COMMAND_OK);
+    } catch (...) {
+      c.CheckAfterQuery();
+      throw;
+    }
+  }
+  ~ReadOnlyTransaction() {
+    ResultHandle done = Exec(c_.Handle(), kRollback);
+    c_.CheckAfterQuery();
+  }
+  ReadOnlyTransaction(const ReadOnlyTransaction&) = delete;
+  ReadOnlyTransaction& operator=(const ReadOnlyTransaction&) = delete;
+
+ private:
+  Connection& c_;
+};
+
+// Within a transaction: the cursor over the query.
+void DeclareCursor(PGconn* conn, const platform::BoundQuery& q) {
+  const std::string text = kDeclare + q.text;
+  std::vector<const char*> values;
+  values.reserve(q.values.size());
+  for (const std::string& v : q.values) values.push_back(v.c_str());
+  ResultHandle r(PQexecParams(conn, text.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                              nullptr, 0));
+  if (r && PQresultStatus(r.get()) == PGRES_COMMAND_OK) return;
+  Error e = ResultError(r.get(), conn);
+  // A statement that is no query (DELETE, SET, COPY ...) fails at its first
+  // word: said so, with the server's words.
+  const char* at = r ? PQresultErrorField(r.get(), PG_DIAG_STATEMENT_POSITION) : nullptr;
+  const std::size_t lead = q.text.find_first_not_of(kBlanks);
+  if (e.SqlState() == kStateSyntaxError && at != nullptr && lead != std::string::npos &&
+      std::strtoul(at, nullptr, kDecimal) == sizeof kDeclare + lead)
+    throw Error(e.Number(), std::string(kStateSyntaxError) + ": " + kNotAQuery + ": " + rt::ToUtf8(e.Description()).substr(sizeof kStateSyntaxError + 1),
+                e.SqlState());
+  throw e;
+}
+
+ResultHandle FetchBlock(PGconn* conn, std::int32_t rows) {
+  const std::string sql = kFetchForward + std::to_string(rows) + kFromCursor;
+  ResultHandle r = Exec(conn, sql.c_str());
+  Expect(r, conn, PGRES_TUPLES_OK);
+  return r;
+}
+
+struct Column {
+  rt::Text name;
+  ValueKind kind = ValueKind::kText;
+};
+
+class Recordset;
+using Field = platform::StoredField<Recordset>;
+
+class Recordset : public host::Recordset, public host::Fields {
+ public:
+  void SetCursorLocation(std::int32_t location) override {
+    if (open_) RaiseOwn(kErrArguments, "The cursor location cannot be changed while the recordset is open.");
+    cursorLocation_ = location;
+  }
+  void Open(const rt::Text& source, const host::ConnectionRef& connection, std::int32_t cursorType,
+            std::int32_t lockType, std::int32_t options) override;
+  host::Fields& GetFields() override {
+    CheckOpen();
+    return *this;
+  }
+  std::int32_t RecordCount() override {
+    CheckRecords();
+    return static_cast<std::int32_t>(Rows());
+  }
+  void MoveFirst() override {
+    CheckRecords();
+    Seek(0);
+  }
+  void MoveNext() override {
+    CheckRecords();
+    if (current_ >= Rows()) RaiseOwn(kErrBofEof, "There is no current record.");
+    Seek(current_ + 1);
+  }
+  void Close() override {
+    CheckOpen();
+    open_ = false;
+    columns_.clear();
+    fields_.clear();
+    Drop();
+  }
+
+  std::int32_t Count() const override {
+    CheckOpen();
+    return static_cast<std::int32_t>(columns_.size());
+  }
+  host::Field& Item(rt::Int16 index) override {
+    CheckOpen();
+    if (index < 0 || static_cast<std::size_t>(index) >= fields_.size())
+      RaiseOwn(kErrNotFound, "No field has that index in the result.");
+    return fields_[static_cast<std::size_t>(index)];
+  }
+
+  const rt::Text& NameOf(int column) const { return columns_[static_cast<std::size_t>(column)].name; }
+  const std::string_view* CellOf(int column) const {
+    CheckRecords();
+    if (current_ >= Rows()) RaiseOwn(kErrBofEof, "There is no current record.");
+    if (cellsOf_ != current_) {
+      // Read when asked for: a list that shows the store walks the records
+      // without looking at their cells.
+      records_->rows.ReadRow(static_cast<std::int32_t>(current_), cells_);
+      cellsOf_ = current_;
+    }
+    const std::optional<std::string_view>& c = cells_[static_cast<std::size_t>(column)];
+    return c ? &*c : nullptr;
+  }
+
+  // Every value is in hand once the records are read: a list can show
+  // them as they are. None when reading them failed.
+  std::shared_ptr<const host::RecordStore> Records() const override {
+    CheckOpen();
+    return fetchError_ ? nullptr : records_;
+  }
+  std::int32_t CurrentRecord() const override { return static_cast<std::int32_t>(current_); }
+
+ private:
+  void CheckOpen() const {
+    if (!open_) RaiseOwn(kErrClosed, "The recordset is closed.");
+  }
+  void CheckRecords() const {
+    CheckOpen();
+    if (fetchError_) std::rethrow_exception(fetchError_);
+  }
+  std::size_t Rows() const { return records_ ? static_cast<std::size_t>(records_->rows.RowCount()) : 0; }
+  // A fresh store: a list may still show the one read before.
+  void Drop() {
+    records_ = std::make_shared<platform::SharedRows>();
+    current_ = 0;
+    cellsOf_ = kNoRecord;
+  }
+  void Seek(std::size_t row) { current_ = row; }
+  void Describe(const PGresult* block);
+  // Keeps the block's records up to `limit` (0: all); true when the result
+  // was cut there with records left.
+  bool Keep(const PGresult* block, std::size_t limit, bool checkTexts);
+  void PutText(std::string_view bytes, bool checkTexts) {
+    if (checkTexts && !rt::IsExactWtf8(bytes)) {
+      scratch_ = rt::ToWtf8(rt::FromUtf8(bytes));
+      records_->rows.PutBytes(scratch_);
+      return;
+    }
+    records_->rows.PutBytes(bytes);
+  }
+
+  bool open_ = false;
+  std::int32_t cursorLocation_ = 2;
+  std::vector<Column> columns_;
+  std::vector<Field> fields_;
+  std::shared_ptr<platform::SharedRows> records_ = std::make_shared<platform::SharedRows>();
+  std::size_t current_ = 0;
+  static constexpr std::size_t kNoRecord = std::numeric_limits<std::size_t>::max();
+  // The current record's cells, once asked for, and whose they are.
+  mutable std::vector<std::optional<std::string_view>> cells_;
+  mutable std::size_t cellsOf_ = kNoRecord;
+  std::string scratch_;
+  std::exception_ptr fetchError_;
+};
+
+void Recordset::Describe(const PGresult* block) {
+  const int count = PQnfields(block);
+  columns_.assign(static_cast<std::size_t>(count), Column{});
+  for (int i = 0; i < count; ++i) {
+    Column& c = columns_[static_cast<std::size_t>(i)];
+    c.name = rt::FromUtf8(PQfname(block, i));
+    c.kind = KindOfType(PQftype(block, i));
+  }
+}
+
+bool Recordset::Keep(const PGresult* block, std::size_t limit, bool checkTexts) {
+  const int rows = PQntuples(block);
+  const int count = static_cast<int>(columns_.size());
+  platform::ListStore& store = records_->rows;
+  for (int r = 0; r < rows; ++r) {
+    if (limit != 0 && Rows() == limit) return true;  // a record beyond the limit
+    store.BeginRow();
+    for (int c = 0; c < count; ++c) {
+      // Only an empty value may be a null one.
+      const int length = PQgetlength(block, r, c);
+      if (length == 0 && PQgetisnull(block, r, c)) {
+        store.PutNull();
+        continue;
+      }
+      const std::string_view value(PQgetvalue(block, r, c), static_cast<std::size_t>(length));
+      const ValueKind kind = columns_[static_cast<std::size_t>(c)].kind;
+      if (kind == ValueKind::kText) {
+        PutText(value, checkTexts);
+      } else {
+        ConvertValue(kind, value, scratch_);
+        store.PutBytes(scratch_);
+      }
+    }
+    store.EndRow();
+    if (Rows() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+      RaiseOwn(kErrArguments, "The result has too many records.");
+  }
+  return false;
+}
+
+void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connection, std::int32_t cursorType,
+                     std::int32_t lockType, std::int32_t options) {
+  (void)cursorType, (void)lockType, (void)options;  // read forward, read-only, as text, whatever is asked
+  if (open_) RaiseOwn(kErrArguments, "The recordset is already open.");
+  if (connection == nullptr) RaiseOwn(kErrConnection, "No connection was given.");
+  auto* conn = dynamic_cast<postgres::Connection*>(connection.get());
+  if (conn == nullptr) RaiseOwn(kErrArguments, "The connection is not a PostgreSQL connection.");
+  if (!conn->IsOpen()) RaiseOwn(kErrConnection, "The connection is closed.");
+  conn->NoteResultCut(false);
+  const platform::BoundQuery query = Bind(source, conn->GetReadOptions());
+  const std::size_t limit = static_cast<std::size_t>(std::max(conn->GetReadOptions().rowLimit, 0));
+  // At most the limit plus the one record that tells whether any were left.
+  std::size_t asked = 0;
+  auto nextBlock = [&] {
+    std::size_t n = static_cast<std::size_t>(kFetchRows);
+    if (limit != 0) n = std::min(n, limit + 1 - asked);
+    asked += n;
+    return static_cast<std::int32_t>(n);
+  };
+
+  Drop();
+  fetchError_ = nullptr;
+  bool cut = false;
+  {
+    ReadOnlyTransaction transaction(*conn);
+    PGconn* pg = conn->Handle();
+    DeclareCursor(pg, query);
+    std::int32_t n = nextBlock();
+    ResultHandle block = FetchBlock(pg, n);  // the query's own failure fails the open
+    Describe(block.get());
+    try {
+      for (;;) {
+        cut = Keep(block.get(), limit, conn->TextsNeedChecking());
+        if (cut || PQntuples(block.get()) < n || (limit != 0 && asked > limit)) break;
+        n = nextBlock();
+        block = FetchBlock(pg, n);
+      }
+    } catch (...) {
+      // The query was accepted; its rows could not all be read. Nothing of
+      // them is kept, and every call that reads records raises this.
+      fetchError_ = std::current_exception();
+      cut = false;
+      Drop();
+    }
+  }  // rolled back: the cursor and whatever the query did are gone
+  conn->NoteResultCut(cut);
+  fields_.clear();
+  fields_.reserve(columns_.size());
+  for (std::size_t i = 0; i < columns_.size(); ++i) fields_.emplace_back(*this, static_cast<int>(i));
+  cells_.assign(columns_.size(), std::nullopt);
+  cellsOf_ = kNoRecord;
+  open_ = true;
+  Seek(0);
+}
+
+}  // namespace
+
+// -------------------------------------------------------------- connection
+
+std::shared_ptr<Connection> Connection::Open(const std::string& conninfo, const ConnectOptions& options) {
+  std::shared_ptr<Connection> c(new Connection());
+  c->Connect(conninfo, options);
+  return c;
+}
+
+void Connection::Connect(const std::string& conninfo, const ConnectOptions& options) {
+  if (conninfo.find('\0') != std::string::npos)
+    RaiseOwn(kErrArguments, "The connection text holds a null character.");
+  // Later entries override what the expanded text says: the encoding is
+  // ours to choose, and a replication session is no place for a query. The
+  // timeout comes first, so that the text or PGCONNECT_TIMEOUT can change it.
+  std::vector<const char*> keys, values;
+  const std::string timeout = std::to_string(options.connectTimeoutSeconds);
+  if (options.connectTimeoutSeconds > 0 && std::getenv("PGCONNECT_TIMEOUT") == nullptr) {
+    keys.push_back("connect_timeout");
+    values.push_back(timeout.c_str());
+  }
+  keys.push_back("fallback_application_name");
+  values.push_back("pik");
+  if (!conninfo.empty()) {
+    keys.push_back("dbname");
+    values.push_back(conninfo.c_str());
+  }
+  keys.push_back("client_encoding");
+  values.push_back(kUtf8);
+  keys.push_back("replication");
+  values.push_back("false");
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+
+  conn_.reset(PQconnectdbParams(keys.data(), values.data(), 1));
+  if (conn_ == nullptr) RaiseOwn(kErrConnection, "libpq could not start a connection.");
+  if (PQstatus(conn_.get()) != CONNECTION_OK) {
+    char* parseError = nullptr;
+    PQconninfoOption* parsed = PQconninfoParse(conninfo.c_str(), &parseError);
+    const bool unreadable = !conninfo.empty() && parsed == nullptr;
+    PQconninfoFree(parsed);
+    PQfreemem(parseError);
+    Error e = ConnectError(conn_.get(), SecretsOf(conninfo), unreadable);
+    conn_.reset();
+    throw e;
+  }
+  try {
+    const char* encoding = PQparameterStatus(conn_.get(), "client_encoding");
+    if (encoding == nullptr || std::strcmp(encoding, kUtf8) != 0)
+      RaiseOwn(kErrConnection, "The server does not send its texts as UTF-8.");
+    const char* serverEncoding = PQparameterStatus(conn_.get(), "server_encoding");
+    serverAscii_ = serverEncoding != nullptr && std::strcmp(serverEncoding, kSqlAscii) == 0;
+    Expect(Exec(conn_.get(), kSessionSettings), conn_.get(), PGRES_COMMAND_OK);
+    RefuseOutsidePowers(options.allowServerRoles);
+  } catch (...) {
+    conn_.reset();
+    throw;
+  }
+  std::lock_guard<std::mutex> lock(cancelMutex_);
+  if (PGcancel* c = PQgetCancel(conn_.get())) cancel_ = std::shared_ptr<PGcancel>(c, FreeCancel{});
+  socket_ = PQsocket(conn_.get());
+}
+
+void Connection::RefuseOutsidePowers(bool allow) {
+  ResultHandle r = Exec(conn_.get(), platform::kPgOutsidePowersQuery);
+  Expect(r, conn_.get(), PGRES_TUPLES_OK);
+  if (PQntuples(r.get()) != 1 || PQnfields(r.get()) != 1)
+    RaiseOwn(kErrConnection, "The server did not say what the role may do.");
+  const std::string powers = PQgetvalue(r.get(), 0, 0);
+  if (!powers.empty() && !allow) RaiseOwn(kErrConnection, platform::OutsidePowersRefusal(powers));
+}
+
+Connection::~Connection() { Close(); }
+
+void Connection::Close() noexcept {
+  {
+    std::lock_guard<std::mutex> lock(cancelMutex_);
+    cancel_.reset();
+    socket_ = -1;
+  }
+  conn_.reset();
+}
+
+void Connection::Cancel() {
+  // PQcancel waits for the server's answer: outside the lock, on a request
+  // of its own, so that Close need not wait for it.
+  std::shared_ptr<PGcancel> request;
+  {
+    std::lock_guard<std::mutex> lock(cancelMutex_);
+    if (cancel_ == nullptr) return;
+    request = cancel_;
+  }
+  char message[kCancelMessageBytes];
+  (void)PQcancel(request.get(), message, sizeof message);
+}
+
+void Connection::Abandon() {
+  std::lock_guard<std::mutex> lock(cancelMutex_);
+  if (socket_ >= 0) (void)::shutdown(socket_, SHUT_RDWR);
+}
+
+bool Connection::TextsNeedChecking() const {
+  if (serverAscii_ || conn_ == nullptr) return true;
+  const char* encoding = PQparameterStatus(conn_.get(), "client_encoding");
+  return encoding == nullptr || std::strcmp(encoding, kUtf8) != 0;
+}
+
+void Connection::CheckAfterQuery() noexcept {
+  if (conn_ == nullptr) return;
+  if (PQstatus(conn_.get()) != CONNECTION_OK || PQtransactionStatus(conn_.get()) != PQTRANS_IDLE) Close();
+}
+
+std::vector<rt::Text> Connection::ResultColumns(const rt::Text& sql) {
+  if (!IsOpen()) RaiseOwn(kErrConnection, "The connection is closed.");
+  const platform::BoundQuery query = Bind(sql, read_);
+  ReadOnlyTransaction transaction(*this);
+  DeclareCursor(conn_.get(), query);
+  ResultHandle r = Exec(conn_.get(), kDescribe);
+  Expect(r, conn_.get(), PGRES_TUPLES_OK);
+  std::vector<rt::Text> names;
+  for (int i = 0; i < PQnfields(r.get()); ++i) names.push_back(rt::FromUtf8(PQfname(r.get(), i)));
+  return names;
+}
+
+std::unique_ptr<host::Recordset> DataAccess::CreateRecordset() { return std::make_unique<Recordset>(); }
+
+}  // namespace postgres
