@@ -39,7 +39,9 @@ function(pik_package_part part)
       COMPONENT dev FILES_MATCHING PATTERN "*.h")
   endforeach()
 
-  set(text "# PIK's part \"${part}\": ${P_SUMMARY}\ninclude_guard(GLOBAL)\n")
+  # Imported targets belong to the directory that found them: a part is
+  # loaded again in another directory, once in each.
+  set(text "# PIK's part \"${part}\": ${P_SUMMARY}\nif(TARGET PIK::${part})\n  return()\nendif()\n")
   foreach(need IN LISTS P_NEEDS)
     string(APPEND text "include(\${CMAKE_CURRENT_LIST_DIR}/PIK-${need}.cmake)\n")
   endforeach()

@@ -17,7 +17,7 @@ namespace pik_app {
 namespace {
 
 // A connection string file longer than this is not one.
-constexpr std::size_t kMaxConnectionFile = 64 * 1024;
+constexpr std::size_t kMaxConnectionFile = std::size_t{64} * 1024;
 
 class OdbcSource : public Source {
  public:

@@ -220,7 +220,7 @@ ParseResult ParseArguments(std::span<const string_view> args) {
     else if (arg == "--demo") flag(o.demo);
     else if (arg == "--version") flag(o.version);
     else if (arg == "--help" || arg == "-h") flag(o.help);
-    else if (arg.rfind("-", 0) == 0 && arg != "-") error = UsageError{"unknown option " + arg};
+    else if (arg.rfind('-', 0) == 0 && arg != "-") error = UsageError{"unknown option " + arg};
     else error = UsageError{"unexpected argument " + arg};
     if (error) return *error;
   }

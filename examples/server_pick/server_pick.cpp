@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
     // [doc-end]
     pik.PikTitle(u"Pick a row");
     pik.PikSQL(rt::FromUtf8(argv[1]));
+    pik.AddHeader(0, u"Code", 900);
+    pik.AddHeader(1, u"Name", 2400);
     host.Script({headless::Action::SelectRow(0), headless::Action::Enter()});
     const rt::Boolean picked = pik.ShowPik();
     for (const headless::Message& m : host.Messages())
