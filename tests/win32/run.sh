@@ -79,7 +79,7 @@ build_ok=1
 for arch in i686 x86_64; do
   if ! cmake -S "$ROOT" -B "$BUILD/$arch" -G Ninja \
       -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchains/$arch-w64-mingw32.cmake" \
-      -DCMAKE_BUILD_TYPE=Release >"$WORK/cmake-$arch.log" 2>      -DCMAKE_BUILD_TYPE=Release -DPIK_WERROR=ON >"$WORK/cmake-$arch.log" 2>&1 ||1 ||
+      -DCMAKE_BUILD_TYPE=Release >"$WORK/cmake-$arch.log" 2>&1 ||
      ! cmake --build "$BUILD/$arch" >"$WORK/build-$arch.log" 2>&1; then
     notok "build $arch (see $WORK/build-$arch.log)"
     tail -20 "$WORK/build-$arch.log"
