@@ -3,7 +3,8 @@
 # test: the Linux tests in a normal build (with clang-tidy over its sources)
 # and again under AddressSanitizer and UndefinedBehaviorSanitizer, then a
 # short run of every fuzz target, then the Windows component library's
-# tests under Wine. Every build treats warnings as errors.
+# tests under Wine. The Linux and sanitizer builds treat warnings as errors
+# (scripts/build-ocx.sh does too for PIK.ocx; the Wine tests not yet).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
