@@ -10,10 +10,10 @@ scripts/install-deps.sh
 export WINEPREFIX=${WINEPREFIX:-$PWD/build/wine-prefix}
 export WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
-for arch in i686 x86_64; do
-  cmake -S . -B "build/win32-$arch" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/$arch-w64-mingw32.cmake" >/dev/null
-  cmake --build "build/win32-$arch" -j"$(nproc)" --target pik_ocx
+# Warnings are errors here as in every CI build.
+for preset in mingw32 mingw64; do
+  cmake --preset "$preset" -DPIK_WERROR=ON >/dev/null
+  cmake --build --preset "$preset" -j"$(nproc)"
 done
 wineserver -k 2>/dev/null || true
 ls -l build/win32-*/library/PIK.ocx

@@ -14,10 +14,8 @@ report=$build/report
 
 scripts/install-deps.sh
 
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPIK_BENCH=OFF \
-  -DCMAKE_C_FLAGS=--coverage -DCMAKE_CXX_FLAGS=--coverage \
-  -DCMAKE_EXE_LINKER_FLAGS=--coverage
-cmake --build "$build" -j"$jobs"
+cmake --preset coverage >/dev/null
+cmake --build --preset coverage -j"$jobs"
 find "$build" -name '*.gcda' -delete
 
 tests_rc=0

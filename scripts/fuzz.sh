@@ -16,9 +16,8 @@ runs=build/fuzz-run
 per_input_timeout=25
 rss_limit_mb=2048
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPIK_FUZZ=ON -DPIK_TESTS=OFF -DPIK_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$(nproc)" >/dev/null
 
 if [ $# -gt 0 ]; then
   targets=("$@")

@@ -7,11 +7,12 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 # Linux build, tests, benchmarks and the terminal front end; Clang with
-# libFuzzer for the fuzz targets, gcovr for the coverage report.
+# libFuzzer for the fuzz targets, clang-format and clang-tidy for the house
+# style, gcovr for the coverage report.
 LINUX_PKGS=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev libsqlite3-dev sqlite3 libncurses-dev libicu-dev tmux
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql libpq-dev
-  clang libclang-rt-14-dev gcovr)
+  clang libclang-rt-14-dev clang-format clang-tidy gcovr)
 # The Windows component library: cross compilers, type-library compiler,
 # Wine to register and run it, an X server for its dialog (and ImageMagick
 # to take screenshots of it), ODBC for data.

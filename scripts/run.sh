@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 echo "run.sh: checking the Debian packages the build needs" >&2
 PIK_NO_WINDOWS=1 scripts/install-deps.sh
 echo "run.sh: configuring build/release" >&2
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --preset release >/dev/null
 echo "run.sh: building pik (build/release/bin/pik)" >&2
 cmake --build build/release -j"$(nproc)" --target pik >&2
 echo "run.sh: starting pik --demo" >&2

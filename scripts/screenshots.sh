@@ -21,7 +21,7 @@ fi
 pik=build/release/bin/pik
 if [ ! -x "$pik" ]; then
   echo "screenshots.sh: building pik" >&2
-  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --preset release >/dev/null
   cmake --build build/release -j"$(nproc)" --target pik >&2
 fi
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the Linux tests in a
-# normal build and again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then a short run of every fuzz target, then the Windows component
-# library's tests under Wine.
+# Installs what is missing, checks the house style, builds, and runs every
+# test: the Linux tests in a normal build (with clang-tidy over its sources)
+# and again under AddressSanitizer and UndefinedBehaviorSanitizer, then a
+# short run of every fuzz target, then the Windows component library's
+# tests under Wine. The Linux and sanitizer builds treat warnings as errors
+# (scripts/build-ocx.sh does too for PIK.ocx; the Wine tests not yet).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -23,16 +25,25 @@ set -a
 set +a
 export PIK_PG_REQUIRED=1  # the server tests fail instead of skipping without it
 
+echo "== House style: clang-format"
+scripts/format.sh --check
+
+# Warnings are errors in every CI build. ctest runs, besides the tests: the
+# layer checks (tests/layers), each fuzz target on its seeds, the Debian
+# packages and examples/ built against the installed package
+# (tests/package), the documents' snippets against the examples.
 echo "== Linux build and tests"
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build/release -j"$jobs"
-ctest --test-dir build/release --output-on-failure -j"$jobs"
+cmake --preset release -DPIK_WERROR=ON
+cmake --build --preset release -j"$jobs"
+ctest --preset release -j"$jobs"
+
+echo "== clang-tidy on the Linux sources"
+scripts/tidy.sh build/release
 
 echo "== Linux tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DPIK_SANITIZE=ON -DPIK_BENCH=OFF
-cmake --build build/sanitize -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+cmake --preset sanitize -DPIK_WERROR=ON
+cmake --build --preset sanitize -j"$jobs"
+ctest --preset sanitize -j"$jobs"
 
 echo "== Fuzz targets, a short run each"
 scripts/fuzz.sh "${PIK_FUZZ_SECONDS:-20}"

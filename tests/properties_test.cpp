@@ -170,7 +170,9 @@ TEST_F(Properties, BadStoredSizeStopsTheReadAtItsEntry) {
     bag.values[c.key] = c.value;
     EXPECT_EQ(ErrorOf([&] { p.ReadProperties(bag); }), c.error);
     EXPECT_EQ(p.PikSQL(), u"SELECT 1");  // before the bad entry: applied
-    if (std::string(c.key) == "PikWidth") EXPECT_EQ(p.PikHeight(), 6000);
+    if (std::string(c.key) == "PikWidth") {
+      EXPECT_EQ(p.PikHeight(), 6000);
+    }
     EXPECT_EQ(p.PikWidth(), 5000);       // the bad entry or after it: not
     EXPECT_EQ(p.PikTitle(), u"");
     EXPECT_EQ(p.Caption(), u"");

@@ -41,7 +41,9 @@ TEST(SqlText, CountsStatementsAsTheServerReadsThem) {
     SCOPED_TRACE(c.sql);
     const platform::SqlScan scan = platform::ScanSql(c.sql);
     EXPECT_EQ(!scan.error.empty(), c.unreadable) << scan.error;
-    if (!c.unreadable) EXPECT_EQ(scan.statements, c.statements);
+    if (!c.unreadable) {
+      EXPECT_EQ(scan.statements, c.statements);
+    }
   }
 }
 

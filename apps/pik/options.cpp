@@ -284,7 +284,7 @@ ParseResult ParseArguments(std::span<const string_view> args) {
     else if (arg == "--print-query") flag(o.printQuery);
     else if (arg == "--expect") expect();
     else if (arg == "--help") flag(o.help);
-    else if (arg.rfind("-", 0) == 0 && arg != "-") error = UsageError{"unknown option " + arg};
+    else if (arg.rfind('-', 0) == 0 && arg != "-") error = UsageError{"unknown option " + arg};
     else error = UsageError{"unexpected argument " + arg};
     if (error) return *error;
   }

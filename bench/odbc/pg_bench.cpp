@@ -13,7 +13,7 @@
 #include "bench/odbc/odbc_bench_common.h"
 #include "bench/ratio_reporter.h"
 #include "platform/odbc/odbc_data.h"
-#include "tests/odbc/odbc_test_env.h"
+#include "testenv/odbc_test_env.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "bench/ratio_reporter.h"
 #include "platform/odbc/odbc_data.h"
 #include "platform/sqlite/sqlite_data.h"
-#include "tests/odbc/odbc_test_env.h"
+#include "testenv/odbc_test_env.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "bench/odbc/odbc_bench_common.h"
 #include "bench/ratio_reporter.h"
 #include "platform/postgres/pg_data.h"
-#include "tests/postgres/pg_test_env.h"
+#include "testenv/pg_test_env.h"
 
 extern char** environ;
 

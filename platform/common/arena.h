@@ -20,7 +20,7 @@ class Arena {
   // where chunk after chunk takes the next range.
   using Pos = std::uint32_t;
   static constexpr std::size_t kFirstChunk = 1024;
-  static constexpr std::size_t kLargestChunk = 64 * 1024;
+  static constexpr std::size_t kLargestChunk = std::size_t{64} * 1024;
 
   // Starts a new open run of length 0.
   void Start();

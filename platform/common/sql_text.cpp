@@ -223,7 +223,8 @@ BindResult BindNamedParameters(std::string_view sql, Placeholder style,
         r.query.values.push_back(values[v].second);
         numberOf[v] = r.query.values.size();
       }
-      r.query.text.append("$" + std::to_string(numberOf[v]));
+      r.query.text.push_back('$');
+      r.query.text.append(std::to_string(numberOf[v]));
     }
     used[v] = true;
     from = p.end;

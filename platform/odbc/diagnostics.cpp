@@ -48,7 +48,10 @@ Error DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, Te
         firstNative = native;
       }
       if (!message.empty()) message += "; ";
-      message += "[" + st + "] " + said;
+      message += '[';
+      message += st;
+      message += "] ";
+      message += said;
     }
   }
   if (message.empty()) {

@@ -28,7 +28,7 @@ constexpr SQLULEN kMaxBoundBytes = 4096;
 constexpr SQLULEN kMinTextUnits = 64;
 // The row buffer of one block fetch: about this many bytes, at most this
 // many rows.
-constexpr std::size_t kBlockBytes = 256 * 1024;
+constexpr std::size_t kBlockBytes = std::size_t{256} * 1024;
 constexpr SQLULEN kMaxBlockRows = 512;
 // One SQLGetData call reads at most this much of a long value.
 constexpr std::size_t kPieceUnits = 4096;

@@ -39,9 +39,8 @@ bool InputReader::ReadMouse(bool sgr, Input& in) {
         *field[f] = *field[f] * 10 + (c - '0');
         ++digits;
       }
-      if (digits == 0) ok = false;
-      else if (f < 2 && c != ';') ok = false;
-      else if (f == 2 && c != 'M' && c != 'm') ok = false;
+      // Digits, then ';' between the fields and 'M' (press) or 'm' (release) at the end.
+      if (digits == 0 || (f < 2 && c != ';') || (f == 2 && c != 'M' && c != 'm')) ok = false;
       else release = c == 'm';
     }
     x -= 1;

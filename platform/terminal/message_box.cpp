@@ -29,7 +29,9 @@ std::vector<rt::Text> Wrap(const rt::Text& prompt, int width) {
     rt::Text line, word;
     auto putWord = [&] {
       while (!word.empty()) {
-        rt::Text candidate = line.empty() ? word : line + u" " + word;
+        rt::Text candidate = line;
+        if (!candidate.empty()) candidate += u' ';
+        candidate += word;
         if (CellWidth(candidate) <= width) {
           line = candidate;
           word.clear();

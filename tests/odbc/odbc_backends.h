@@ -14,7 +14,7 @@
 #include "platform/odbc/odbc_data.h"
 #include "platform/sqlite/sqlite_data.h"
 #include "tests/fixture.h"
-#include "tests/odbc/odbc_test_env.h"
+#include "testenv/odbc_test_env.h"
 
 namespace pik_test {
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/odbc/odbc_data.h"
-#include "tests/odbc/odbc_test_env.h"
+#include "testenv/odbc_test_env.h"
 #include "tests/terminal/pik_fixture.h"
 #include "tests/terminal/tmux_terminal.h"
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The Debian package of pik: made by CPack from the build folder, named
-# pik_<version>_<arch>.deb, unpacked into a scratch root with dpkg -x, and
-# the program run from there: its version, its man page, the libraries it
-# needs, a pick without a dialog, and the demo finding its sample database.
+# The Debian packages: made by CPack from the build folder, pik and
+# libpik-dev, each unpacked into a scratch root with dpkg -x. pik's program
+# is run from there: its version, its man page, the libraries it needs, a
+# pick without a dialog, and the demo finding its sample database.
+# libpik-dev holds the headers, libraries, CMake and pkg-config files, and
+# nothing of pik's.
 set -euo pipefail
 build=$1
 version=$2
@@ -13,7 +15,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; fail "cpack"; }
 deb="$scratch/out/pik_${version}_$(dpkg --print-architecture).deb"
+dev="$scratch/out/libpik-dev_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $deb; made: $(ls "$scratch/out")"
+[ -f "$dev" ] || fail "no $dev; made: $(ls "$scratch/out")"
+[ "$(ls "$scratch/out"/*.deb | wc -l)" -eq 2 ] || fail "packages made: $(ls "$scratch/out")"
 
 [ "$(dpkg-deb -f "$deb" Package)" = pik ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version"
@@ -22,6 +27,24 @@ for lib in libsqlite3 libncursesw6 libc6; do
   case "$depends" in *"$lib"*) ;; *) fail "Depends lacks $lib: $depends" ;; esac
 done
 if dpkg-deb -f "$deb" Homepage | grep -q .; then fail "a homepage is named"; fi
+suggests=$(dpkg-deb -f "$deb" Suggests)
+for drv in odbc-postgresql libsqliteodbc; do
+  case "$suggests" in *"$drv"*) ;; *) fail "Suggests lacks $drv: $suggests" ;; esac
+done
+
+[ "$(dpkg-deb -f "$dev" Package)" = libpik-dev ] || fail "dev package name"
+devdepends=$(dpkg-deb -f "$dev" Depends)
+for lib in libsqlite3-dev unixodbc-dev libncurses-dev libicu-dev; do
+  case "$devdepends" in *"$lib"*) ;; *) fail "libpik-dev's Depends lacks $lib: $devdepends" ;; esac
+done
+devfiles=$(dpkg-deb -c "$dev" | awk '{print $NF}')
+for f in ./usr/include/pik/control/pik.h ./usr/include/pik/host/control_host.h \
+         ./usr/include/pik/platform/odbc/odbc_data.h ./usr/lib/libpik_core.a ./usr/lib/libpik_terminal.a \
+         ./usr/lib/cmake/PIK/PIKConfig.cmake ./usr/lib/pkgconfig/pik-sqlite.pc; do
+  grep -qx -- "$f" <<<"$devfiles" || fail "libpik-dev lacks $f"
+done
+if grep -q 'bin/pik$' <<<"$devfiles"; then fail "libpik-dev holds the command"; fi
+if dpkg-deb -c "$deb" | grep -q 'include/pik'; then fail "pik holds headers"; fi
 
 root="$scratch/root"
 dpkg -x "$deb" "$root"

@@ -12,7 +12,7 @@
 #include "platform/common/server_roles.h"
 #include "platform/postgres/pg_data.h"
 #include "tests/fixture.h"
-#include "tests/postgres/pg_test_env.h"
+#include "testenv/pg_test_env.h"
 
 namespace pik_test {
 namespace {

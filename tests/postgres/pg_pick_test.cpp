@@ -4,7 +4,7 @@
 
 #include "platform/postgres/pg_data.h"
 #include "tests/odbc/pick_cases.h"
-#include "tests/postgres/pg_test_env.h"
+#include "testenv/pg_test_env.h"
 
 namespace pik_test {
 namespace {

@@ -14,7 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "tests/postgres/pg_test_env.h"
+#include "testenv/pg_test_env.h"
 
 extern char** environ;
 

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "tests/common/escaped_reader.h"
@@ -12,6 +17,59 @@
 
 namespace pik_term {
 namespace {
+
+// /proc/PID/stat: "pid (comm) state ppid ...".
+struct ProcStat {
+  std::string comm;
+  char state = '?';
+  long ppid = 0;
+};
+
+std::optional<ProcStat> ReadStat(const std::filesystem::path& dir) {
+  std::ifstream in(dir / "stat");
+  std::string text;
+  if (!std::getline(in, text)) return std::nullopt;
+  const std::size_t open = text.find('('), close = text.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close + 4 > text.size()) return std::nullopt;
+  ProcStat st;
+  st.comm = text.substr(open + 1, close - open - 1);
+  std::istringstream rest(text.substr(close + 2));
+  rest >> st.state >> st.ppid;
+  return st;
+}
+
+// Whether a process called `name` runs in the pane (below its first
+// process) and sleeps in the kernel: a program waiting for its input.
+bool BlockedInPane(const Terminal& t, const std::string& name) {
+  const long root = std::stol(t.Format("#{pane_pid}"));
+  std::map<long, ProcStat> procs;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = e.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (auto st = ReadStat(e.path())) procs.emplace(std::stol(pid), *st);
+  }
+  for (const auto& [pid, st] : procs) {
+    if (st.comm != name || st.state != 'S') continue;
+    for (long up = st.ppid; up > 1;) {
+      if (up == root) return true;
+      auto it = procs.find(up);
+      if (it == procs.end()) break;
+      up = it->second.ppid;
+    }
+  }
+  return false;
+}
+
+bool WaitUntilBlocked(const Terminal& t, const std::string& name) {
+  constexpr auto kPatience = std::chrono::seconds(20);
+  constexpr auto kPoll = std::chrono::milliseconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (BlockedInPane(t, name)) return true;
+    std::this_thread::sleep_for(kPoll);
+  }
+  return false;
+}
 
 // ------------------------------------------------------ rows from a pipe
 
@@ -72,7 +130,9 @@ TEST(Input, CtrlCWhileWaitingForRowsEndsWith130) {
   // The shell lives on (a trap of its own) and passes on pik's status; pik,
   // waiting for rows that never come, is ended by the signal.
   Terminal t(PikInShell("trap 'true' INT; sleep 30 | \"$0\" --tsv -"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // Before pik runs, the signal would end only the sleep and pik would
+  // read an empty input: wait until it is blocked on reading.
+  ASSERT_TRUE(WaitUntilBlocked(t, "pik")) << t.Screen();
   t.Keys({"C-c"});
   EXPECT_TRUE(EndedWithoutDialog(t));
   EXPECT_EQ(t.Wait().status, 130);

@@ -1,4 +1,5 @@
-// The PostgreSQL test server (tests/odbc/pg_server.sh) as libpq reaches it:
+// The PostgreSQL test server (tests/odbc/pg_server.sh) as libpq reaches it, for the
+// tests and the benchmarks:
 // key=value connection texts for the test role and for the superuser.
 #pragma once
 
@@ -6,7 +7,7 @@
 #include <string>
 
 #include "platform/postgres/pg_data.h"
-#include "tests/odbc/odbc_test_env.h"
+#include "testenv/odbc_test_env.h"
 
 namespace pik_test {
 
