@@ -42,6 +42,7 @@ struct Case {
   std::vector<Action> script;    // after the list was looked at
   Expected want;
   std::optional<std::vector<std::string>> sqliteRow;  // where SQLite's texts differ
+  std::optional<Expected> sqliteWant;                 // where SQLite's cycle ends otherwise
 };
 
 std::vector<std::pair<std::string, float>> Named(std::vector<std::string> names, int headers) {
@@ -97,7 +98,11 @@ const std::vector<Case>& Cases() {
        "SELECT n, 10 / (n - 250) FROM big WHERE n < 1000 ORDER BY n",
        "SELECT n, CASE WHEN n = 250 THEN abs(-9223372036854775807 - 1) END FROM big WHERE n < 1000 ORDER BY n",
        2, true, {Action::Esc()},
-       {rt::False, rt::True, rt::False, {}, {{"", kCritical}}, true, Named({"", ""}, 2), 0}},
+       {rt::False, rt::True, rt::False, {}, {{"", kCritical}}, true, Named({"", ""}, 2), 0},
+       std::nullopt,
+       // The SQLite driver, in a transaction, reads every row while the
+       // query runs: an open failure there.
+       Expected{rt::False, rt::True, rt::False, {}, {{kOpenFailed, kOkOnly}}, false}},
       {"32,767 records: all of them, the last one picked",
        "SELECT c0, c1 FROM big WHERE n < 32767 ORDER BY n", "", 2, false,
        {Action::SelectRow(32766), Action::Enter()},
@@ -142,7 +147,7 @@ TEST_P(OdbcPick, CyclesEndAsOnEveryOtherDataSource) {
     script.insert(script.end(), c.script.begin(), c.script.end());
     host.Script(script);
 
-    const Expected& w = c.want;
+    const Expected& w = !pg && c.sqliteWant ? *c.sqliteWant : c.want;
     EXPECT_EQ(pik.ShowPik(), w.showPik);
     EXPECT_EQ(pik.Cancel(), w.cancel);
     EXPECT_EQ(pik.EmptyList(), w.emptyList);

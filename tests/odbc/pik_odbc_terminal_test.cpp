@@ -114,8 +114,10 @@ constexpr char kLongQuery[] = "SELECT pg_sleep(59.5)";
 int Sleeping(const std::shared_ptr<odbc::Connection>& c) {
   odbc::DataAccess data;
   auto rs = data.CreateRecordset();
-  rs->Open(u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND query = '" +
-               rt::FromUtf8(kLongQuery) + u"'",
+  // The driver may wrap the text (in a cursor's declaration); this query
+  // holds it too, and is not counted.
+  rs->Open(u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND pid <> pg_backend_pid()"
+               u" AND position('" + rt::FromUtf8(kLongQuery) + u"' in query) > 0",
            c, 0, 1, 1);
   return std::stoi(rt::ToUtf8(*rs->GetFields().Item(0).Value()));
 }
