@@ -231,7 +231,6 @@ ParseResult ParseArguments(std::span<const string_view> args) {
   if (odbcSources > 0) {
     if (odbcSources > 1 || o.db || o.input != InputFormat::kNone || o.demo)
       return UsageError{"one source of rows: --db, --tsv, --csv, --demo, --odbc, --odbc-file, --odbc-env or --dsn"};
-    if (!o.params.empty()) return UsageError{"--param binds names in SQLite queries; an ODBC query takes none"};
     if (!o.sql) return UsageError{"--sql QUERY is missing"};
     return o;
   }

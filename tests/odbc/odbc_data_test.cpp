@@ -344,9 +344,19 @@ TEST(OdbcConnection, CancelStopsTheRunningQueryOnTheServer) {
   auto server = TestServer();
   PIK_NEED_SERVER(server);
   auto c = odbc::Connection::Open(PgConnectionString(*server));
+  auto watch = odbc::Connection::Open(PgConnectionString(*server));
   const auto start = std::chrono::steady_clock::now();
+  // Cancelled once the server runs it, not after a guess at how long that
+  // takes.
   std::thread watcher([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    constexpr auto kPoll = std::chrono::milliseconds(20);
+    constexpr auto kBound = std::chrono::seconds(20);
+    auto running = [&] {
+      auto rs = OpenOn(watch, u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active'"
+                              u" AND pid <> pg_backend_pid() AND position('pg_sleep(60)' in query) > 0");
+      return rs->GetFields().Item(0).Value() != u"0";
+    };
+    while (!running() && std::chrono::steady_clock::now() - start < kBound) std::this_thread::sleep_for(kPoll);
     c->Cancel();
   });
   auto e = OdbcErrorOf([&] { OpenOn(c, u"SELECT pg_sleep(60)"); });
