@@ -568,7 +568,8 @@ void Connection::Connect(const std::string& connectionString, const ConnectOptio
   if (!pgNamed && blockFetch != connectionString && driverName_.rfind(kPgDriverFile, 0) == 0) {
     // The PostgreSQL driver behind a data source name: once more, fetching
     // in blocks.
-    Close();
+    SQLDisconnect(dbc_.Get());
+    connected_ = false;
     DriverConnect(blockFetch, options);
   }
   dbmsName_ = InfoText(dbc_.Get(), SQL_DBMS_NAME);

@@ -8,8 +8,11 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
+#include "platform/odbc/connection_string.h"
 #include "tests/error_of.h"
 #include "tests/odbc/odbc_backends.h"
 
@@ -220,6 +223,30 @@ TEST_F(ReadOnlyServer, TwoMillionRowsAreReadOnlyUpToTheCutAndNothingIsLeftRunnin
   EXPECT_EQ(ReadAll(watch, "SELECT count(*) FROM pg_stat_activity WHERE state <> 'idle' AND pid <> pg_backend_pid()"
                            " AND position('generate_series(1, 2000000)' in query) > 0"),
             (Rows{{"0"}}));
+}
+
+TEST_F(ReadOnlyServer, TheDriverBehindADataSourceNameIsAskedToFetchInBlocksToo) {
+  const std::string ini =
+      (std::filesystem::temp_directory_path() / ("pik-odbc-ini-" + std::to_string(getpid()))).string();
+  std::ofstream(ini) << "[pik_block_fetch]\nDriver=" << kPgDriver << "\nServername=" << server->host
+                     << "\nPort=" << server->port << "\nDatabase=" << server->database << "\n";
+  setenv("ODBCINI", ini.c_str(), 1);
+  std::shared_ptr<odbc::Connection> conn;
+  auto opened = FailureOf([&] {
+    conn = odbc::Connection::Open("DSN=pik_block_fetch;Uid=" + odbc::QuoteValue(server->user) +
+                                  ";Pwd=" + odbc::QuoteValue(server->password));
+  });
+  unsetenv("ODBCINI");
+  std::filesystem::remove(ini);
+  ASSERT_FALSE(opened) << *opened;
+  // The driver's cursor, which it reads in blocks, takes no data-modifying
+  // statement at all: the query went through it.
+  auto failure = FailureOf([&] { ReadAll(conn, "with d as (delete from scratch returning x) select x from d"); });
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->find("DECLARE CURSOR"), std::string::npos) << *failure;
+  conn->SetRowLimit(10);
+  EXPECT_EQ(ReadAll(conn, "select i from generate_series(1, 2000000) i").size(), 10u);
+  EXPECT_TRUE(conn->LastResultCut());
 }
 
 // ------------------------------------------------------------ parameters
