@@ -180,5 +180,6 @@ int main(int argc, char** argv) {
   }
   ReportPeakMemory();
   return pik_bench::RunWithRatio(argc, argv,
-                                 {"BM_PickCycleOverOdbc", "BM_LibpqFetch", "ODBC pick cycle / libpq fetch (target <= 2.0x)"});
+                                 {"BM_PickCycleOverOdbc", "BM_LibpqFetch",
+                                  "ODBC pick cycle / libpq fetch (target <= 2.0x)"});
 }

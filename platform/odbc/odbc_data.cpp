@@ -467,7 +467,8 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
     // A statement that gives no rows does not run on a read-only
     // connection; elsewhere it runs and the recordset stays closed.
     if (conn->IsReadOnly())
-      RaiseOwn(kErrArguments, u"The query gives no rows: a read-only connection runs only a statement that reads (a SELECT).");
+      RaiseOwn(kErrArguments,
+               u"The query gives no rows: a read-only connection runs only a statement that reads (a SELECT).");
     const SQLRETURN rc = query.Execute();
     if (rc != SQL_NO_DATA) Check(rc, SQL_HANDLE_STMT, stmt, texts_);
     return;
@@ -542,16 +543,17 @@ std::string WithBlockFetch(const std::string& connectionString) {
   for (const Attribute& a : ParseConnectionString(connectionString))
     for (const char* key : kBlockFetchKeys)
       if (SameNoCase(a.key, key)) return connectionString;
-  std::string out = connectionString;
-  while (!out.empty() && (out.back() == ' ' || out.back() == ';')) out.pop_back();
-  return out + ";" + kDeclareFetchKey + "=1;" + kFetchKey + "=" + std::to_string(kPgFetchRows);
+  const bool ended = connectionString.empty() || connectionString.back() == ';';
+  return connectionString + (ended ? "" : ";") + kDeclareFetchKey + "=1;" + kFetchKey + "=" +
+         std::to_string(kPgFetchRows);
 }
 
 std::string InfoText(SQLHDBC dbc, SQLUSMALLINT what) {
   char16_t text[kDriverNameChars] = {};
   SQLSMALLINT bytes = 0;
   if (!SQL_SUCCEEDED(SQLGetInfoW(dbc, what, text, sizeof text, &bytes)) || bytes <= 0) return {};
-  return rt::ToUtf8(rt::Text(text, std::min<std::size_t>(static_cast<std::size_t>(bytes) / kUnit, kDriverNameChars - 1)));
+  const std::size_t units = std::min<std::size_t>(static_cast<std::size_t>(bytes) / kUnit, kDriverNameChars - 1);
+  return rt::ToUtf8(rt::Text(text, units));
 }
 
 }  // namespace
@@ -605,7 +607,8 @@ void Connection::MakeReadOnly() {
   // Every statement in a transaction of its own, rolled back at its end.
   SQLUINTEGER autocommit = SQL_AUTOCOMMIT_ON;
   rollsBack_ =
-      SQL_SUCCEEDED(SQLSetConnectAttrW(dbc_.Get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)) &&
+      SQL_SUCCEEDED(
+          SQLSetConnectAttrW(dbc_.Get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)) &&
       SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_.Get(), SQL_ATTR_AUTOCOMMIT, &autocommit, sizeof autocommit, nullptr)) &&
       autocommit == SQL_AUTOCOMMIT_OFF;
   if (dbmsName_ == kPostgres) {
@@ -637,12 +640,13 @@ void Connection::RefuseServerRole() {
   PreparedQuery query(*this, rt::FromUtf8(platform::kPgOutsidePowersQuery), {});
   Check(query.Execute(), SQL_HANDLE_STMT, query.Get(), texts_);
   Check(SQLFetch(query.Get()), SQL_HANDLE_STMT, query.Get(), texts_);
-  char16_t powers[kDriverNameChars] = {};
+  constexpr std::size_t kPowersChars = 256;  // room for the names of every power
+  char16_t powers[kPowersChars] = {};
   SQLLEN bytes = 0;
   Check(SQLGetData(query.Get(), 1, SQL_C_WCHAR, powers, sizeof powers, &bytes), SQL_HANDLE_STMT, query.Get(), texts_);
-  if (bytes <= 0) return;
+  if (bytes <= 0) return;  // none
   const std::string named = rt::ToUtf8(
-      rt::Text(powers, std::min<std::size_t>(static_cast<std::size_t>(bytes) / kUnit, kDriverNameChars - 1)));
+      rt::Text(powers, std::min<std::size_t>(static_cast<std::size_t>(bytes) / kUnit, kPowersChars - 1)));
   throw Error(kErrServerRole, rt::FromUtf8(platform::OutsidePowersRefusal(named)), "");
 }
 
@@ -662,7 +666,8 @@ bool Connection::ProbeUtf8Values() {
         !SQL_SUCCEEDED(SQLGetData(query.Get(), 2, SQL_C_WCHAR, wide, sizeof wide, &wideBytes)))
       return false;
     const rt::Text probe = kProbe;
-    return narrowBytes >= 0 && narrowBytes < kRoom && wideBytes >= 0 && wideBytes < kRoom * static_cast<SQLLEN>(kUnit) &&
+    return narrowBytes >= 0 && narrowBytes < kRoom && wideBytes >= 0 &&
+           wideBytes < kRoom * static_cast<SQLLEN>(kUnit) &&
            std::string_view(narrow, static_cast<std::size_t>(narrowBytes)) == rt::ToUtf8(probe) &&
            rt::Text(wide, static_cast<std::size_t>(wideBytes) / kUnit) == probe;
   } catch (const rt::Error&) {
