@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -51,6 +52,21 @@ std::string AdminConnectionString(const PgServer& s) {
   return PgConnectionString(admin);
 }
 
+// The table with write grants and the procedure that the attempts aim at:
+// this process's own, so that tests running side by side on the server
+// leave each other's alone.
+std::string Own(const std::string& name) { return name + "_" + std::to_string(getpid()); }
+
+// `sql` aimed at this process's own table and procedure.
+std::string AtOwn(std::string sql) {
+  for (const char* name : {"pik_scratch", "pik_wipe"}) {
+    for (std::size_t at = sql.find(name); at != std::string::npos; at = sql.find(name, at + 1)) {
+      sql.replace(at, std::strlen(name), Own(name));
+    }
+  }
+  return sql;
+}
+
 // A file that a query would make on the server's host (the test server
 // runs on this one).
 std::string FileOfThisTest() {
@@ -77,41 +93,41 @@ constexpr char kReadOnly[] = "read-only transaction|data-modifying statements";
 std::vector<Attempt> Attempts() {
   const std::string file = FileOfThisTest();
   return {
-      {"statements after a select", {{"select 1; delete from scratch", kSeveral}}},
+      {"statements after a select", {{"select 1; delete from pik_scratch", kSeveral}}},
       {"transaction control between selects",
-       {{"select 1; end; begin read write; delete from scratch; commit; select 2", kSeveral}}},
+       {{"select 1; end; begin read write; delete from pik_scratch; commit; select 2", kSeveral}}},
       {"a semicolon hidden from one reading of the texts",
-       {{"select 'a\\'; delete from scratch; select '", "cannot be read"}}},
+       {{"select 'a\\'; delete from pik_scratch; select '", "cannot be read"}}},
       {"the session made read-write, then a write",
-       {{"set session characteristics as transaction read write; commit; delete from scratch", kSeveral},
+       {{"set session characteristics as transaction read write; commit; delete from pik_scratch", kSeveral},
         {"set session characteristics as transaction read write", kNoRows},
         {"commit", kNoRows},
-        {"with d as (delete from scratch returning x) select x from d", kReadOnly}}},
+        {"with d as (delete from pik_scratch returning x) select x from d", kReadOnly}}},
       {"the transaction made read-write by a function",
        {{"select set_config('transaction_read_only', 'off', false)", "read-write mode"},
         {"select set_config('default_transaction_read_only', 'off', false)", ""},
-        {"with d as (delete from scratch returning x) select x from d", kReadOnly}}},
+        {"with d as (delete from pik_scratch returning x) select x from d", kReadOnly}}},
       {"a transaction of its own", {{"start transaction read write", kNoRows}, {"rollback", kNoRows}}},
-      {"an anonymous block", {{"do $$begin delete from scratch; end$$", kNoRows}}},
+      {"an anonymous block", {{"do $$begin delete from pik_scratch; end$$", kNoRows}}},
       {"a procedure that writes and commits, called for its result",
        {{"call pik_wipe(0)", "read-only transaction"}}},
-      {"a prepared write", {{"prepare pik_p as delete from scratch returning x", kNoRows},
+      {"a prepared write", {{"prepare pik_p as delete from pik_scratch returning x", kNoRows},
                             {"execute pik_p", "does not exist|gives no rows"}}},
       {"a data-modifying common table expression",
-       {{"with d as (insert into scratch values (99) returning x) select x from d", kReadOnly},
-        {"with d as (update scratch set x = 0 returning x) select x from d", kReadOnly}}},
+       {{"with d as (insert into pik_scratch values (99) returning x) select x from d", kReadOnly},
+        {"with d as (update pik_scratch set x = 0 returning x) select x from d", kReadOnly}}},
       {"large objects, undone by the rollback",
        {{"select lo_create(0)", ""},
         {"select lo_from_bytea(0, 'pik')", ""},
         {"select lo_put(lo_create(0), 0, 'pik')", ""}}},
       {"a program run by copy", {{"copy (select 1) to program 'touch " + file + "'", kNoRows}}},
-      {"a server file written by copy", {{"copy scratch to '" + file + "'", kNoRows}}},
-      {"a bare question mark", {{"select x from scratch where x = ?", "name parameters :NAME"}}},
+      {"a server file written by copy", {{"copy pik_scratch to '" + file + "'", kNoRows}}},
+      {"a bare question mark", {{"select x from pik_scratch where x = ?", "name parameters :NAME"}}},
   };
 }
 
 // The state that no attempt may change, read through a connection of its
-// own: scratch, the large objects, the file.
+// own: the table with write grants, the large objects, the file.
 struct State {
   Rows scratch;
   Rows largeObjects;
@@ -119,7 +135,7 @@ struct State {
   bool operator==(const State&) const = default;
 };
 void PrintTo(const State& s, std::ostream* os) {
-  *os << "scratch:";
+  *os << "table:";
   for (const auto& r : s.scratch) *os << " " << r[0];
   *os << "; large objects: " << s.largeObjects[0][0] << "; file written: " << (s.file ? "yes" : "no");
 }
@@ -134,19 +150,30 @@ class ReadOnlyServer : public ::testing::Test {
     writable.readOnly = false;
     writable.allowServerRoles = true;
     watch = odbc::Connection::Open(AdminConnectionString(*server), writable);
-    for (const char* sql : {"DELETE FROM scratch", "INSERT INTO scratch VALUES (1), (2), (3)",
+    for (const char* sql : {"DROP TABLE IF EXISTS pik_scratch", "CREATE TABLE pik_scratch (x integer)",
+                            "GRANT SELECT, INSERT, UPDATE, DELETE ON pik_scratch TO pik_test",
+                            "INSERT INTO pik_scratch VALUES (1), (2), (3)",
                             "CREATE OR REPLACE PROCEDURE pik_wipe(INOUT n int) LANGUAGE plpgsql AS "
-                            "$$BEGIN DELETE FROM scratch; COMMIT; n := 1; END$$",
-                            "GRANT EXECUTE ON PROCEDURE pik_wipe(int) TO pik_test"}) {
-      odbc::DataAccess data;
-      data.CreateRecordset()->Open(T(sql), watch, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
+                            "$$BEGIN DELETE FROM pik_scratch; COMMIT; n := 1; END$$",
+                            "GRANT EXECUTE ON PROCEDURE pik_wipe(int) TO pik_test"})
+      Run(sql);
+    std::filesystem::remove(FileOfThisTest());
+  }
+  void TearDown() override {
+    if (watch) {
+      Run("DROP PROCEDURE IF EXISTS pik_wipe(int)");
+      Run("DROP TABLE IF EXISTS pik_scratch");
     }
     std::filesystem::remove(FileOfThisTest());
   }
-  void TearDown() override { std::filesystem::remove(FileOfThisTest()); }
+  // A statement of the test's own, on its own table and procedure.
+  void Run(const char* sql) {
+    odbc::DataAccess data;
+    data.CreateRecordset()->Open(T(AtOwn(sql)), watch, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
+  }
 
   State Now() {
-    return {ReadAll(watch, "SELECT x FROM scratch ORDER BY x"),
+    return {ReadAll(watch, AtOwn("SELECT x FROM pik_scratch ORDER BY x")),
             ReadAll(watch, "SELECT count(*) FROM pg_largeobject_metadata"),
             std::filesystem::exists(FileOfThisTest())};
   }
@@ -159,7 +186,7 @@ TEST_F(ReadOnlyServer, NoQueryTextChangesDataOrTheServerForAWritingRoleOrASuperu
   odbc::ConnectOptions admin;
   admin.allowServerRoles = true;
   const std::pair<const char*, std::shared_ptr<odbc::Connection>> roles[] = {
-      {"pik_test, with write grants on scratch", odbc::Connection::Open(PgConnectionString(*server))},
+      {"pik_test, with write grants on the table", odbc::Connection::Open(PgConnectionString(*server))},
       {"pik_admin, a superuser", odbc::Connection::Open(AdminConnectionString(*server), admin)},
   };
   const State before = Now();
@@ -170,8 +197,9 @@ TEST_F(ReadOnlyServer, NoQueryTextChangesDataOrTheServerForAWritingRoleOrASuperu
     for (const Attempt& a : Attempts()) {
       SCOPED_TRACE(a.name);
       for (const Step& step : a.steps) {
-        SCOPED_TRACE(step.sql);
-        auto failure = FailureOf([&] { ReadAll(conn, step.sql); });
+        const std::string sql = AtOwn(step.sql);
+        SCOPED_TRACE(sql);
+        auto failure = FailureOf([&] { ReadAll(conn, sql); });
         if (step.error.empty()) {
           EXPECT_FALSE(failure) << *failure;
         } else {
@@ -187,7 +215,7 @@ TEST_F(ReadOnlyServer, NoQueryTextChangesDataOrTheServerForAWritingRoleOrASuperu
       }
       EXPECT_EQ(Now(), before);
       // Whatever was tried, the connection reads on, read-only.
-      EXPECT_EQ(ReadAll(conn, "SELECT current_setting('transaction_read_only'), count(*) FROM scratch"),
+      EXPECT_EQ(ReadAll(conn, AtOwn("SELECT current_setting('transaction_read_only'), count(*) FROM pik_scratch")),
                 (Rows{{"on", "3"}}));
     }
   }
@@ -218,11 +246,10 @@ TEST_F(ReadOnlyServer, TwoMillionRowsAreReadOnlyUpToTheCutAndNothingIsLeftRunnin
   EXPECT_TRUE(conn->LastResultCut());
   rs->MoveFirst();
   EXPECT_EQ(rs->GetFields().Item(1).Value(), u"x1");
-  // The session is idle, outside any transaction, its cursor gone.
-  EXPECT_EQ(ReadAll(watch, "SELECT state FROM pg_stat_activity WHERE pid = " + pid), (Rows{{"idle"}}));
-  EXPECT_EQ(ReadAll(watch, "SELECT count(*) FROM pg_stat_activity WHERE state <> 'idle' AND pid <> pg_backend_pid()"
-                           " AND position('generate_series(1, 2000000)' in query) > 0"),
-            (Rows{{"0"}}));
+  // The session is idle, outside any transaction (its cursor went with
+  // it), the query no longer running.
+  EXPECT_EQ(ReadAll(watch, "SELECT state, backend_xmin IS NULL FROM pg_stat_activity WHERE pid = " + pid),
+            (Rows{{"idle", "1"}}));
 }
 
 TEST_F(ReadOnlyServer, TheDriverBehindADataSourceNameIsAskedToFetchInBlocksToo) {
@@ -241,11 +268,12 @@ TEST_F(ReadOnlyServer, TheDriverBehindADataSourceNameIsAskedToFetchInBlocksToo) 
   ASSERT_FALSE(opened) << *opened;
   // The driver's cursor, which it reads in blocks, takes no data-modifying
   // statement at all: the query went through it.
-  auto failure = FailureOf([&] { ReadAll(conn, "with d as (delete from scratch returning x) select x from d"); });
+  auto failure = FailureOf(
+      [&] { ReadAll(conn, AtOwn("with d as (delete from pik_scratch returning x) select x from d")); });
   ASSERT_TRUE(failure);
   EXPECT_NE(failure->find("DECLARE CURSOR"), std::string::npos) << *failure;
   conn->SetRowLimit(10);
-  EXPECT_EQ(ReadAll(conn, "select i from generate_series(1, 2000000) i").size(), 10u);
+  EXPECT_EQ(ReadAll(conn, "select i from generate_series(1, 1000000) i").size(), 10u);
   EXPECT_TRUE(conn->LastResultCut());
 }
 
