@@ -56,8 +56,9 @@ void BM_LibpqFetch(benchmark::State& state) {
 BENCHMARK(BM_LibpqFetch)->Unit(benchmark::kMillisecond);
 
 // The driver alone: the query run and every cell fetched into row-wise
-// bound UTF-16 buffers, 256 rows a call, the way the binding fetches; the
-// floor that any ODBC route to the server stands on.
+// bound buffers (UTF-8 where the binding reads it, else UTF-16), 256 rows a
+// call, the way the binding fetches; the floor that any ODBC route to the
+// server stands on.
 void BM_PlainOdbcLoop(benchmark::State& state) {
   auto conn = odbc::Connection::Open(pik_test::PgConnectionString(*g_server));
   constexpr SQLULEN kBlock = 256;
@@ -78,7 +79,8 @@ void BM_PlainOdbcLoop(benchmark::State& state) {
     SQLSetStmtAttr(stmt.Get(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
     for (SQLUSMALLINT c = 0; c < 4; ++c) {
       char* cell = buffer.data() + c * (kCell + sizeof(SQLLEN));
-      SQLBindCol(stmt.Get(), c + 1, SQL_C_WCHAR, cell, kCell, reinterpret_cast<SQLLEN*>(cell + kCell));
+      SQLBindCol(stmt.Get(), c + 1, conn->ReadsUtf8() ? SQL_C_CHAR : SQL_C_WCHAR, cell, kCell,
+                 reinterpret_cast<SQLLEN*>(cell + kCell));
     }
     std::size_t rows = 0;
     while (SQL_SUCCEEDED(SQLFetch(stmt.Get()))) rows += fetched;
