@@ -10,15 +10,23 @@ namespace pik_app {
 
 namespace {
 
+// The binding binds each :NAME of the query as a real parameter.
+odbc::Connection::ReadOptions ReadOptionsOf(std::int32_t rowLimit, const std::vector<Param>& params) {
+  odbc::Connection::ReadOptions read;
+  read.rowLimit = rowLimit;
+  for (const Param& p : params) read.parameters.emplace_back(":" + p.name, p.value);
+  return read;
+}
+
 class OdbcSource : public Source {
  public:
   explicit OdbcSource(std::shared_ptr<odbc::Connection> conn) : conn_(std::move(conn)) {}
   host::ConnectionRef Connection() const override { return conn_; }
   host::DataAccess& Data() override { return data_; }
   QueryShape Check(const std::string& sql, const std::vector<Param>& params) override {
-    if (!params.empty()) throw Failure{"--param binds names in SQLite queries; an ODBC query takes none"};
     std::vector<rt::Text> names;
     try {
+      conn_->SetReadOptions(ReadOptionsOf(conn_->RowLimit(), params));
       names = conn_->ResultColumns(rt::FromUtf8(sql));
     } catch (const rt::Error& e) {
       throw Failure{rt::ToUtf8(e.Description())};
@@ -28,7 +36,9 @@ class OdbcSource : public Source {
     for (const rt::Text& n : names) shape.columns.push_back(rt::ToUtf8(n));
     return shape;
   }
-  void SetReading(std::int32_t rowLimit, const std::vector<Param>&) override { conn_->SetRowLimit(rowLimit); }
+  void SetReading(std::int32_t rowLimit, const std::vector<Param>& params) override {
+    conn_->SetReadOptions(ReadOptionsOf(rowLimit, params));
+  }
   bool LastResultCut() const override { return conn_->LastResultCut(); }
   bool Cancellable() const override { return true; }
   void Cancel() override { conn_->Cancel(); }
@@ -57,7 +67,9 @@ std::unique_ptr<Source> OpenOdbcSource(const Options& o) {
   if (cs.find_first_not_of(" \t") == std::string::npos) throw Failure{"the ODBC connection string is empty"};
   std::shared_ptr<odbc::Connection> conn;
   try {
-    conn = odbc::Connection::Open(cs);
+    odbc::ConnectOptions options;
+    options.allowServerRoles = o.allowServerRoles;
+    conn = odbc::Connection::Open(cs, options);
   } catch (const rt::Error& e) {
     // The binding's messages carry no password.
     throw Failure{"cannot connect: " + rt::ToUtf8(e.Description())};

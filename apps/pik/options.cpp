@@ -301,8 +301,6 @@ ParseResult ParseArguments(std::span<const string_view> args) {
       return UsageError{
           "one source of rows: --db, --tsv, --csv, --demo, --odbc, --odbc-file, --odbc-env, --dsn, --pg, --pg-file "
           "or --pg-env"};
-    if (odbcSources > 0 && !o.params.empty())
-      return UsageError{"--param binds names in SQLite queries; an ODBC query takes none"};
     if (!o.sql) return UsageError{"--sql QUERY is missing"};
     return o;
   }

@@ -19,6 +19,8 @@ inline constexpr std::int32_t kErrBofEof = 3021;
 inline constexpr std::int32_t kErrNotFound = 3265;
 inline constexpr std::int32_t kErrClosed = 3704;
 inline constexpr std::int32_t kErrConnection = 3709;
+// A PostgreSQL role that can act outside the database, not allowed.
+inline constexpr std::int32_t kErrServerRole = 3712;
 
 // SQLSTATEs the binding itself looks at.
 inline constexpr char kStateCancelled[] = "HY008";

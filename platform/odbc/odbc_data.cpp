@@ -9,8 +9,10 @@
 #include <limits>
 
 #include "platform/common/list_store.h"
+#include "platform/common/server_roles.h"
 #include "platform/common/stored_field.h"
 #include "platform/odbc/connection_string.h"
+#include "platform/odbc/read_query.h"
 #include "platform/odbc/value_text.h"
 
 namespace odbc {
@@ -18,6 +20,8 @@ namespace odbc {
 namespace {
 
 constexpr SQLSMALLINT kDriverNameChars = 256;
+// Bytes of UTF-8 that one character takes at most.
+constexpr SQLULEN kMaxUtf8Bytes = 4;
 constexpr SQLSMALLINT kColumnNameChars = 256;  // a longer name is asked for again with room for it
 // Columns up to this many UTF-16 units (or bytes, for binary ones) wide are
 // bound into the row buffer; wider or unbounded ones are read in pieces.
@@ -34,8 +38,23 @@ constexpr SQLULEN kMaxBlockRows = 512;
 constexpr std::size_t kPieceUnits = 4096;
 constexpr std::size_t kPieceBytes = 8192;
 constexpr std::size_t kUnit = sizeof(char16_t);
+constexpr std::size_t kByte = 1;
+// For data sources whose drivers ignore the access mode: what makes their
+// statements read-only, run first in each transaction (a query could undo
+// a session setting).
+constexpr char kPostgres[] = "PostgreSQL";
+constexpr char16_t kPgReadOnlyTransaction[] = u"SET TRANSACTION READ ONLY";
 constexpr const char16_t* kReadOnlySessionStatements[] = {u"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY",
                                                           u"PRAGMA query_only = ON"};
+// The PostgreSQL driver reads the whole result into its memory unless it
+// fetches through a cursor in blocks of this many rows.
+constexpr char kPgDriverFile[] = "psqlodbc";
+constexpr char kDeclareFetchKey[] = "UseDeclareFetch";
+constexpr char kFetchKey[] = "Fetch";
+constexpr int kPgFetchRows = 4096;
+// The keys by which a connection string sets that itself, abbreviations
+// included.
+constexpr const char* kBlockFetchKeys[] = {kDeclareFetchKey, kFetchKey, "A7", "CX"};
 
 enum class Kind { kText, kFloat, kDouble, kBinary };
 
@@ -197,6 +216,16 @@ class Recordset : public host::Recordset, public host::Fields {
     records_->rows.PutBytes(bytes_);
   }
   void PutAscii(const std::string& s) { records_->rows.PutBytes(s); }
+  // A text as the driver handed it over: UTF-8 bytes as they are, or
+  // UTF-16 units.
+  void PutText(const void* data, std::size_t bytes) {
+    if (utf8_)
+      records_->rows.PutBytes(std::string_view(static_cast<const char*>(data), bytes));
+    else
+      PutUnits(data, bytes / kUnit);
+  }
+  SQLSMALLINT TextType() const { return utf8_ ? SQL_C_CHAR : SQL_C_WCHAR; }
+  std::size_t TerminatorBytes() const { return utf8_ ? kByte : kUnit; }
   // A value read by SQLGetData, in pieces as long as it needs.
   void PutLong(SQLHSTMT stmt, SQLUSMALLINT column, Kind kind);
 
@@ -211,6 +240,7 @@ class Recordset : public host::Recordset, public host::Fields {
   std::string bytes_;
   std::exception_ptr fetchError_;
   Texts texts_ = Texts::kWide;
+  bool utf8_ = false;  // values read as UTF-8 bytes
   std::u16string wide_;
   std::vector<unsigned char> pieceBytes_, longBytes_;
 };
@@ -242,10 +272,15 @@ void Recordset::Describe(SQLHSTMT stmt, SQLSMALLINT count) {
         col.bytes = col.bound ? size : 0;
         break;
       case Kind::kText:
-        // A character counts one or two UTF-16 units; one more for the
-        // terminator that the driver writes.
-        col.bound = size > 0 && size <= kMaxBoundUnits / 2;
-        col.bytes = col.bound ? (std::max<SQLULEN>(2 * size, kMinTextUnits) + 1) * kUnit : 0;
+        // A character counts one or two UTF-16 units, or up to four bytes;
+        // one more for the terminator that the driver writes.
+        if (utf8_) {
+          col.bound = size > 0 && size <= kMaxBoundBytes / kMaxUtf8Bytes;
+          col.bytes = col.bound ? std::max<SQLULEN>(kMaxUtf8Bytes * size, kMinTextUnits) + kByte : 0;
+        } else {
+          col.bound = size > 0 && size <= kMaxBoundUnits / 2;
+          col.bytes = col.bound ? (std::max<SQLULEN>(2 * size, kMinTextUnits) + 1) * kUnit : 0;
+        }
         break;
     }
   }
@@ -253,10 +288,10 @@ void Recordset::Describe(SQLHSTMT stmt, SQLSMALLINT count) {
 
 void Recordset::PutLong(SQLHSTMT stmt, SQLUSMALLINT column, Kind kind) {
   const bool text = kind == Kind::kText;
-  const SQLSMALLINT ctype = text ? SQL_C_WCHAR : SQL_C_BINARY;
-  const std::size_t room = text ? kPieceUnits * kUnit : kPieceBytes;
+  const SQLSMALLINT ctype = text ? TextType() : SQL_C_BINARY;
+  const std::size_t room = text && !utf8_ ? kPieceUnits * kUnit : kPieceBytes;
   // What one full piece holds: a text piece ends with the driver's terminator.
-  const std::size_t full = text ? room - kUnit : room;
+  const std::size_t full = text ? room - TerminatorBytes() : room;
   pieceBytes_.resize(room);
   longBytes_.clear();
   for (;;) {
@@ -274,7 +309,7 @@ void Recordset::PutLong(SQLHSTMT stmt, SQLUSMALLINT column, Kind kind) {
     if (!more) break;
   }
   if (text)
-    PutUnits(longBytes_.data(), longBytes_.size() / kUnit);
+    PutText(longBytes_.data(), longBytes_.size());
   else
     PutAscii(BinaryText(longBytes_.data(), longBytes_.size()));
 }
@@ -326,7 +361,7 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     const Column& c = columns_[i];
     if (!c.bound) continue;
-    const SQLSMALLINT ctype = c.kind == Kind::kText     ? SQL_C_WCHAR
+    const SQLSMALLINT ctype = c.kind == Kind::kText     ? TextType()
                               : c.kind == Kind::kBinary ? SQL_C_BINARY
                               : c.kind == Kind::kFloat  ? SQL_C_FLOAT
                                                         : SQL_C_DOUBLE;
@@ -367,7 +402,7 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
           continue;
         }
         const char* value = row + c.offset;
-        const std::size_t room = c.kind == Kind::kText ? c.bytes - kUnit : c.bytes;
+        const std::size_t room = c.kind == Kind::kText ? c.bytes - TerminatorBytes() : c.bytes;
         const bool cut = (c.kind == Kind::kText || c.kind == Kind::kBinary) &&
                          (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room);
         if (cut) {
@@ -380,7 +415,7 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
         }
         switch (c.kind) {
           case Kind::kText:
-            PutUnits(value, static_cast<std::size_t>(indicator) / kUnit);
+            PutText(value, static_cast<std::size_t>(indicator));
             break;
           case Kind::kBinary:
             PutAscii(BinaryText(reinterpret_cast<const unsigned char*>(value), static_cast<std::size_t>(indicator)));
@@ -416,40 +451,45 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   if (conn == nullptr) RaiseOwn(kErrArguments, u"The connection is not an ODBC connection.");
   if (!conn->IsOpen()) RaiseOwn(kErrConnection, u"The connection is closed.");
 
-  StmtHandle stmt;
   texts_ = conn->TextsOf();
-  Check(stmt.Allocate(conn->Handle()), SQL_HANDLE_DBC, conn->Handle(), texts_);
-  Connection::Running running(*conn, stmt.Get());  // ends before the statement is freed
-  const std::int32_t limit = conn->RowLimit();
+  utf8_ = conn->ReadsUtf8();
+  const Connection::ReadOptions& read = conn->GetReadOptions();
+  const std::int32_t limit = read.rowLimit;
   conn->NoteResultCut(false);
+  // Declared in this order, they end the other way round: the statement is
+  // freed before its transaction is rolled back.
+  ReadTransaction transaction(*conn);
+  PreparedQuery query(*conn, source, read.parameters);
+  SQLHSTMT stmt = query.Get();
+  Connection::Running running(*conn, stmt);  // ends before the statement is freed
+  const SQLSMALLINT count = query.ColumnCount();
+  if (count <= 0) {
+    // A statement that gives no rows does not run on a read-only
+    // connection; elsewhere it runs and the recordset stays closed.
+    if (conn->IsReadOnly())
+      RaiseOwn(kErrArguments,
+               u"The query gives no rows: a read-only connection runs only a statement that reads (a SELECT).");
+    const SQLRETURN rc = query.Execute();
+    if (rc != SQL_NO_DATA) Check(rc, SQL_HANDLE_STMT, stmt, texts_);
+    return;
+  }
   if (limit > 0)
     // One record more than the limit tells whether any were left; a driver
     // that takes this reads no further.
-    (void)SQLSetStmtAttrW(stmt.Get(), SQL_ATTR_MAX_ROWS,
+    (void)SQLSetStmtAttrW(stmt, SQL_ATTR_MAX_ROWS,
                           reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(limit) + 1), 0);
-
-  // Passed as terminated text: the driver manager, converting it for a
-  // driver without wide functions, takes a given length for bytes.
-  if (source.find(u'\0') != rt::Text::npos) RaiseOwn(kErrArguments, u"The query holds a null character.");
-  SQLRETURN rc;
-  if (texts_ == Texts::kWide) {
-    rt::Text sql = source;  // the driver manager wants a writable buffer
-    rc = SQLExecDirectW(stmt.Get(), reinterpret_cast<SQLWCHAR*>(sql.data()), SQL_NTS);
-  } else {
-    std::string sql = rt::ToUtf8(source);
-    rc = SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
-  }
+  const SQLRETURN rc = query.Execute();
   if (rc == SQL_NO_DATA) return;  // a command that touched nothing: no result set
-  Check(rc, SQL_HANDLE_STMT, stmt.Get(), texts_);
-  SQLSMALLINT count = 0;
-  Check(SQLNumResultCols(stmt.Get(), &count), SQL_HANDLE_STMT, stmt.Get(), texts_);
-  if (count <= 0) return;  // a command without a result set ran; the recordset stays closed
+  Check(rc, SQL_HANDLE_STMT, stmt, texts_);
 
-  Describe(stmt.Get(), count);
+  Describe(stmt, count);
   Drop();
   fetchError_ = nullptr;
   try {
-    conn->NoteResultCut(Fetch(stmt.Get(), conn->GetDataExtensions(), static_cast<std::size_t>(std::max(limit, 0))));
+    conn->NoteResultCut(Fetch(stmt, conn->GetDataExtensions(), static_cast<std::size_t>(std::max(limit, 0))));
+    // Whatever the server still has of the result is dropped now, before
+    // the rollback: the rows past the limit are never read.
+    (void)SQLCloseCursor(stmt);
   } catch (...) {
     // The query was accepted; its rows could not all be read. Nothing of
     // them is kept, and every call that reads records raises this.
@@ -478,11 +518,73 @@ std::shared_ptr<Connection> Connection::OpenDsn(const std::string& dsn, const Co
   return Open(DsnConnectionString(dsn), options);
 }
 
+namespace {
+
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+  auto lower = [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                     [&](char x, char y) { return lower(x) == lower(y); }) != text.end();
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) { return a.size() == b.size() && ContainsNoCase(a, b); }
+
+// Whether the connection string names the PostgreSQL driver itself (a data
+// source name tells nothing until connected).
+bool NamesPgDriver(const std::string& connectionString) {
+  for (const Attribute& a : ParseConnectionString(connectionString))
+    if (SameNoCase(a.key, "Driver") && (ContainsNoCase(a.value, kPostgres) || ContainsNoCase(a.value, kPgDriverFile)))
+      return true;
+  return false;
+}
+
+// The connection string with the PostgreSQL driver's block fetch added,
+// unless it sets that itself.
+std::string WithBlockFetch(const std::string& connectionString) {
+  for (const Attribute& a : ParseConnectionString(connectionString))
+    for (const char* key : kBlockFetchKeys)
+      if (SameNoCase(a.key, key)) return connectionString;
+  const bool ended = connectionString.empty() || connectionString.back() == ';';
+  return connectionString + (ended ? "" : ";") + kDeclareFetchKey + "=1;" + kFetchKey + "=" +
+         std::to_string(kPgFetchRows);
+}
+
+std::string InfoText(SQLHDBC dbc, SQLUSMALLINT what) {
+  char16_t text[kDriverNameChars] = {};
+  SQLSMALLINT bytes = 0;
+  if (!SQL_SUCCEEDED(SQLGetInfoW(dbc, what, text, sizeof text, &bytes)) || bytes <= 0) return {};
+  const std::size_t units = std::min<std::size_t>(static_cast<std::size_t>(bytes) / kUnit, kDriverNameChars - 1);
+  return rt::ToUtf8(rt::Text(text, units));
+}
+
+}  // namespace
+
 void Connection::Connect(const std::string& connectionString, const ConnectOptions& options) {
   if (!SQL_SUCCEEDED(env_.Allocate(SQL_NULL_HANDLE)))
     RaiseOwn(kErrDriver, u"The ODBC driver manager could not be started.");
   Check(SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
         SQL_HANDLE_ENV, env_.Get());
+  const bool pgNamed = NamesPgDriver(connectionString);
+  const std::string blockFetch = WithBlockFetch(connectionString);
+  DriverConnect(pgNamed ? blockFetch : connectionString, options);
+  driverName_ = InfoText(dbc_.Get(), SQL_DRIVER_NAME);
+  if (!pgNamed && blockFetch != connectionString && driverName_.rfind(kPgDriverFile, 0) == 0) {
+    // The PostgreSQL driver behind a data source name: once more, fetching
+    // in blocks.
+    SQLDisconnect(dbc_.Get());
+    connected_ = false;
+    DriverConnect(blockFetch, options);
+  }
+  dbmsName_ = InfoText(dbc_.Get(), SQL_DBMS_NAME);
+  texts_ = ProbeTexts();
+  if (!SQL_SUCCEEDED(SQLGetInfoW(dbc_.Get(), SQL_GETDATA_EXTENSIONS, &getDataExtensions_, sizeof getDataExtensions_,
+                                 nullptr)))
+    getDataExtensions_ = 0;
+  if (options.readOnly) MakeReadOnly();
+  if (dbmsName_ == kPostgres && !options.allowServerRoles) RefuseServerRole();
+  valuesUtf8_ = ProbeUtf8Values();
+}
+
+void Connection::DriverConnect(const std::string& connectionString, const ConnectOptions& options) {
   Check(dbc_.Allocate(env_.Get()), SQL_HANDLE_ENV, env_.Get());
   if (options.loginTimeoutSeconds > 0)
     // A driver without a login timeout connects as it always does.
@@ -499,29 +601,78 @@ void Connection::Connect(const std::string& connectionString, const ConnectOptio
   std::fill(wide.begin(), wide.end(), u'\0');  // the password lives no longer than needed
   Check(rc, SQL_HANDLE_DBC, dbc_.Get(), Texts::kWide, secrets);
   connected_ = true;
-  texts_ = ProbeTexts();
+}
 
-  if (options.readOnly) {
-    (void)SQLSetConnectAttrW(dbc_.Get(), SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
-    SQLUINTEGER mode = SQL_MODE_READ_WRITE;
-    readOnly_ = SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_.Get(), SQL_ATTR_ACCESS_MODE, &mode, sizeof mode, nullptr)) &&
-                mode == SQL_MODE_READ_ONLY;
-    // Drivers that ignore the access mode (PostgreSQL's and SQLite's among
-    // them): the session made read-only in SQL, by the standard statement
-    // or SQLite's pragma, whichever the data source takes.
-    for (const char16_t* sql : kReadOnlySessionStatements) {
-      if (readOnly_) break;
-      readOnly_ = Execute(sql);
+void Connection::MakeReadOnly() {
+  // Every statement in a transaction of its own, rolled back at its end.
+  SQLUINTEGER autocommit = SQL_AUTOCOMMIT_ON;
+  rollsBack_ =
+      SQL_SUCCEEDED(
+          SQLSetConnectAttrW(dbc_.Get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)) &&
+      SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_.Get(), SQL_ATTR_AUTOCOMMIT, &autocommit, sizeof autocommit, nullptr)) &&
+      autocommit == SQL_AUTOCOMMIT_OFF;
+  if (dbmsName_ == kPostgres) {
+    // Its driver ignores the access mode, and a session setting is one
+    // statement away from undone: each transaction made read-only itself.
+    guard_ = kPgReadOnlyTransaction;
+    try {
+      ReadTransaction probe(*this);
+      readOnly_ = rollsBack_;
+    } catch (const rt::Error&) {
+      readOnly_ = false;
     }
+    return;
   }
-  if (!SQL_SUCCEEDED(SQLGetInfoW(dbc_.Get(), SQL_GETDATA_EXTENSIONS, &getDataExtensions_, sizeof getDataExtensions_,
-                                 nullptr)))
-    getDataExtensions_ = 0;
-  char16_t name[kDriverNameChars] = {};
-  SQLSMALLINT bytes = 0;
-  if (SQL_SUCCEEDED(SQLGetInfoW(dbc_.Get(), SQL_DRIVER_NAME, name, sizeof name, &bytes)) && bytes > 0)
-    driverName_ = rt::ToUtf8(rt::Text(name, std::min<std::size_t>(static_cast<std::size_t>(bytes) / kUnit,
-                                                                   kDriverNameChars - 1)));
+  (void)SQLSetConnectAttrW(dbc_.Get(), SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+  SQLUINTEGER mode = SQL_MODE_READ_WRITE;
+  readOnly_ = SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_.Get(), SQL_ATTR_ACCESS_MODE, &mode, sizeof mode, nullptr)) &&
+              mode == SQL_MODE_READ_ONLY;
+  // Drivers that ignore the access mode (SQLite's among them): the session
+  // statement that the data source takes, run again in every transaction.
+  for (const char16_t* sql : kReadOnlySessionStatements) {
+    if (readOnly_) break;
+    if (Execute(sql)) guard_ = sql, readOnly_ = true;
+  }
+}
+
+void Connection::RefuseServerRole() {
+  ReadTransaction transaction(*this);
+  PreparedQuery query(*this, rt::FromUtf8(platform::kPgOutsidePowersQuery), {});
+  Check(query.Execute(), SQL_HANDLE_STMT, query.Get(), texts_);
+  Check(SQLFetch(query.Get()), SQL_HANDLE_STMT, query.Get(), texts_);
+  constexpr std::size_t kPowersChars = 256;  // room for the names of every power
+  char16_t powers[kPowersChars] = {};
+  SQLLEN bytes = 0;
+  Check(SQLGetData(query.Get(), 1, SQL_C_WCHAR, powers, sizeof powers, &bytes), SQL_HANDLE_STMT, query.Get(), texts_);
+  if (bytes <= 0) return;  // none
+  const std::string named = rt::ToUtf8(
+      rt::Text(powers, std::min<std::size_t>(static_cast<std::size_t>(bytes) / kUnit, kPowersChars - 1)));
+  throw Error(kErrServerRole, rt::FromUtf8(platform::OutsidePowersRefusal(named)), "");
+}
+
+bool Connection::ProbeUtf8Values() {
+  // The same known text read both ways: narrow texts are used where they
+  // arrive as its exact UTF-8.
+  constexpr char16_t kProbe[] = u"\u00E9\u4E2D\U0001F600";
+  constexpr SQLLEN kRoom = 64;
+  try {
+    ReadTransaction transaction(*this);
+    PreparedQuery query(*this, rt::Text(u"SELECT '") + kProbe + u"', '" + kProbe + u"'", {});
+    if (!SQL_SUCCEEDED(query.Execute()) || !SQL_SUCCEEDED(SQLFetch(query.Get()))) return false;
+    char narrow[kRoom] = {};
+    char16_t wide[kRoom] = {};
+    SQLLEN narrowBytes = 0, wideBytes = 0;
+    if (!SQL_SUCCEEDED(SQLGetData(query.Get(), 1, SQL_C_CHAR, narrow, sizeof narrow, &narrowBytes)) ||
+        !SQL_SUCCEEDED(SQLGetData(query.Get(), 2, SQL_C_WCHAR, wide, sizeof wide, &wideBytes)))
+      return false;
+    const rt::Text probe = kProbe;
+    return narrowBytes >= 0 && narrowBytes < kRoom && wideBytes >= 0 &&
+           wideBytes < kRoom * static_cast<SQLLEN>(kUnit) &&
+           std::string_view(narrow, static_cast<std::size_t>(narrowBytes)) == rt::ToUtf8(probe) &&
+           rt::Text(wide, static_cast<std::size_t>(wideBytes) / kUnit) == probe;
+  } catch (const rt::Error&) {
+    return false;  // cannot tell: UTF-16, as the standard way
+  }
 }
 
 Texts Connection::ProbeTexts() {
@@ -543,27 +694,18 @@ Texts Connection::ProbeTexts() {
 
 std::vector<rt::Text> Connection::ResultColumns(const rt::Text& sql) {
   if (!connected_) RaiseOwn(kErrConnection, u"The connection is closed.");
-  if (sql.find(u'\0') != rt::Text::npos) RaiseOwn(kErrArguments, u"The query holds a null character.");
-  StmtHandle stmt;
-  Check(stmt.Allocate(dbc_.Get()), SQL_HANDLE_DBC, dbc_.Get(), texts_);
-  Running running(*this, stmt.Get());
-  SQLRETURN rc;
-  if (texts_ == Texts::kWide) {
-    rt::Text text = sql;
-    rc = SQLPrepareW(stmt.Get(), reinterpret_cast<SQLWCHAR*>(text.data()), SQL_NTS);
-  } else {
-    std::string text = rt::ToUtf8(sql);
-    rc = SQLPrepare(stmt.Get(), reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
-  }
-  Check(rc, SQL_HANDLE_STMT, stmt.Get(), texts_);
-  SQLSMALLINT count = 0;
-  Check(SQLNumResultCols(stmt.Get(), &count), SQL_HANDLE_STMT, stmt.Get(), texts_);
+  ReadTransaction transaction(*this);
+  PreparedQuery query(*this, sql, read_.parameters);
+  Running running(*this, query.Get());
+  const SQLSMALLINT count = query.ColumnCount();
   std::vector<rt::Text> names;
-  for (SQLSMALLINT i = 1; i <= count; ++i) names.push_back(DescribeColumn(stmt.Get(), static_cast<SQLUSMALLINT>(i), texts_).name);
+  for (SQLSMALLINT i = 1; i <= count; ++i)
+    names.push_back(DescribeColumn(query.Get(), static_cast<SQLUSMALLINT>(i), texts_).name);
   return names;
 }
 
 bool Connection::Execute(const char16_t* sql) {
+  ReadTransaction transaction(*this);
   StmtHandle stmt;
   if (!SQL_SUCCEEDED(stmt.Allocate(dbc_.Get()))) return false;
   rt::Text text = sql;

@@ -3,11 +3,26 @@
 // source name, and a recordset reads the whole result of its query on open
 // (a client-side cursor), so that its record count is exact.
 //
+// A read-only connection (the default) runs every query, and every
+// statement of its own, in a transaction of its own that is made read-only
+// where the data source can (PostgreSQL: SET TRANSACTION READ ONLY; SQLite:
+// its query_only pragma) and is always rolled back, never committed, so
+// that what a read-only transaction still lets through is undone. The
+// query text is exactly one statement that gives rows; its named
+// parameters (:NAME) are bound as real parameters. A PostgreSQL role that
+// can act outside the database is refused unless the application allows
+// it. A row limit bounds the work, not only what is kept: reading stops
+// one record past it and the statement is closed (and the PostgreSQL
+// driver is asked to fetch in blocks instead of reading the whole result
+// first).
+//
 // Texts cross the driver manager as UTF-16 through the wide functions, or,
 // for a driver that has none (the driver manager would turn them into
-// Latin-1), as UTF-8 through the narrow ones; values are read as UTF-16
-// either way (the driver converts them) and kept in the generalized UTF-8
-// form that the list keeps, which takes them as they are. Values become texts as follows:
+// Latin-1), as UTF-8 through the narrow ones. Values are read as UTF-8
+// bytes where a probe at connect time shows that the driver hands back
+// exact UTF-8 (the bytes go to the row store as they are), otherwise as
+// UTF-16, and are kept in the generalized UTF-8 form that the list keeps.
+// Values become texts as follows:
 //   character types (CHAR, VARCHAR, LONGVARCHAR and the W kinds): unchanged,
 //     padding included;
 //   integers (BIT, TINYINT, SMALLINT, INTEGER, BIGINT): decimal, as the
@@ -32,6 +47,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/data_access.h"
@@ -41,9 +57,14 @@
 namespace odbc {
 
 struct ConnectOptions {
-  // Ask for a read-only connection (SQL_ATTR_ACCESS_MODE, or the session
-  // made read-only in SQL where the driver ignores that).
+  // A read-only connection: autocommit off, every statement in a
+  // read-only transaction that is rolled back (see above). False: the
+  // driver's own autocommit, and statements that give no rows run too.
   bool readOnly = true;
+  // Accept a PostgreSQL role that can act outside the database (superuser,
+  // server files, server programs), which no transaction holds back;
+  // refused otherwise.
+  bool allowServerRoles = false;
   // Seconds to wait for the server when connecting; 0 waits as long as
   // the driver does.
   std::int32_t loginTimeoutSeconds = 15;
@@ -55,29 +76,49 @@ class Connection : public host::Connection {
   // connection cannot be made. The password never appears in a message.
   static std::shared_ptr<Connection> Open(const std::string& connectionString,
                                           const ConnectOptions& options = {});
+  // A PostgreSQL role with powers outside the database raises an
+  // odbc::Error with kErrServerRole unless options.allowServerRoles.
   // The data source of that name, as configured in odbc.ini.
   static std::shared_ptr<Connection> OpenDsn(const std::string& dsn, const ConnectOptions& options = {});
   ~Connection() override;
 
   bool IsOpen() const { return connected_; }
   void Close();
-  // Whether the connection was made read-only: by the driver's access mode
-  // or, for drivers that ignore it, by the SQL statement that makes the
-  // session read-only. False when neither is possible; the connection then
-  // works as the driver allows.
+  // Whether the connection was made read-only: its statements run in
+  // transactions that are rolled back, made read-only by the driver's
+  // access mode or in SQL (PostgreSQL's SET TRANSACTION READ ONLY, the
+  // session statement or SQLite's pragma for other sources). False when
+  // that is not possible; the connection then works as the driver allows.
   bool IsReadOnly() const { return readOnly_; }
   std::string DriverName() const { return driverName_; }
+  // The data source's product, as the driver names it ("PostgreSQL").
+  std::string DbmsName() const { return dbmsName_; }
+  // Whether values are read as UTF-8 bytes (the probe found the driver's
+  // narrow texts exact) rather than as UTF-16.
+  bool ReadsUtf8() const { return valuesUtf8_; }
 
   // The names of the columns that `sql` gives, found by preparing it
-  // without running it (SQLPrepare, SQLDescribeCol); none for a statement
-  // that gives no rows. Raises the driver's error for a rejected query.
+  // without running it (SQLPrepare, SQLDescribeCol), with the parameters
+  // of the read options bound; none for a statement that gives no rows.
+  // Raises the driver's error for a rejected query, and the binding's own
+  // for a text that is not one statement or whose parameters do not match.
   std::vector<rt::Text> ResultColumns(const rt::Text& sql);
 
-  // The recordsets opened from now on read at most `rowLimit` records (0:
-  // all); reading stops there. Whether the last result stopped at the
-  // limit with records left:
-  void SetRowLimit(std::int32_t rowLimit) { rowLimit_ = rowLimit; }
-  std::int32_t RowLimit() const { return rowLimit_; }
+  // What the recordsets opened from now on read.
+  struct ReadOptions {
+    // At most this many records (0: all); reading stops one record past
+    // them and the statement is closed.
+    std::int32_t rowLimit = 0;
+    // Values of the query's named parameters (:NAME), as texts, bound as
+    // real parameters; names with or without their colon. A name of the
+    // query without a value, or a value the query does not use, fails.
+    std::vector<std::pair<std::string, std::string>> parameters;
+  };
+  void SetReadOptions(ReadOptions options) { read_ = std::move(options); }
+  const ReadOptions& GetReadOptions() const { return read_; }
+  void SetRowLimit(std::int32_t rowLimit) { read_.rowLimit = rowLimit; }
+  std::int32_t RowLimit() const { return read_.rowLimit; }
+  // Whether the last result stopped at the limit with records left.
   bool LastResultCut() const { return lastResultCut_; }
   void NoteResultCut(bool cut) { lastResultCut_ = cut; }
 
@@ -90,6 +131,11 @@ class Connection : public host::Connection {
   SQLHDBC Handle() const { return dbc_.Get(); }
   SQLUINTEGER GetDataExtensions() const { return getDataExtensions_; }
   Texts TextsOf() const { return texts_; }
+  // Whether statements run in transactions that are rolled back, and the
+  // statement that opens each of them (none: the driver's access mode
+  // holds).
+  bool RollsBack() const { return rollsBack_; }
+  const char16_t* TransactionGuard() const { return guard_; }
   // The statement now running, for Cancel; registered by the recordset.
   class Running {
    public:
@@ -105,8 +151,13 @@ class Connection : public host::Connection {
  private:
   Connection() = default;
   void Connect(const std::string& connectionString, const ConnectOptions& options);
+  void DriverConnect(const std::string& connectionString, const ConnectOptions& options);
+  void MakeReadOnly();
   Texts ProbeTexts();
-  // Runs a statement of the binding's own; false when the source refuses it.
+  bool ProbeUtf8Values();
+  void RefuseServerRole();
+  // Runs a statement of the binding's own (in a transaction rolled back
+  // after it); false when the source refuses it.
   bool Execute(const char16_t* sql);
 
   EnvHandle env_;
@@ -115,8 +166,11 @@ class Connection : public host::Connection {
   bool readOnly_ = false;
   SQLUINTEGER getDataExtensions_ = 0;
   Texts texts_ = Texts::kWide;
-  std::string driverName_;
-  std::int32_t rowLimit_ = 0;
+  std::string driverName_, dbmsName_;
+  bool valuesUtf8_ = false;
+  bool rollsBack_ = false;
+  const char16_t* guard_ = nullptr;
+  ReadOptions read_;
   bool lastResultCut_ = false;
   std::mutex runningMutex_;
   SQLHSTMT running_ = nullptr;

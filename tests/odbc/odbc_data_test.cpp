@@ -176,10 +176,13 @@ TEST_P(OdbcData, OpenFailsOnARejectedQueryWithTheDriversStateAndMessage) {
   if (Postgres()) {
     EXPECT_EQ(e->SqlState(), "42601");
     EXPECT_NE(U(e->Description()).find("syntax error"), std::string::npos) << U(e->Description());
+    EXPECT_NE(U(e->Description()).find("[" + e->SqlState() + "]"), std::string::npos);
   } else {
-    EXPECT_NE(U(e->Description()).find("syntax error"), std::string::npos) << U(e->Description());
+    // The SQLite driver takes any text at prepare time, and a text that
+    // gives no rows is not run on a read-only connection.
+    EXPECT_EQ(e->Number(), odbc::kErrArguments);
+    EXPECT_NE(U(e->Description()).find("gives no rows"), std::string::npos) << U(e->Description());
   }
-  EXPECT_NE(U(e->Description()).find("[" + e->SqlState() + "]"), std::string::npos);
 
   odbc::DataAccess data;
   auto rs = data.CreateRecordset();
@@ -193,8 +196,23 @@ TEST_P(OdbcData, OpenFailsOnARejectedQueryWithTheDriversStateAndMessage) {
   EXPECT_EQ(Open(u"SELECT code FROM items")->RecordCount(), 3);
 }
 
-TEST_P(OdbcData, CommandWithoutResultSetLeavesTheRecordsetClosed) {
-  auto rs = Open(Postgres() ? u"SET application_name TO 'pik test'" : u"PRAGMA cache_size = 100");
+TEST_P(OdbcData, ACommandWithoutResultSetRunsOnlyOnAWritableConnectionAndLeavesTheRecordsetClosed) {
+  const char16_t* command = Postgres() ? u"SET application_name TO 'pik test'" : u"PRAGMA cache_size = 100";
+  auto e = OdbcErrorOf([&] { Open(command); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->Number(), odbc::kErrArguments);
+  EXPECT_NE(U(e->Description()).find("gives no rows"), std::string::npos) << U(e->Description());
+  if (Postgres()) {
+    // Refused before it ran: the setting is not made.
+    EXPECT_NE(Open(u"SELECT current_setting('application_name')")->GetFields().Item(0).Value(), u"pik test");
+  }
+
+  odbc::ConnectOptions writable;
+  writable.readOnly = false;
+  auto rw = odbc::Connection::Open(*BackendConnectionString(GetParam()), writable);
+  odbc::DataAccess data;
+  auto rs = data.CreateRecordset();
+  rs->Open(command, rw, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
   EXPECT_EQ(ErrorOf([&] { rs->GetFields(); }), odbc::kErrClosed);
   EXPECT_EQ(ErrorOf([&] { rs->RecordCount(); }), odbc::kErrClosed);
 }
@@ -205,7 +223,17 @@ TEST_P(OdbcData, AFailureWhileReadingRowsKeepsNoRecordAndFailsEveryRead) {
   const char16_t* sql = Postgres() ? u"SELECT n, 10 / (n - 250) AS q FROM big WHERE n < 1000 ORDER BY n"
                                    : u"SELECT n, CASE WHEN n = 250 THEN abs(-9223372036854775807 - 1) END AS q"
                                      u" FROM big WHERE n < 1000 ORDER BY n";
-  auto rs = OpenOn(streaming, sql);  // the query itself was accepted
+  std::unique_ptr<host::Recordset> rs;
+  auto opened = OdbcErrorOf([&] { rs = OpenOn(streaming, sql); });
+  if (!Postgres()) {
+    // The SQLite driver, in a transaction, reads every row while the query
+    // runs: the failure comes with the open.
+    ASSERT_TRUE(opened);
+    EXPECT_NE(U(opened->Description()).find("integer overflow"), std::string::npos) << U(opened->Description());
+    EXPECT_EQ(OpenOn(streaming, u"SELECT code FROM items")->RecordCount(), 3);
+    return;
+  }
+  ASSERT_FALSE(opened) << U(opened->Description());  // the query itself was accepted
   EXPECT_EQ(rs->GetFields().Count(), 2);
   EXPECT_EQ(rs->GetFields().Item(1).Name(), u"q");
   auto e = OdbcErrorOf([&] { rs->RecordCount(); });
@@ -316,9 +344,19 @@ TEST(OdbcConnection, CancelStopsTheRunningQueryOnTheServer) {
   auto server = TestServer();
   PIK_NEED_SERVER(server);
   auto c = odbc::Connection::Open(PgConnectionString(*server));
+  auto watch = odbc::Connection::Open(PgConnectionString(*server));
   const auto start = std::chrono::steady_clock::now();
+  // Cancelled once the server runs it, not after a guess at how long that
+  // takes.
   std::thread watcher([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    constexpr auto kPoll = std::chrono::milliseconds(20);
+    constexpr auto kBound = std::chrono::seconds(20);
+    auto running = [&] {
+      auto rs = OpenOn(watch, u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active'"
+                              u" AND pid <> pg_backend_pid() AND position('pg_sleep(60)' in query) > 0");
+      return rs->GetFields().Item(0).Value() != u"0";
+    };
+    while (!running() && std::chrono::steady_clock::now() - start < kBound) std::this_thread::sleep_for(kPoll);
     c->Cancel();
   });
   auto e = OdbcErrorOf([&] { OpenOn(c, u"SELECT pg_sleep(60)"); });

@@ -36,7 +36,8 @@ TEST_P(OdbcPick, CyclesEndAsOnEveryOtherDataSource) {
   for (const Case& c : Cases()) {
     odbc::DataAccess data;
     ExpectPickCase(c, data, c.streaming ? streaming : conn, pg || c.sqlite.empty() ? c.postgres : c.sqlite,
-                   !pg && c.sqliteRow ? *c.sqliteRow : c.want.row, failure);
+                   !pg && c.sqliteRow ? *c.sqliteRow : c.want.row, !pg && c.sqliteWant ? *c.sqliteWant : c.want,
+                   failure);
   }
 }
 

@@ -43,6 +43,7 @@ struct Case {
   // blocks, and a failure after the first block is one "while the rows
   // are read".
   std::string libpq;
+  std::optional<Expected> sqliteWant;  // where SQLite's cycle ends otherwise
 };
 
 inline std::vector<std::pair<std::string, float>> Named(std::vector<std::string> names, int headers) {
@@ -99,7 +100,10 @@ inline const std::vector<Case>& Cases() {
        "SELECT n, CASE WHEN n = 250 THEN abs(-9223372036854775807 - 1) END FROM big WHERE n < 1000 ORDER BY n",
        2, true, {Action::Esc()},
        {rt::False, rt::True, rt::False, {}, {{"", kCritical}}, true, Named({"", ""}, 2), 0}, std::nullopt,
-       "SELECT n, 10 / (n - 20000) FROM big WHERE n < 30000 ORDER BY n"},
+       "SELECT n, 10 / (n - 20000) FROM big WHERE n < 30000 ORDER BY n",
+       // The SQLite driver, in a transaction, reads every row while the
+       // query runs: an open failure there.
+       Expected{rt::False, rt::True, rt::False, {}, {{kOpenFailed, kOkOnly}}, false}},
       {"32,767 records: all of them, the last one picked",
        "SELECT c0, c1 FROM big WHERE n < 32767 ORDER BY n", "", 2, false,
        {Action::SelectRow(32766), Action::Enter()},
@@ -122,7 +126,7 @@ struct FailureWords {
 // Runs `c` with `query` on `conn`; `row` is the chosen row's texts the route
 // gives.
 inline void ExpectPickCase(const Case& c, host::DataAccess& data, const host::ConnectionRef& conn,
-                           const std::string& query, const std::vector<std::string>& row,
+                           const std::string& query, const std::vector<std::string>& row, const Expected& w,
                            const FailureWords& failure) {
   SCOPED_TRACE(c.name);
   headless::Host host{data};
@@ -142,7 +146,6 @@ inline void ExpectPickCase(const Case& c, host::DataAccess& data, const host::Co
   script.insert(script.end(), c.script.begin(), c.script.end());
   host.Script(script);
 
-  const Expected& w = c.want;
   EXPECT_EQ(pik.ShowPik(), w.showPik);
   EXPECT_EQ(pik.Cancel(), w.cancel);
   EXPECT_EQ(pik.EmptyList(), w.emptyList);

@@ -107,6 +107,60 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"WrongPassword", Case::Via::kFile, kItems, {}, 2, "", "password authentication failed", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What pik makes of the query and its parameters on the server, and of a
+// role with powers outside the database: a single row printed without the
+// dialog, or a refusal.
+struct QueryCase {
+  const char* name;
+  bool admin;
+  std::vector<std::string> args;  // after the connection file
+  int status;
+  std::string out, err;
+};
+
+void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.name; }
+
+class PikOdbcQuery : public ::testing::TestWithParam<QueryCase> {};
+
+TEST_P(PikOdbcQuery, BindsParametersAndRefusesWhatCouldWrite) {
+  auto server = TestServer();
+  PIK_NEED_SERVER(server);
+  const QueryCase& c = GetParam();
+  PgServer s = *server;
+  if (c.admin) s.user = s.admin, s.password = s.adminPassword;
+  ConnectionFile file(PgConnectionString(s));
+  std::vector<std::string> args = {"--odbc-file", file.Path()};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  Terminal t(pik_term::Pik(args));
+  EXPECT_TRUE(pik_term::EndedWithoutDialog(t));
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, c.status) << r.err;
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(s.password), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, PikOdbcQuery,
+    ::testing::Values(
+        QueryCase{"ParametersWithQuotesAndUnicode", false,
+                  {"--sql", "SELECT :a AS v, :b AS w", "--param", "a=O'Brien \"q\" \u00E9\u4E2D\U0001F600",
+                   "--param", "b='); delete from scratch; --", "--select-1"},
+                  0, "O'Brien \"q\" \u00E9\u4E2D\U0001F600\t'); delete from scratch; --\n", ""},
+        QueryCase{"ParameterComparedWithAColumn", false,
+                  {"--sql", "SELECT code, name FROM items WHERE code = :c", "--param", "c=B2", "--select-1"}, 0,
+                  "B2\tBanana split\n", ""},
+        QueryCase{"ParameterWithoutValue", false, {"--sql", "SELECT :a", "--select-1"}, 2, "",
+                  "no value is given for it"},
+        QueryCase{"BareQuestionMark", false, {"--sql", "SELECT code FROM items WHERE code = ?"}, 2, "",
+                  "name parameters :NAME"},
+        QueryCase{"SeveralStatements", false, {"--sql", "SELECT 1; DELETE FROM scratch"}, 2, "",
+                  "more than one statement"},
+        QueryCase{"SuperuserRefused", true, {"--sql", "SELECT 1"}, 2, "", "outside the database (superuser"},
+        QueryCase{"SuperuserAllowed", true, {"--sql", "SELECT 1", "--allow-server-roles", "--select-1"}, 0, "1\n",
+                  ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A sleep of this test's own, told apart from other tests' on the server.
 constexpr char kLongQuery[] = "SELECT pg_sleep(59.5)";
 
@@ -114,8 +168,10 @@ constexpr char kLongQuery[] = "SELECT pg_sleep(59.5)";
 int Sleeping(const std::shared_ptr<odbc::Connection>& c) {
   odbc::DataAccess data;
   auto rs = data.CreateRecordset();
-  rs->Open(u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND query = '" +
-               rt::FromUtf8(kLongQuery) + u"'",
+  // The driver may wrap the text (in a cursor's declaration); this query
+  // holds it too, and is not counted.
+  rs->Open(u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND pid <> pg_backend_pid()"
+               u" AND position('" + rt::FromUtf8(kLongQuery) + u"' in query) > 0",
            c, 0, 1, 1);
   return std::stoi(rt::ToUtf8(*rs->GetFields().Item(0).Value()));
 }
@@ -160,7 +216,6 @@ TEST(PikOdbcOptions, HelpAndUsageErrors) {
   struct Case { std::vector<std::string> args; const char* err; } cases[] = {
       {{"--odbc", "DSN=x", "--db", "a.db", "--sql", "SELECT 1"}, "one source of rows"},
       {{"--odbc", "DSN=x", "--dsn", "x", "--sql", "SELECT 1"}, "one source of rows"},
-      {{"--odbc", "DSN=x", "--sql", "SELECT :a", "--param", "a=1"}, "an ODBC query takes none"},
       {{"--dsn", "x"}, "--sql QUERY is missing"},
       {{"--odbc-env", "--sql", "SELECT 1"}, "PIK_ODBC is not set"},
       {{"--odbc-file", "/nonexistent/pik-conn", "--sql", "SELECT 1"}, "cannot read the connection file"},

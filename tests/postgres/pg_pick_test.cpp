@@ -15,7 +15,7 @@ TEST(PgPick, CyclesEndAsOnEveryOtherDataSource) {
   auto conn = postgres::Connection::Open(TestConninfo(*server));
   for (const Case& c : Cases()) {
     postgres::DataAccess data;
-    ExpectPickCase(c, data, conn, c.libpq.empty() ? c.postgres : c.libpq, c.want.row,
+    ExpectPickCase(c, data, conn, c.libpq.empty() ? c.postgres : c.libpq, c.want.row, c.want,
                    FailureWords{"division by zero", "22012: "});
   }
 }

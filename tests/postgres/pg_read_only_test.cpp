@@ -40,7 +40,14 @@ bool IsVolatile(const fs::path& relative) {
   const auto endsWith = [&](const std::string& s) {
     return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
   };
-  return kDirs.count(first) || name == "pg_internal.init" || endsWith("_fsm") || endsWith("_vm") ||
+  // Files of tables and indexes: tests running beside this one make and
+  // drop tables of their own. A query's writing of a file is checked at the
+  // paths it names.
+  const bool relation = (first == "base" || first == "global") && !name.empty() &&
+                        name.find_first_not_of("0123456789._init") == std::string::npos;
+  // Sorts and hashes of other sessions spill to temporary files there.
+  const bool spill = relative.string().find("pgsql_tmp") != std::string::npos;
+  return kDirs.count(first) || relation || spill || name == "pg_internal.init" || endsWith("_fsm") || endsWith("_vm") ||
          name.rfind("pg_internal.init.", 0) == 0;
 }
 
@@ -60,6 +67,11 @@ struct Snapshot {
   std::set<std::string> files;
   bool operator==(const Snapshot&) const = default;
 };
+
+void PrintTo(const Snapshot& s, std::ostream* os) {
+  *os << "guard " << s.guard << ", large objects " << s.largeObjects << ", files:";
+  for (const std::string& f : s.files) *os << " " << f;
+}
 
 class PgReadOnly : public ::testing::Test {
  protected:
