@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "apps/pik/message.h"
 #include "platform/odbc/connection_string.h"
 #include "platform/odbc/odbc_data.h"
 
@@ -18,6 +20,23 @@ namespace {
 
 // A connection string file longer than this is not one.
 constexpr std::size_t kMaxConnectionFile = 64 * 1024;
+// How long a connect waits for the server unless the connection string
+// says otherwise in the driver's own words.
+constexpr std::int32_t kConnectTimeoutSeconds = 15;
+
+// The connect options for `cs`. The PostgreSQL driver takes libpq's
+// connect_timeout through its pqopt attribute and refuses it beside a
+// login timeout of the driver manager's, so that one is left out then.
+odbc::ConnectOptions ConnectOptionsFor(const std::string& cs) {
+  odbc::ConnectOptions options;
+  options.loginTimeoutSeconds = kConnectTimeoutSeconds;
+  for (const odbc::Attribute& a : odbc::ParseConnectionString(cs)) {
+    std::string key = a.key;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (key == "pqopt" && a.value.find("connect_timeout") != std::string::npos) options.loginTimeoutSeconds = 0;
+  }
+  return options;
+}
 
 class OdbcSource : public Source {
  public:
@@ -65,8 +84,7 @@ std::string ReadConnectionFile(const std::string& path) {
   if (s.find_first_of("\n\r") != std::string::npos)
     throw Failure{"the connection file " + path + " holds more than one line"};
   if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && !odbc::SecretsOf(s).empty())
-    std::fprintf(stderr, "pik: warning: %s holds a password and others may read it (chmod 600 it)\n",
-                 path.c_str());
+    Say("warning: " + path + " holds a password and others may read it (chmod 600 it)");
   return s;
 }
 
@@ -85,10 +103,11 @@ bool IsOdbcSource(const Options& o) { return o.odbc || o.odbcFile || o.dsn || o.
 
 std::unique_ptr<Source> OpenOdbcSource(const Options& o) {
   const std::string cs = ConnectionString(o);
+  Remember(SecretsIn(cs));
   if (cs.find_first_not_of(" \t") == std::string::npos) throw Failure{"the ODBC connection string is empty"};
   std::shared_ptr<odbc::Connection> conn;
   try {
-    conn = odbc::Connection::Open(cs);
+    conn = odbc::Connection::Open(cs, ConnectOptionsFor(cs));
   } catch (const rt::Error& e) {
     // The binding's messages carry no password.
     throw Failure{"cannot connect: " + rt::ToUtf8(e.Description())};

@@ -7,6 +7,7 @@
 
 #include "apps/pik/failure.h"
 #include "apps/pik/interrupt.h"
+#include "apps/pik/message.h"
 #include "apps/pik/output.h"
 #include "apps/pik/prefetch.h"
 #include "apps/pik/sample_db.h"
@@ -127,10 +128,11 @@ std::vector<std::string> CurrentRow(host::Recordset& rs) {
 int Run(const Options& o) {
   std::string sql = o.sql ? *o.sql : o.input != InputFormat::kNone ? kInputQuery : kDemoQuery;
   std::unique_ptr<Source> source = OpenSource(o, SampleDatabase());
-  // On a server, Ctrl+C while the query is checked or read stops it there
-  // before the program ends.
+  // On a server, Ctrl+C, SIGTERM or SIGHUP while the query is checked or
+  // read stops it there before the program ends.
   std::optional<CancelOnInterrupt> interrupt;
-  if (source->Cancellable()) interrupt.emplace([&source] { source->Cancel(); });
+  if (source->Cancellable())
+    interrupt.emplace([&source] { source->Cancel(); }, [&source] { source->Abandon(); });
   auto endIfInterrupted = [&interrupt] {
     if (interrupt) interrupt->EndIfInterrupted();
   };
@@ -196,7 +198,7 @@ int Run(const Options& o) {
     throw Failure{e.what()};
   }
   host.Close();
-  if (cut) std::fprintf(stderr, "pik: %s\n", CutNotice(limit).c_str());
+  if (cut) Say(CutNotice(limit));
 
   if (pik.EmptyList() == rt::True) return kExitNoRows;
   if (pik.Cancel() == rt::True) return kExitCancelled;

@@ -34,6 +34,10 @@ class Source {
   // the request to stop it, made from another thread.
   virtual bool Cancellable() const { return false; }
   virtual void Cancel() {}
+  // Drops the server connection, from another thread, so that a statement
+  // waiting on a server that answers nothing returns; the source is not
+  // used after it. None by default: the program then ends without it.
+  virtual void Abandon() {}
 };
 
 // Raises a Failure when the data cannot be had: the database is not a

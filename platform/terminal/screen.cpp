@@ -22,7 +22,9 @@ namespace {
 // and then end the program with it, outside the handler.
 volatile std::sig_atomic_t g_signal = 0;
 extern "C" void NoteSignal(int s) { g_signal = s; }
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+// Every signal that would end the program with the terminal still taken,
+// and the suspension.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGTSTP};
 constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 struct sigaction g_previous[kSignalCount];
 bool g_caught[kSignalCount] = {};
@@ -56,6 +58,9 @@ bool g_atexit = false;
 void ReleaseAtExit() {
   if (g_holder != nullptr) g_holder->Release();
 }
+
+// A program ended by signal n exits with this + n, as shells show it.
+constexpr int kExitSignalBase = 128;
 
 // Esc alone, not the start of a key's sequence, after this long.
 constexpr int kEscDelayMs = 25;
@@ -170,9 +175,7 @@ bool Screen::CheckSignal() {
     Take();
     return true;
   }
-  std::signal(s, SIG_DFL);
-  std::raise(s);
-  std::_Exit(128 + s);
+  std::_Exit(kExitSignalBase + s);
 }
 
 // The host reads mouse reports itself: ncurses merges a press and a release
