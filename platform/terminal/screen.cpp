@@ -4,6 +4,7 @@
 #define NCURSES_WIDECHAR 1
 #endif
 #include <curses.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -136,6 +137,16 @@ void Screen::Take() {
       mouseKeyIsSgr_ = std::strchr(bound, '<') != nullptr;
       std::free(bound);
     }
+    // Ctrl+C comes in as a key instead of SIGINT to the whole foreground
+    // group: the shell that runs the program (`x=$(pik) || fallback`) is not
+    // to be interrupted with it. Kept as the program's mode, so that it
+    // holds again after a suspension; Release gives the terminal's own back.
+    termios mode {};
+    if (tcgetattr(fileno(in_), &mode) == 0) {
+      mode.c_cc[VINTR] = _POSIX_VDISABLE;
+      tcsetattr(fileno(in_), TCSANOW, &mode);
+      def_prog_mode();
+    }
   } else {
     set_term(static_cast<SCREEN*>(screen_));
     reset_prog_mode();
@@ -176,6 +187,11 @@ bool Screen::CheckSignal() {
     return true;
   }
   std::_Exit(kExitSignalBase + s);
+}
+
+void Screen::EndAsInterrupted() {
+  Release();
+  std::_Exit(kExitSignalBase + SIGINT);
 }
 
 // The host reads mouse reports itself: ncurses merges a press and a release
