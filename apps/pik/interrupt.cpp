@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <system_error>
 
 namespace pik_app {
 
@@ -58,7 +59,12 @@ void CancelOnInterrupt::Watch() {
   // The cancel goes out on a thread of its own, so that a server that
   // does not answer it holds up nothing. That thread is never joined: from
   // here on the program only ends.
-  std::thread([cancel = cancel_] { cancel(); }).detach();
+  try {
+    std::thread([cancel = cancel_] { cancel(); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the cancel from here, the deadline after it.
+    cancel_();
+  }
   // Waits for the statement to come back, then after the deadline for the
   // dropped connection to bring it back; a second signal cuts it short.
   auto waitUntil = [&](Clock::time_point until) {
