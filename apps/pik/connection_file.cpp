@@ -3,18 +3,18 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "apps/pik/failure.h"
+#include "apps/pik/message.h"
 
 namespace pik_app {
 
 namespace {
 // A connection file longer than this is not one.
-constexpr std::size_t kMaxConnectionFile = 64 * 1024;
+constexpr std::size_t kMaxConnectionFile = std::size_t{64} * 1024;
 }  // namespace
 
 std::string ReadConnectionFile(const std::string& path, const std::function<bool(const std::string&)>& holdsPassword) {
@@ -33,8 +33,7 @@ std::string ReadConnectionFile(const std::string& path, const std::function<bool
   if (s.find_first_of("\n\r") != std::string::npos)
     throw Failure{"the connection file " + path + " holds more than one line"};
   if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && holdsPassword(s))
-    std::fprintf(stderr, "pik: warning: %s holds a password and others may read it (chmod 600 it)\n",
-                 path.c_str());
+    Say("warning: " + path + " holds a password and others may read it (chmod 600 it)");
   return s;
 }
 

@@ -10,12 +10,12 @@ inline constexpr int kExitCancelled = 1;
 // A usage error, a database error, or no terminal to show the dialog on.
 inline constexpr int kExitError = 2;
 inline constexpr int kExitNoRows = 3;
-// After Ctrl+C the program ends by the signal itself, which shells show as
-// 128 + SIGINT.
+// Ctrl+C: 128 + SIGINT as a normal exit, as every signal that ends pik
+// (interrupt.h).
 inline constexpr int kExitInterrupted = 130;
 
-// Raised wherever the command cannot go on; main prints its one line on
-// standard error and exits with kExitError.
+// Raised wherever the command cannot go on; main says it on standard error
+// (message.h) and exits with kExitError.
 struct Failure {
   std::string message;
 };

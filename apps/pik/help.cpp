@@ -46,8 +46,12 @@ Data:
   --odbc-env           the environment variable PIK_ODBC
   --dsn NAME           a data source configured in odbc.ini
                        An ODBC connection is made read-only, or refused;
-                       --param does not apply. Ctrl+C while the query runs
-                       stops it on the server, then ends pik (130).
+                       Ctrl+C, SIGTERM or SIGHUP while the query runs
+                       stops it on the server; pik ends within 3 seconds
+                       even when the server does not answer. A connect
+                       waits at most 15 seconds, or what the driver's own
+                       setting in the connection string says (PostgreSQL:
+                       pqopt={connect_timeout=N}).
   --pg [CONNINFO]      a PostgreSQL database through libpq, as psql connects:
                        a postgresql:// URI, key=value text or a database
                        name; without one (or with --pg=), libpq's defaults:
@@ -62,7 +66,7 @@ Data:
                        refused unless --allow-server-roles is given; a role
                        with SELECT rights only is the real guarantee that
                        nothing is changed. Ctrl+C stops the query on the
-                       server, then ends pik (130).
+                       server, as above.
 
 The dialog:
   -t, --title TEXT     the dialog's title (default "Select from List")
@@ -126,8 +130,12 @@ Exit status:
        would write, or no usable terminal; one line on standard error, and
        no dialog
   3    the query returned no rows (no dialog)
-  130  interrupted by Ctrl+C (SIGINT); other signals end pik as they would
-       any program (128 + the signal's number)
+  130  interrupted by Ctrl+C (SIGINT); every signal that ends pik (SIGTERM,
+       SIGHUP, ...) ends it with 128 + the signal's number as a normal
+       exit, the terminal given back first, so that x=$(pik ...) ||
+       fallback runs its fallback
+Messages are one line each, with control characters written \xHH and
+passwords (Pwd=, Password=, password=, a URI's user:password@) as ***.
 )";
 
 }  // namespace pik_app

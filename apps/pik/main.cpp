@@ -8,25 +8,34 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/pik/core_dumps.h"
 #include "apps/pik/failure.h"
 #include "apps/pik/help.h"
+#include "apps/pik/interrupt.h"
+#include "apps/pik/message.h"
 #include "apps/pik/options.h"
 #include "apps/pik/run.h"
 
 namespace {
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "pik: %s\n", message.c_str());
+constexpr char kUsageHint[] = " (see pik --help)";
+
+int Fail(const std::string& message, std::string_view hint = {}) {
+  pik_app::Say(message, hint);
   return pik_app::kExitError;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: the arguments and the environment may already
+  // hold a password.
+  pik_app::NoCoreDumps();
+  pik_app::EndOnSignals();
   std::setlocale(LC_ALL, "");
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   pik_app::ParseResult parsed = pik_app::ParseArguments(args);
-  if (auto* u = std::get_if<pik_app::UsageError>(&parsed)) return Fail(u->message + " (see pik --help)");
+  if (auto* u = std::get_if<pik_app::UsageError>(&parsed)) return Fail(u->message, kUsageHint);
   const pik_app::Options& o = std::get<pik_app::Options>(parsed);
   if (o.help) {
     std::fputs(pik_app::kHelpText, stdout);

@@ -1,8 +1,10 @@
 #include "apps/pik/odbc_source.h"
 
+#include <cctype>
 #include <cstdlib>
 
 #include "apps/pik/connection_file.h"
+#include "apps/pik/message.h"
 #include "platform/odbc/connection_string.h"
 #include "platform/odbc/odbc_data.h"
 
@@ -16,6 +18,24 @@ odbc::Connection::ReadOptions ReadOptionsOf(std::int32_t rowLimit, const std::ve
   read.rowLimit = rowLimit;
   for (const Param& p : params) read.parameters.emplace_back(":" + p.name, p.value);
   return read;
+}
+
+// How long a connect waits for the server unless the connection string
+// says otherwise in the driver's own words.
+constexpr std::int32_t kConnectTimeoutSeconds = 15;
+
+// The connect options for `cs`. The PostgreSQL driver takes libpq's
+// connect_timeout through its pqopt attribute and refuses it beside a
+// login timeout of the driver manager's, so that one is left out then.
+odbc::ConnectOptions ConnectOptionsFor(const std::string& cs) {
+  odbc::ConnectOptions options;
+  options.loginTimeoutSeconds = kConnectTimeoutSeconds;
+  for (const odbc::Attribute& a : odbc::ParseConnectionString(cs)) {
+    std::string key = a.key;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (key == "pqopt" && a.value.find("connect_timeout") != std::string::npos) options.loginTimeoutSeconds = 0;
+  }
+  return options;
 }
 
 class OdbcSource : public Source {
@@ -64,10 +84,11 @@ bool IsOdbcSource(const Options& o) { return o.odbc || o.odbcFile || o.dsn || o.
 
 std::unique_ptr<Source> OpenOdbcSource(const Options& o) {
   const std::string cs = ConnectionString(o);
+  Remember(SecretsIn(cs));
   if (cs.find_first_not_of(" \t") == std::string::npos) throw Failure{"the ODBC connection string is empty"};
   std::shared_ptr<odbc::Connection> conn;
   try {
-    odbc::ConnectOptions options;
+    odbc::ConnectOptions options = ConnectOptionsFor(cs);
     options.allowServerRoles = o.allowServerRoles;
     conn = odbc::Connection::Open(cs, options);
   } catch (const rt::Error& e) {

@@ -1,5 +1,7 @@
 #include "apps/pik/pg_source.h"
 
+#include "apps/pik/message.h"
+
 #include <cstdlib>
 
 #include "apps/pik/connection_file.h"
@@ -68,6 +70,7 @@ bool IsPgSource(const Options& o) { return o.pg || o.pgFile || o.pgEnv; }
 
 std::unique_ptr<Source> OpenPgSource(const Options& o) {
   const std::string conninfo = Conninfo(o);
+  Remember(SecretsIn(conninfo));
   postgres::ConnectOptions options;
   options.allowServerRoles = o.allowServerRoles;
   std::shared_ptr<postgres::Connection> conn;

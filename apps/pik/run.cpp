@@ -9,6 +9,7 @@
 
 #include "apps/pik/failure.h"
 #include "apps/pik/interrupt.h"
+#include "apps/pik/message.h"
 #include "apps/pik/output.h"
 #include "apps/pik/prefetch.h"
 #include "apps/pik/sample_db.h"
@@ -190,10 +191,11 @@ int Run(const Options& o) {
     if (ec != std::errc() || end != number.data() + number.size()) throw Failure{"cannot tell the chosen line"};
     return Write(preamble + source->InputLine(n) + "\n");
   };
-  // On a server, Ctrl+C while the query is checked or read stops it there
-  // before the program ends.
+  // On a server, Ctrl+C, SIGTERM or SIGHUP while the query is checked or
+  // read stops it there before the program ends.
   std::optional<CancelOnInterrupt> interrupt;
-  if (source->Cancellable()) interrupt.emplace([&source] { source->Cancel(); });
+  if (source->Cancellable())
+    interrupt.emplace([&source] { source->Cancel(); }, [&source] { source->Abandon(); });
   auto endIfInterrupted = [&interrupt] {
     if (interrupt) interrupt->EndIfInterrupted();
   };
@@ -263,7 +265,7 @@ int Run(const Options& o) {
     throw Failure{e.what()};
   }
   host.Close();
-  if (cut) std::fprintf(stderr, "pik: %s\n", CutNotice(limit).c_str());
+  if (cut) Say(CutNotice(limit));
 
   if (pik.EmptyList() == rt::True) return kExitNoRows;
   const std::string preamble = Preamble(o, Utf8(host.LastFilter()), host.EndingKey());

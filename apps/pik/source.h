@@ -46,9 +46,9 @@ class Source {
     return {};
   }
   virtual void Cancel() {}
-  // Drops the connection under a statement that a Cancel did not stop (a
-  // server that does not answer), so that the read waiting on it returns.
-  // Safe from another thread; the source is of no use afterwards.
+  // Drops the server connection, from another thread, so that a statement
+  // waiting on a server that answers nothing returns; the source is not
+  // used after it. None by default: the program then ends without it.
   virtual void Abandon() {}
 };
 

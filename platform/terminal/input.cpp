@@ -11,6 +11,7 @@ namespace terminal {
 
 namespace {
 constexpr int kEsc = 27;
+constexpr int kCtrlC = 3;
 // The bytes of one mouse report come in one piece; a short wait covers a
 // slow line.
 constexpr int kMouseByteWaitMs = 50;
@@ -91,6 +92,7 @@ Input InputReader::Read() {
       in.code = static_cast<int>(ch);
       return in;
     }
+    if (ch == kCtrlC) screen_.EndAsInterrupted();
     in.kind = Input::Kind::kChar;
     in.code = static_cast<int>(ch);
     if (ch == kEsc) {

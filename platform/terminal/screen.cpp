@@ -4,6 +4,7 @@
 #define NCURSES_WIDECHAR 1
 #endif
 #include <curses.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,7 +23,9 @@ namespace {
 // and then end the program with it, outside the handler.
 volatile std::sig_atomic_t g_signal = 0;
 extern "C" void NoteSignal(int s) { g_signal = s; }
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+// Every signal that would end the program with the terminal still taken,
+// and the suspension.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGTSTP};
 constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 struct sigaction g_previous[kSignalCount];
 bool g_caught[kSignalCount] = {};
@@ -56,6 +59,9 @@ bool g_atexit = false;
 void ReleaseAtExit() {
   if (g_holder != nullptr) g_holder->Release();
 }
+
+// A program ended by signal n exits with this + n, as shells show it.
+constexpr int kExitSignalBase = 128;
 
 // Esc alone, not the start of a key's sequence, after this long.
 constexpr int kEscDelayMs = 25;
@@ -131,6 +137,16 @@ void Screen::Take() {
       mouseKeyIsSgr_ = std::strchr(bound, '<') != nullptr;
       std::free(bound);
     }
+    // Ctrl+C comes in as a key instead of SIGINT to the whole foreground
+    // group: the shell that runs the program (`x=$(pik) || fallback`) is not
+    // to be interrupted with it. Kept as the program's mode, so that it
+    // holds again after a suspension; Release gives the terminal's own back.
+    termios mode {};
+    if (tcgetattr(fileno(in_), &mode) == 0) {
+      mode.c_cc[VINTR] = _POSIX_VDISABLE;
+      tcsetattr(fileno(in_), TCSANOW, &mode);
+      def_prog_mode();
+    }
   } else {
     set_term(static_cast<SCREEN*>(screen_));
     reset_prog_mode();
@@ -170,9 +186,12 @@ bool Screen::CheckSignal() {
     Take();
     return true;
   }
-  std::signal(s, SIG_DFL);
-  std::raise(s);
-  std::_Exit(128 + s);
+  std::_Exit(kExitSignalBase + s);
+}
+
+void Screen::EndAsInterrupted() {
+  Release();
+  std::_Exit(kExitSignalBase + SIGINT);
 }
 
 // The host reads mouse reports itself: ncurses merges a press and a release

@@ -3,9 +3,14 @@
 //
 // The screen is taken when something is to be drawn and given back (the
 // terminal as it was) by Release(), when the Screen is destroyed, at exit(),
-// and on SIGINT, SIGTERM, SIGHUP or SIGQUIT, which then end the program as
-// they would have. Suspended with Ctrl+Z, the program gives the terminal
-// back until it goes on.
+// and on a signal that would end the program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2), which then ends it with
+// 128 + the signal's number as a normal exit: a script that runs it goes on
+// (`x=$(pik ...) || fallback`); Ctrl+C is read as a key and ends it the
+// same way (EndAsInterrupted). The handler only notes the signal; the
+// waits for input look at it at least every kInputTimeoutMs (a signal cuts
+// a wait short). Suspended with Ctrl+Z, the program gives the terminal back
+// until it goes on.
 #pragma once
 
 #include <cstdio>
@@ -43,9 +48,12 @@ class Screen {
   bool Taken() const { return taken_; }
 
   // Acts on a signal that came: gives the terminal back and ends the
-  // program with it, or, after a suspension, takes the screen again and
-  // returns true.
+  // program with 128 + its number, or, after a suspension, takes the
+  // screen again and returns true.
   bool CheckSignal();
+  // Ctrl+C, which the taken screen reads as a key: gives the terminal back
+  // and ends the program as SIGINT would (130, a normal exit).
+  [[noreturn]] void EndAsInterrupted();
 
   // Mouse button and drag reports, SGR coordinates where the terminal has
   // them.

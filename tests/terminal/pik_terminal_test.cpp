@@ -384,7 +384,7 @@ void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 class Signals : public ::testing::TestWithParam<SignalCase> {};
 
-TEST_P(Signals, RestoreTheTerminalAndEndPikByTheSignal) {
+TEST_P(Signals, RestoreTheTerminalAndEndPikWith128PlusTheSignal) {
   const SignalCase& c = GetParam();
   Terminal t(Fruit());
   Shown(t, "Clementine");
@@ -402,9 +402,27 @@ TEST_P(Signals, RestoreTheTerminalAndEndPikByTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pik, Signals,
-                         ::testing::Values(SignalCase{"CtrlC", 0}, SignalCase{"Term", SIGTERM},
-                                           SignalCase{"Hangup", SIGHUP}),
+                         ::testing::Values(SignalCase{"CtrlC", 0}, SignalCase{"Int", SIGINT},
+                                           SignalCase{"Term", SIGTERM}, SignalCase{"Hangup", SIGHUP},
+                                           SignalCase{"Quit", SIGQUIT}, SignalCase{"Pipe", SIGPIPE},
+                                           SignalCase{"Alarm", SIGALRM}, SignalCase{"User1", SIGUSR1},
+                                           SignalCase{"User2", SIGUSR2}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl+C is a normal exit with 130, not a death by the signal: a shell
+// that runs pik goes on with its fallback instead of being interrupted too.
+TEST(Signals, CtrlCLetsTheCallingScriptGoOn) {
+  const std::vector<std::string> fruit = Fruit();
+  std::string command;
+  for (const std::string& a : fruit) command += "'" + a + "' ";
+  Terminal t({"bash", "-c", "x=$(" + command + ") || echo \"fallback $?\""});
+  Shown(t, "Clementine");
+  t.Keys({"C-c"});
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "fallback 130\n");
+  ExpectRestored(t, "Pick a fruit");
+}
 
 TEST(Screen, SuspendGivesTheTerminalBackUntilResumed) {
   Terminal t(Fruit(), 80, 24, true);

@@ -1,0 +1,253 @@
+// `pik` on the PostgreSQL server when it is told to stop: Ctrl+C, SIGTERM
+// and SIGHUP during a query end it with 128 + the signal's number within
+// the deadline, also when the server's backend for the query is stopped and
+// never answers; the query does not go on running there; and what pik says
+// on standard error is one line without a password or a raw control byte.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/odbc/odbc_data.h"
+#include "testenv/odbc_test_env.h"
+#include "tests/terminal/pik_fixture.h"
+#include "tests/terminal/tmux_terminal.h"
+
+namespace pik_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using pik_term::Result;
+using pik_term::Terminal;
+
+// pik ends within its deadline (3 s); this bounds it with room for a busy
+// machine. A bound, not a measurement.
+constexpr auto kEndBound = std::chrono::seconds(5);
+constexpr auto kWaitBound = std::chrono::seconds(20);
+constexpr auto kPoll = std::chrono::milliseconds(50);
+
+class ConnectionFile {
+ public:
+  explicit ConnectionFile(const std::string& connectionString) {
+    path_ = (std::filesystem::temp_directory_path() / ("pik-odbc-signal-" + std::to_string(getpid()))).string();
+    std::ofstream(path_) << connectionString << "\n";
+    chmod(path_.c_str(), S_IRUSR | S_IWUSR);
+  }
+  ~ConnectionFile() { std::filesystem::remove(path_); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The server's backend process for a query, stopped by SIGSTOP until this
+// goes, whatever the test's outcome.
+class StoppedBackend {
+ public:
+  explicit StoppedBackend(pid_t pid) : pid_(pid) { stopped_ = pid_ > 0 && kill(pid_, SIGSTOP) == 0; }
+  ~StoppedBackend() {
+    if (stopped_) kill(pid_, SIGCONT);
+  }
+  StoppedBackend(const StoppedBackend&) = delete;
+  StoppedBackend& operator=(const StoppedBackend&) = delete;
+  bool Stopped() const { return stopped_; }
+
+ private:
+  pid_t pid_;
+  bool stopped_ = false;
+};
+
+std::string Scalar(const std::shared_ptr<odbc::Connection>& c, const std::string& sql) {
+  odbc::DataAccess data;
+  auto rs = data.CreateRecordset();
+  rs->Open(rt::FromUtf8(sql), c, 0, 1, 1);
+  if (rs->RecordCount() == 0) return "";
+  const auto v = rs->GetFields().Item(0).Value();
+  return v ? rt::ToUtf8(*v) : "";
+}
+
+// The backend that runs `query` now, or 0.
+pid_t Backend(const std::shared_ptr<odbc::Connection>& admin, const std::string& query) {
+  // The driver may run it inside a cursor's declaration: found as a part.
+  const std::string pid = Scalar(admin, "SELECT coalesce(max(pid), 0) FROM pg_stat_activity WHERE state = 'active'"
+                                        " AND pid <> pg_backend_pid() AND strpos(query, '" + query + "') > 0");
+  return static_cast<pid_t>(std::atol(pid.c_str()));
+}
+
+// The process that the pane's shell runs: pik.
+pid_t PikPid(const Terminal& t) {
+  const std::string shell = t.Format("#{pane_pid}");
+  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+  pid_t pid = 0;
+  children >> pid;
+  return pid;
+}
+
+std::shared_ptr<odbc::Connection> Admin(const PgServer& s) {
+  PgServer admin = s;
+  admin.user = s.admin;
+  admin.password = s.adminPassword;
+  odbc::ConnectOptions options;
+  options.allowServerRoles = true;  // to look at and stop the server's backends
+  return odbc::Connection::Open(PgConnectionString(admin), options);
+}
+
+struct SignalCase {
+  const char* name;
+  int signal;  // SIGINT is typed as Ctrl+C on the terminal
+  bool stalled;
+};
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class PikOdbcSignal : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(PikOdbcSignal, EndsWithTheSignalsStatusWithinTheDeadline) {
+  auto server = TestServer();
+  PIK_NEED_SERVER(server);
+  ASSERT_FALSE(server->admin.empty()) << "the test server has no superuser";
+  const SignalCase& c = GetParam();
+  // A query of this case's own, told apart from other tests' on the server.
+  const std::string query = std::string("SELECT pg_sleep(58.") + std::to_string(c.signal) + (c.stalled ? "1" : "2") + ")";
+  ConnectionFile file(PgConnectionString(*server));
+  auto admin = Admin(*server);
+  Terminal t(pik_term::Pik({"--odbc-file", file.Path(), "--sql", query}));
+
+  pid_t backend = 0;
+  for (const auto until = Clock::now() + kWaitBound; backend == 0 && Clock::now() < until;) {
+    std::this_thread::sleep_for(kPoll);
+    backend = Backend(admin, query);
+  }
+  ASSERT_GT(backend, 0) << "the query never ran on the server";
+  std::optional<StoppedBackend> stopped;
+  if (c.stalled) {
+    stopped.emplace(backend);
+    ASSERT_TRUE(stopped->Stopped());
+  }
+
+  const auto sent = Clock::now();
+  if (c.signal == SIGINT) {
+    t.Keys({"C-c"});
+  } else {
+    const pid_t pik = PikPid(t);
+    ASSERT_GT(pik, 0);
+    ASSERT_EQ(kill(pik, c.signal), 0);
+  }
+  while (!t.Ended() && Clock::now() - sent < kWaitBound) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto took = Clock::now() - sent;
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 128 + c.signal) << r.err;
+  EXPECT_LT(took, kEndBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.find(server->password), std::string::npos) << r.err;
+
+  if (c.stalled) return;  // a stopped backend cannot end its query
+  // Not stalled: the cancel reached the server, which stopped the query.
+  pid_t still = backend;
+  for (const auto until = Clock::now() + kWaitBound; still != 0 && Clock::now() < until;) {
+    std::this_thread::sleep_for(kPoll);
+    still = Backend(admin, query);
+  }
+  EXPECT_EQ(still, 0) << "the query still runs on the server";
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, PikOdbcSignal,
+                         ::testing::Values(SignalCase{"CtrlCStalled", SIGINT, true},
+                                           SignalCase{"TermStalled", SIGTERM, true},
+                                           SignalCase{"HangupStalled", SIGHUP, true},
+                                           SignalCase{"CtrlC", SIGINT, false}, SignalCase{"Term", SIGTERM, false},
+                                           SignalCase{"Hangup", SIGHUP, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// What the server and its driver say reaches the terminal as one line:
+// no line break inside it, no escape byte, no password.
+TEST(PikOdbcMessages, OneLineWithoutPasswordOrControlBytes) {
+  auto server = TestServer();
+  PIK_NEED_SERVER(server);
+  PgServer wrong = *server;
+  wrong.password = "not-the-password-4711";
+  struct Case {
+    const char* name;
+    std::string connection, sql, says;
+  } cases[] = {
+      {"ColumnNameWithAnEscape", PgConnectionString(*server), "SELECT \"red\x1b[31mtext\" FROM items",
+       "red\\x1b[31mtext"},
+      {"ErrorOfSeveralLines", PgConnectionString(*server), "SELEKT 1", "[42601]"},
+      {"WrongPassword", PgConnectionString(wrong), "SELECT 1", "password authentication failed"},
+  };
+  for (const Case& c : cases) {
+    ConnectionFile file(c.connection);
+    Result r = pik_term::RunDetached(pik_term::Pik({"--odbc-file", file.Path(), "--sql", c.sql}));
+    EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << c.name;
+    EXPECT_EQ(r.err.find(server->password), std::string::npos) << c.name;
+    EXPECT_EQ(r.err.find(wrong.password), std::string::npos) << c.name;
+  }
+}
+
+// A server that takes connections and never answers: the kernel completes
+// them into the listen queue, nobody reads.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || listen(fd_, kBacklog) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+  }
+  ~SilentServer() {
+    if (fd_ >= 0) close(fd_);
+  }
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  int Port() const { return port_; }
+
+ private:
+  static constexpr int kBacklog = 8;
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// A connect waits a bounded time by default (15 s), and the connection
+// string changes that in the driver's own words.
+TEST(PikOdbcConnect, TimesOutOnAServerThatNeverAnswers) {
+  SilentServer silent;
+  ASSERT_GT(silent.Port(), 0);
+  PgServer s{"127.0.0.1", std::to_string(silent.Port()), "pik_test", "pik_test", "silent-password-4711"};
+  struct Case {
+    const char* name;
+    std::string extra;
+    std::chrono::seconds atLeast, bound;
+  } cases[] = {
+      {"TheDriversOwnTimeout", "pqopt={connect_timeout=2}", std::chrono::seconds(1), std::chrono::seconds(8)},
+      {"Default", "", std::chrono::seconds(10), std::chrono::seconds(25)},
+  };
+  for (const Case& c : cases) {
+    ConnectionFile file(PgConnectionString(s, c.extra));
+    const auto start = Clock::now();
+    Result r = pik_term::RunDetached(pik_term::Pik({"--odbc-file", file.Path(), "--sql", "SELECT 1"}));
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;
+    EXPECT_NE(r.err.find("timeout expired"), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_GE(took, c.atLeast) << c.name;
+    EXPECT_LT(took, c.bound) << c.name;
+    EXPECT_EQ(r.err.find(s.password), std::string::npos) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace pik_test
