@@ -68,38 +68,45 @@ namespace {
 
 // Records as the data access reads them, shown by reference in a list.
 TEST(StoredList, ShowsSharedRecordsAndCopiesThemBeforeAChange) {
-  auto records = std::make_shared<platform::SharedRows>();
+  auto records = rt::RecordStore::Make(3);
   for (const char* code : {"A1", "B2", "C3"}) {
-    records->rows.BeginRow();
-    records->rows.PutBytes(code);
-    records->rows.PutNull();
-    records->rows.PutBytes(std::string("name ") + code);
-    records->rows.EndRow();
+    records->BeginRecord();
+    records->PutBytes(code);
+    records->PutNull();
+    records->PutBytes(std::string("name ") + code);
+    records->EndRecord();
   }
   platform::StoredList list(host::ControlDesign{host::ControlKind::kListView, "lstPik", 0, 0, 100, 100});
-  for (const char* title : {"Code", "Group", "Name"}) list.ColumnHeadersAdd(rt::FromUtf8(title), 0);
-  host::ListItem item;
-  ASSERT_TRUE(list.ListItemsAddRecord(records, 0, item));
-  ASSERT_TRUE(list.ListItemsAddRecord(records, 1, item));
-  EXPECT_FALSE(list.ListItemsAddRecord(records, 0, item));  // only in order
+  for (const char* title : {"Code", "Group", "Name", "Extra"}) list.ColumnHeadersAdd(rt::FromUtf8(title), 0);
+  host::ListItem item = list.ListItemsAddRecord({records.get(), 0});
+  item = list.ListItemsAddRecord({records.get(), 1});
+  EXPECT_EQ(pik_test::ErrorOf([&] { list.ListItemsAddRecord({records.get(), 3}); }), 9);  // past the store
   ASSERT_EQ(list.RowCount(), 2);
+  EXPECT_EQ(list.SharedRows(), 2);
   EXPECT_EQ(list.Cell(1, 0), u"B2");
   EXPECT_EQ(list.Cell(1, 1), u"");  // a null shows as empty
   EXPECT_EQ(item.ListSubItems(2), u"name B2");
+  EXPECT_EQ(item.ListSubItems(3), u"");  // a column past the record's cells
 
-  // A row of its own after them, then a change to a shown row.
+  // A row of its own after them, a record again after that, then a change
+  // to a shown record: only that one becomes a row of the list's own.
   host::ListItem added = list.ListItemsAdd(u"D4");
   EXPECT_EQ(added.Index(), 2);
-  EXPECT_FALSE(list.ListItemsAddRecord(records, 2, item));  // no more after a row of its own
+  host::ListItem again = list.ListItemsAddRecord({records.get(), 0});
+  EXPECT_EQ(again.Index(), 3);
   added.SubItems(2, u"name D4");
   item.SubItems(1, u"changed");
   records.reset();  // the list holds what it shows
-  EXPECT_EQ(list.RowCount(), 3);
+  EXPECT_EQ(list.RowCount(), 4);
+  EXPECT_EQ(list.SharedRows(), 2);
   EXPECT_EQ(list.Cell(0, 2), u"name A1");
+  EXPECT_EQ(list.Cell(1, 0), u"B2");
   EXPECT_EQ(list.Cell(1, 1), u"changed");
   EXPECT_EQ(list.Cell(1, 2), u"name B2");
   EXPECT_EQ(list.Cell(2, 0), u"D4");
   EXPECT_EQ(list.Cell(2, 2), u"name D4");
+  EXPECT_EQ(list.Cell(3, 0), u"A1");
+  EXPECT_EQ(list.Cell(3, 2), u"name A1");
 }
 
 }  // namespace
