@@ -14,6 +14,14 @@ std::shared_ptr<RecordStore> RecordStore::Make(std::int32_t cells) {
   }
 }
 
+void RecordStore::PutLong(std::string_view bytes) {
+  const std::size_t n = bytes.size();
+  char* p = WriteTag(Room(TagBytes(n + 1) + n), n + 1);
+  if (n) std::memcpy(p, bytes.data(), n);
+  cur_ = p + n;
+  ++openCells_;
+}
+
 void RecordStore::PutText(std::u16string_view text) {
   const std::size_t n = Wtf8Length(text);
   char* p = WriteTag(Room(TagBytes(n + 1) + n), n + 1);
@@ -34,10 +42,11 @@ void RecordStore::Grow(std::size_t n) {
   const std::size_t length = static_cast<std::size_t>(cur_ - open_);
   const std::size_t need = length + n;
   if (need < length || need > std::numeric_limits<std::uint32_t>::max() / 2) Raise(err::kOutOfMemory);
-  std::size_t size = std::clamp(allocated_ / 4, kFirstBlock, kLargestBlock);
+  std::size_t size = std::clamp(allocated_ / kGrowthDivisor, kFirstBlock, kLargestBlock);
   if (need > size) size = need > kLargestBlock ? 2 * need : kLargestBlock;
   if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max()) Raise(err::kOutOfMemory);
-  blocks_.reserve(blocks_.size() + 1);  // so that a failure below leaves the table as it was
+  // Room in the table first, so that a failure below leaves it as it was.
+  if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(kFirstTable, 2 * blocks_.size()));
   auto data = std::make_unique_for_overwrite<char[]>(size);
   if (length) std::memcpy(data.get(), open_, length);
   if (!blocks_.empty()) {

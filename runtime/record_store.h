@@ -41,11 +41,14 @@ class RecordStore : public std::enable_shared_from_this<RecordStore> {
   // value it reads. If room cannot be had, nothing of the cell is written.
   void PutBytes(std::string_view bytes) {
     const std::size_t n = bytes.size();
-    char* p = Room(TagBytes(n + 1) + n);
-    p = WriteTag(p, n + 1);
-    if (n) std::memcpy(p, bytes.data(), n);
-    cur_ = p + n;
-    ++openCells_;
+    if (n < kShortCell && n < static_cast<std::size_t>(end_ - cur_)) {  // a one-byte prefix, and room
+      *cur_ = static_cast<char>(n + 1);
+      std::memcpy(cur_ + 1, bytes.data(), n);
+      cur_ += n + 1;
+      ++openCells_;
+      return;
+    }
+    PutLong(bytes);
   }
   void PutText(std::u16string_view text);
   void PutNull() {
@@ -79,9 +82,13 @@ class RecordStore : public std::enable_shared_from_this<RecordStore> {
   // Bytes held, for measurements.
   std::size_t Bytes() const;
 
-  static constexpr std::int32_t kStride = 16;
+  static constexpr std::int32_t kStride = 32;
   static constexpr std::size_t kFirstBlock = 1024;
   static constexpr std::size_t kLargestBlock = 64 * 1024;
+  // Each new block adds an eighth of what the store holds: the room not yet
+  // used stays within that part.
+  static constexpr std::size_t kGrowthDivisor = 8;
+  static constexpr std::size_t kFirstTable = 8;
 
  private:
   explicit RecordStore(std::int32_t cells) : cells_(cells) {}
@@ -124,6 +131,8 @@ class RecordStore : public std::enable_shared_from_this<RecordStore> {
     return static_cast<std::uint32_t>(p - blocks_.back().data.get());
   }
   void Grow(std::size_t n);
+  void PutLong(std::string_view bytes);
+  static constexpr std::size_t kShortCell = 0x7F;  // shorter cells have a one-byte prefix
   [[noreturn]] void EndFailed() const;
   // Where `record` starts, and its block.
   const char* Find(std::int32_t record, std::size_t& block) const;

@@ -7,6 +7,7 @@
 
 #include "platform/common/list_store.h"
 #include "platform/common/stored_list.h"
+#include "runtime/record_store.h"
 #include "tests/error_of.h"
 
 namespace {
@@ -107,6 +108,56 @@ TEST(StoredList, ShowsSharedRecordsAndCopiesThemBeforeAChange) {
   EXPECT_EQ(list.Cell(2, 2), u"name D4");
   EXPECT_EQ(list.Cell(3, 0), u"A1");
   EXPECT_EQ(list.Cell(3, 2), u"name A1");
+}
+
+}  // namespace
+
+namespace {
+
+// The store every data access yields its records in: what goes in comes back
+// from any record in any order, across its blocks, and a cell longer than a
+// block costs what its text costs.
+TEST(RecordStore, RecordsComeBackFromAnyPlace) {
+  auto store = rt::RecordStore::Make(3);
+  const std::string wide(3 * rt::RecordStore::kLargestBlock, 'w');
+  constexpr int kRecords = 5000;
+  auto cell = [&](int r, int k) { return r == 4321 && k == 2 ? wide : std::to_string(r) + "/" + std::to_string(k); };
+  for (int r = 0; r < kRecords; ++r) {
+    store->BeginRecord();
+    store->PutBytes(cell(r, 0));
+    if (r % 7 == 0) store->PutNull();
+    else store->PutText(rt::FromUtf8(cell(r, 1)));
+    store->PutBytes(cell(r, 2));
+    store->EndRecord();
+  }
+  ASSERT_EQ(store->Count(), kRecords);
+  std::string_view out;
+  for (int r : {kRecords - 1, 0, 4321, 31, 32, 33, 4322, 2500, 2501, 7}) {
+    SCOPED_TRACE(r);
+    ASSERT_TRUE(store->Cell(r, 0, out));
+    EXPECT_EQ(out, cell(r, 0));
+    EXPECT_EQ(store->Cell(r, 1, out), r % 7 != 0);
+    if (r % 7 != 0) EXPECT_EQ(out, cell(r, 1));
+    ASSERT_TRUE(store->Cell(r, 2, out));
+    EXPECT_EQ(out, cell(r, 2));
+    EXPECT_FALSE(store->Cell(r, 3, out));  // past the cells: empty
+  }
+  EXPECT_LE(store->Bytes(), 2 * wide.size() + 2 * kRecords * 16);
+  EXPECT_EQ(pik_test::ErrorOf([&] { store->Cell(kRecords, 0, out); }), 9);
+  // A record of another width is refused; one left half written is dropped.
+  store->BeginRecord();
+  store->PutBytes("half");
+  EXPECT_EQ(pik_test::ErrorOf([&] { store->EndRecord(); }), 51);
+  store->BeginRecord();
+  for (const char* c : {"x", "y", "z"}) store->PutBytes(c);
+  store->EndRecord();
+  ASSERT_TRUE(store->Cell(kRecords, 2, out));
+  EXPECT_EQ(out, "z");
+  // Given back: the records before stay out of reach, the later ones not.
+  store->ReleaseBefore(4000);
+  EXPECT_EQ(pik_test::ErrorOf([&] { store->Cell(10, 0, out); }), 9);
+  ASSERT_TRUE(store->Cell(4321, 2, out));
+  EXPECT_EQ(out.size(), wide.size());
 }
 
 }  // namespace
