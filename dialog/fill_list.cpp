@@ -1,6 +1,4 @@
 // Runs the query over the application's connection and fills the list.
-#include <vector>
-
 #include "dialog/frm_pik.h"
 #include "dialog/header_descriptor.h"
 
@@ -10,20 +8,6 @@ namespace {
 constexpr char16_t kOpenFailed[] =
     u"Active Connection may not be initialised or SQL Query may be wrong.";
 constexpr char16_t kNoHeaders[] = u"Atleast one Column Header must be initialised";
-
-// One field's value of the current record, as the binding hands it out:
-// bytes that stay valid until the record changes, or a text.
-struct CellValue {
-  std::string_view bytes;
-  rt::Text text;
-  bool asBytes = false;
-  bool isNull = false;
-
-  void Read(const host::Field& field) {
-    asBytes = field.ReadBytes(bytes, isNull);
-    if (!asBytes) isNull = !field.ReadValue(text);  // a null reads as empty
-  }
-};
 
 // Shows a message if it can be shown at all: without memory for it, the
 // failure still ends as it must, only without its message.
@@ -89,44 +73,15 @@ void FrmPik::FillList() {
       p_bEmptyList = rt::False;
       rs->MoveFirst();
       const rt::Int16 n = rt::CInt16(static_cast<std::int64_t>(rs->RecordCount()) - 1);
-      // Every text of a record is read before its item is added, so a failing
-      // read never leaves a half-filled row. The buffers keep their room from
-      // record to record.
-      std::vector<CellValue> row(static_cast<std::size_t>(p_iMaxCols > 0 ? p_iMaxCols + 1 : 1));
-      std::optional<rt::Text> first;
-      // When the columns are exactly the fields and the data access keeps
-      // its records where the list can show them, the list shows them as
-      // they are: the result is held once. Reading such records cannot fail,
-      // so the row is whole or not there, as below.
-      std::shared_ptr<const host::RecordStore> records =
-          p_iMaxCols == static_cast<std::int64_t>(c) - 1 ? rs->Records() : nullptr;
+      // Each record is read whole before its item is added, so a failing
+      // read never leaves a half-filled item; the list shows the record as
+      // the data access holds it, a column past its fields empty. A record's
+      // texts are those of fields 1 to p_iMaxCols, then field 0: when that
+      // reaches a field that is not there, its read fails before the item.
+      const std::int32_t missing = c == 0 ? (p_iMaxCols >= 1 ? 1 : 0) : (p_iMaxCols >= c ? c : -1);
       rt::ForInt16(0, n, [&](rt::Int16) {
-        if (records != nullptr) {
-          host::ListItem shown;
-          if (list.ListItemsAddRecord(records, rs->CurrentRecord(), shown)) {
-            rs->MoveNext();
-            return;
-          }
-          records.reset();  // refused: the rows go as texts from here on
-        }
-        rt::ForInt16(1, p_iMaxCols, [&](rt::Int16 k) { row[static_cast<std::size_t>(k)].Read(fields.Item(k)); });
-        CellValue& head = row[0];
-        head.Read(fields.Item(0));
-        host::ListItem item;
-        if (head.asBytes) {
-          item = list.ListItemsAddBytes(head.isNull ? std::nullopt : std::optional<std::string_view>(head.bytes));
-        } else {
-          // The text moves into the optional and back, keeping its room.
-          if (!head.isNull) first = std::move(head.text);
-          else first.reset();
-          item = list.ListItemsAdd(first);
-          if (first) head.text = std::move(*first);
-        }
-        rt::ForInt16(1, p_iMaxCols, [&](rt::Int16 k) {
-          const CellValue& v = row[static_cast<std::size_t>(k)];
-          if (v.asBytes) item.SubItemsBytes(k, v.bytes);
-          else item.SubItems(k, v.text);
-        });
+        if (missing >= 0) (void)fields.Item(static_cast<rt::Int16>(missing));
+        list.ListItemsAddRecord(rs->CurrentRecord());
         rs->MoveNext();
       });
     }

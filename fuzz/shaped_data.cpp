@@ -3,6 +3,8 @@
 #include <deque>
 #include <string>
 
+#include "host/field_records.h"
+
 namespace pik_fuzz {
 
 namespace {
@@ -53,6 +55,9 @@ class Recordset : public host::Recordset, public host::Fields {
     if (s_.closeFails) Fail(u"The shape does not close.");
     open_ = false;
   }
+  // Read field by field, as a binding without a store of its own does, so
+  // that every failure of a read reaches the fill.
+  host::Record CurrentRecord() override { return records_.Read(GetFields()); }
 
   std::int32_t Count() const override {
     CheckOpen();
@@ -90,6 +95,7 @@ class Recordset : public host::Recordset, public host::Fields {
   bool open_ = false;
   std::int32_t current_ = 0;
   std::deque<Field> fields_;  // never moves a field once made
+  host::FieldRecords records_;
 };
 
 rt::Text Field::Name() const { return rs_.NameOf(index_); }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "runtime/record_store.h"
 #include "runtime/rt.h"
 
 namespace host {
@@ -38,15 +39,6 @@ class Field {
     out = v ? std::move(*v) : rt::Text();
     return v.has_value();
   }
-  // The current record's value as bytes in the generalized UTF-8 form (see
-  // rt::FromWtf8), for a binding that holds its values so: `out` stays valid
-  // until the record changes or the recordset closes, and is empty for a
-  // null, which `isNull` tells. False: the binding has no such bytes, and
-  // ReadValue gives the text. Both give the same text.
-  virtual bool ReadBytes(std::string_view& out, bool& isNull) const {
-    (void)out, (void)isNull;
-    return false;
-  }
 };
 
 class Fields {
@@ -57,12 +49,14 @@ class Fields {
   virtual Field& Item(rt::Int16 index) = 0;
 };
 
-// Records as a binding keeps them when a list can show them as they are
-// (platform::SharedRows): then the result is held once, not copied cell by
-// cell into the list. What it holds is the binding's and the list's concern.
-class RecordStore {
- public:
-  virtual ~RecordStore() = default;
+// A record as a recordset yields it and a list takes it: record `index` of
+// a store of records (rt::RecordStore), whose cell k is the value of field k.
+// It stays valid until the recordset moves on or closes; a list that keeps
+// it shares the store (rt::RecordStore::shared_from_this), so the record is
+// never copied on its way.
+struct Record {
+  const rt::RecordStore* store;
+  std::int32_t index;
 };
 
 // Every operation raises an rt::Error on failure, with the data source's own
@@ -78,12 +72,13 @@ class Recordset {
   virtual void MoveFirst() = 0;
   virtual void MoveNext() = 0;
   virtual void Close() = 0;
-  // The records in a store a list can show as they are, shared, for a
-  // binding that keeps every value of them in hand, so that reading them
-  // cannot fail; cell k of a record is field k. Null otherwise.
-  virtual std::shared_ptr<const RecordStore> Records() const { return nullptr; }
-  // The current record's index in Records().
-  virtual std::int32_t CurrentRecord() const { return -1; }
+  // The current record, whole: every field's value of it in the one form a
+  // list takes. Raises what reading the record raises (no current record, a
+  // value that cannot be read), and then no part of it is yielded. A binding
+  // that holds its results in a store yields its records there; one that
+  // reads values field by field keeps them with host::FieldRecords; a
+  // wrapper yields its inner recordset's records.
+  virtual Record CurrentRecord() = 0;
 };
 
 class DataAccess {

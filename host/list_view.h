@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "host/data_access.h"
 #include "host/geometry.h"
@@ -28,8 +27,6 @@ class ListItem {
   rt::Text Text() const;                                // column 0
   rt::Text ListSubItems(rt::Int16 i) const;             // column i, from 1
   void SubItems(rt::Int16 i, const rt::Text& text) const;
-  // The same for a text held as bytes in the generalized UTF-8 form.
-  void SubItemsBytes(rt::Int16 i, std::string_view bytes) const;
 
  private:
   ListView& View() const;
@@ -45,23 +42,11 @@ class ListView : public ControlGeometry {
   virtual void ColumnHeadersAdd(const rt::Text& text, float width) = 0;
   // Appends a row whose column-0 text is `value` (a null shows as empty).
   virtual ListItem ListItemsAdd(const std::optional<rt::Text>& value) = 0;
-  // The same for a value held as bytes in the generalized UTF-8 form (see
-  // rt::FromWtf8), as a data access reads it: a list that stores such bytes
-  // keeps them without a turn through 16-bit units. Either way the row shows
-  // exactly what rt::FromWtf8 makes of them.
-  virtual ListItem ListItemsAddBytes(const std::optional<std::string_view>& value) {
-    if (!value) return ListItemsAdd(std::nullopt);
-    return ListItemsAdd(rt::FromWtf8(*value));
-  }
-  // Appends a row that shows record `index` of `records` as it is: column k
-  // shows field k, a null as the empty text. A list that can keep such
-  // records by reference takes them in order from the first and sets `item`;
-  // false when it cannot, and the caller adds the row as texts.
-  virtual bool ListItemsAddRecord(const std::shared_ptr<const RecordStore>& records, std::int32_t index,
-                                  ListItem& item) {
-    (void)records, (void)index, (void)item;
-    return false;
-  }
+  // Appends a row that shows `record` as it is, whole: column k shows its
+  // cell k, rt::FromWtf8 of its bytes; a null, or a column past its cells,
+  // shows the empty text. The list keeps the record by sharing its store,
+  // never by copying it; a record outside its store is error 9.
+  virtual ListItem ListItemsAddRecord(const Record& record) = 0;
   // The selected row, or none.
   virtual ListItem SelectedItem() = 0;
 
@@ -72,9 +57,6 @@ class ListView : public ControlGeometry {
   virtual rt::Text ItemText(std::int32_t index) const = 0;
   virtual rt::Text SubItemText(std::int32_t index, rt::Int16 i) const = 0;
   virtual void SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) = 0;
-  virtual void SetSubItemBytes(std::int32_t index, rt::Int16 i, std::string_view bytes) {
-    SetSubItemText(index, i, rt::FromWtf8(bytes));
-  }
 };
 
 inline ListView& ListItem::View() const {
@@ -85,9 +67,6 @@ inline rt::Text ListItem::Text() const { return View().ItemText(index_); }
 inline rt::Text ListItem::ListSubItems(rt::Int16 i) const { return View().SubItemText(index_, i); }
 inline void ListItem::SubItems(rt::Int16 i, const rt::Text& text) const {
   View().SetSubItemText(index_, i, text);
-}
-inline void ListItem::SubItemsBytes(rt::Int16 i, std::string_view bytes) const {
-  View().SetSubItemBytes(index_, i, bytes);
 }
 
 }  // namespace host

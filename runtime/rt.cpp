@@ -68,7 +68,6 @@ Int16 CInt16(std::int64_t v) {
   return static_cast<Int16>(v);
 }
 
-Int16 Inc(Int16 v) { return CInt16(static_cast<std::int64_t>(v) + 1); }
 Int16 Add(Int16 a, Int16 b) { return CInt16(static_cast<std::int64_t>(a) + b); }
 Int16 Sub(Int16 a, Int16 b) { return CInt16(static_cast<std::int64_t>(a) - b); }
 

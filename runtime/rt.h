@@ -114,8 +114,12 @@ using Int16 = std::int16_t;
 
 // Conversion into a 16-bit integer: error 6 instead of wrapping.
 Int16 CInt16(std::int64_t value);
-// i + 1 with the same guard; used as the increment of every 16-bit loop.
-Int16 Inc(Int16 value);
+// i + 1 with the same guard; used as the increment of every 16-bit loop,
+// so inline.
+inline Int16 Inc(Int16 value) {
+  if (value == INT16_MAX) Raise(err::kOverflow);
+  return static_cast<Int16>(value + 1);
+}
 Int16 Add(Int16 a, Int16 b);
 Int16 Sub(Int16 a, Int16 b);
 

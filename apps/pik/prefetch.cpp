@@ -33,11 +33,8 @@ class Handover : public host::Recordset {
   void MoveFirst() override { Opened().MoveFirst(); }
   void MoveNext() override { Opened().MoveNext(); }
   void Close() override { Opened().Close(); }
-  // The binding's own records, so that the list shows them as they are.
-  std::shared_ptr<const host::RecordStore> Records() const override {
-    return open_ != nullptr ? open_->Records() : nullptr;
-  }
-  std::int32_t CurrentRecord() const override { return open_ != nullptr ? open_->CurrentRecord() : -1; }
+  // The binding's own records, so that the list shows them where they are.
+  host::Record CurrentRecord() override { return Opened().CurrentRecord(); }
 
  private:
   host::Recordset& Opened() {

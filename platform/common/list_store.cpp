@@ -13,15 +13,14 @@ ListStore::Count ListStore::CountAt(const char* run) {
 }
 
 Arena::Pos ListStore::PosOf(std::int32_t row) const {
-  if (row < 0 || static_cast<std::size_t>(row) < released_) rt::Raise(rt::err::kSubscriptOutOfRange);
-  return rows_.at(static_cast<std::size_t>(row) - released_);
+  if (row < 0) rt::Raise(rt::err::kSubscriptOutOfRange);
+  return rows_.at(static_cast<std::size_t>(row));
 }
 
 void ListStore::Clear() {
   arena_.Clear();
   rows_.clear();
   rows_.shrink_to_fit();
-  released_ = 0;
   openRow_ = -1;
   openCells_ = 0;
 }
@@ -63,19 +62,6 @@ std::int32_t ListStore::AddRowBytes(std::string_view bytes) {
   return openRow_;
 }
 
-void ListStore::BeginRow() {
-  StartRow(0);
-  openCells_ = 0;
-}
-
-std::int32_t ListStore::EndRow() {
-  const Arena::Pos pos = arena_.Open();
-  std::memcpy(const_cast<char*>(arena_.Data(pos)), &openCells_, sizeof openCells_);
-  rows_.push_back(pos);
-  OpenRow(RowCount() - 1, openCells_);
-  return openRow_;
-}
-
 std::string_view ListStore::Cell(std::int32_t r, std::int32_t cell) const {
   const char* p = arena_.Data(PosOf(r));
   if (cell < 0 || cell >= CountAt(p)) return {};
@@ -88,32 +74,6 @@ std::string_view ListStore::Cell(std::int32_t r, std::int32_t cell) const {
   }
 }
 
-void ListStore::ReadRow(std::int32_t r, std::vector<std::optional<std::string_view>>& cells) const {
-  const char* p = arena_.Data(PosOf(r));
-  const Count count = CountAt(p);
-  p += sizeof(Count);
-  cells.resize(count);
-  for (Count i = 0; i < count; ++i) {
-    const std::size_t tagged = GetLength(p);
-    if (tagged == kNullTag) {
-      cells[i].reset();
-      continue;
-    }
-    cells[i].emplace(p, tagged - 1);
-    p += tagged - 1;
-  }
-}
-
-void ListStore::ReleaseBefore(std::int32_t row) {
-  if (row <= 0 || static_cast<std::size_t>(row) <= released_) return;
-  const std::size_t upTo = std::min<std::size_t>(static_cast<std::size_t>(row), static_cast<std::size_t>(RowCount()));
-  if (upTo < static_cast<std::size_t>(RowCount())) arena_.ReleaseBefore(PosOf(static_cast<std::int32_t>(upTo)));
-  while (released_ < upTo) {
-    rows_.pop_front();
-    ++released_;
-  }
-}
-
 bool ListStore::IsAppend(std::int32_t r, std::int32_t cell) const {
   (void)PosOf(r);
   if (cell < 0 || cell >= std::numeric_limits<Count>::max()) rt::Raise(rt::err::kOverflow);
@@ -122,7 +82,7 @@ bool ListStore::IsAppend(std::int32_t r, std::int32_t cell) const {
 
 void ListStore::Appended() {
   // The run may have moved while it grew.
-  Arena::Pos& pos = rows_[static_cast<std::size_t>(openRow_) - released_];
+  Arena::Pos& pos = rows_[static_cast<std::size_t>(openRow_)];
   pos = arena_.Open();
   ++openCells_;
   std::memcpy(const_cast<char*>(arena_.Data(pos)), &openCells_, sizeof openCells_);
@@ -150,7 +110,7 @@ void ListStore::Rewrite(std::int32_t r, std::int32_t cell, std::string_view byte
   const Count n = static_cast<Count>(cells.size());
   StartRow(n);
   for (const std::string& c : cells) PutCellBytes(c);
-  rows_[static_cast<std::size_t>(r) - released_] = arena_.Open();
+  rows_[static_cast<std::size_t>(r)] = arena_.Open();
   OpenRow(r, n);
 }
 

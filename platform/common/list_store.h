@@ -1,5 +1,5 @@
-// Compact storage of rows of cells: a list's rows (its text, then its
-// sub-items) or a result's records. Each cell is kept in the generalized
+// Compact storage of rows of cells: the rows a list holds of its own (its
+// text, then its sub-items). Each cell is kept in the generalized
 // UTF-8 form (rt::ToWtf8), so that a text of 16-bit units comes back unit for
 // unit, prefixed by its length (a null cell has a length of its own), in
 // chunked storage. A row costs a 4-byte index entry and a 2-byte cell count
@@ -8,13 +8,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <limits>
-#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "host/data_access.h"
 #include "platform/common/arena.h"
 #include "runtime/rt.h"
 
@@ -22,7 +19,7 @@ namespace platform {
 
 class ListStore {
  public:
-  std::int32_t RowCount() const { return static_cast<std::int32_t>(released_ + rows_.size()); }
+  std::int32_t RowCount() const { return static_cast<std::int32_t>(rows_.size()); }
   void Clear();
   // Appends a row holding `text` as its cell 0; returns its index.
   std::int32_t AddRow(const rt::Text& text);
@@ -36,27 +33,6 @@ class ListStore {
   void SetCell(std::int32_t row, std::int32_t cell, const rt::Text& text);
   void SetCellBytes(std::int32_t row, std::int32_t cell, std::string_view bytes);
 
-  // Writing a row cell by cell, for a reader that fills the store with
-  // records: the row exists once EndRow returns its index.
-  void BeginRow();
-  // Inline: a reader calls them for every value it reads.
-  void PutBytes(std::string_view bytes) {
-    CheckRoomForCell();
-    PutCellBytes(bytes);
-    ++openCells_;
-  }
-  void PutNull() {
-    CheckRoomForCell();
-    PutLength(arena_, kNullTag);
-    ++openCells_;
-  }
-  std::int32_t EndRow();
-  // Every cell of `row`, nullopt for a null one.
-  void ReadRow(std::int32_t row, std::vector<std::optional<std::string_view>>& cells) const;
-  // Gives back the rows before `row`, for a reader that never goes back;
-  // they must not be read again.
-  void ReleaseBefore(std::int32_t row);
-
   // Bytes held, for measurements.
   std::size_t Bytes() const { return arena_.Bytes() + rows_.size() * sizeof(Arena::Pos); }
 
@@ -65,9 +41,6 @@ class ListStore {
   // A cell's length prefix: its byte count + 1, and 0 for a null cell.
   static constexpr std::size_t kNullTag = 0;
   static Count CountAt(const char* run);
-  void CheckRoomForCell() const {
-    if (openCells_ == std::numeric_limits<Count>::max() - 1) rt::Raise(rt::err::kOverflow);
-  }
   Arena::Pos PosOf(std::int32_t row) const;
   void StartRow(Count cells);
   void PutCell(std::u16string_view text);
@@ -85,20 +58,11 @@ class ListStore {
   void Rewrite(std::int32_t row, std::int32_t cell, std::string_view bytes);
 
   Arena arena_;
-  std::deque<Arena::Pos> rows_;  // grows without moving what it holds
-  std::size_t released_ = 0;     // rows given back, before rows_[0]
+  std::vector<Arena::Pos> rows_;  // empty: no room taken
   // The row whose run is open, written in order; its cell count is kept here
   // and at the head of its run.
   std::int32_t openRow_ = -1;
   Count openCells_ = 0;
-};
-
-// Records kept in a row store, shared: a data access that reads its results
-// into one hands it out, and a list shows its rows as they are instead of
-// copying them.
-class SharedRows : public host::RecordStore {
- public:
-  ListStore rows;
 };
 
 }  // namespace platform

@@ -29,12 +29,6 @@ class StoredField : public host::Field {
     rt::AssignFromWtf8(out, v ? *v : std::string_view());
     return v != nullptr;
   }
-  bool ReadBytes(std::string_view& out, bool& isNull) const override {
-    const std::string_view* v = rs_.CellOf(column_);
-    isNull = v == nullptr;
-    out = v ? *v : std::string_view();
-    return true;
-  }
 
  private:
   const Records& rs_;

@@ -10,7 +10,7 @@
 
 #include "host/control_host.h"
 #include "platform/common/geometry.h"
-#include "platform/common/list_store.h"
+#include "platform/common/list_rows.h"
 
 namespace platform {
 
@@ -27,22 +27,17 @@ class StoredList : public WithGeometry<host::ListView> {
   // A negative width is refused with 380.
   void ColumnHeadersAdd(const rt::Text& text, float width) override;
   host::ListItem ListItemsAdd(const std::optional<rt::Text>& value) override;
-  host::ListItem ListItemsAddBytes(const std::optional<std::string_view>& value) override;
-  // Records of a shared row store are kept by reference, in order from the
-  // first record, while the list holds no row of its own before them.
-  bool ListItemsAddRecord(const std::shared_ptr<const host::RecordStore>& records, std::int32_t index,
-                          host::ListItem& item) override;
+  host::ListItem ListItemsAddRecord(const host::Record& record) override;
   host::ListItem SelectedItem() override;
 
   const std::vector<Column>& Columns() const { return columns_; }
-  std::int32_t RowCount() const { return shownRecords_ + rows_.RowCount(); }
+  std::int32_t RowCount() const { return rows_.Count(); }
   rt::Text Cell(std::int32_t row, std::int32_t column) const { return rt::FromWtf8(CellUtf8(row, column)); }
   // The cell's bytes as stored (generalized UTF-8: a lone surrogate keeps
   // its 3-byte form); a view that draws them decodes them.
-  std::string_view CellUtf8(std::int32_t row, std::int32_t column) const {
-    if (row >= 0 && row < shownRecords_) return records_->rows.Cell(row, column);
-    return rows_.Cell(row - shownRecords_, column);
-  }
+  std::string_view CellUtf8(std::int32_t row, std::int32_t column) const { return rows_.Cell(row, column); }
+  // Rows shown by reference to the data access's records, for measurements.
+  std::int32_t SharedRows() const { return rows_.SharedRows(); }
   // -1 or a row outside the list: no selection.
   virtual void Select(std::int32_t row) { selected_ = (row >= 0 && row < RowCount()) ? row : -1; }
   std::int32_t Selected() const { return selected_; }
@@ -54,20 +49,13 @@ class StoredList : public WithGeometry<host::ListView> {
   rt::Text ItemText(std::int32_t index) const override { return Cell(index, 0); }
   rt::Text SubItemText(std::int32_t index, rt::Int16 i) const override;
   void SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) override;
-  void SetSubItemBytes(std::int32_t index, rt::Int16 i, std::string_view bytes) override;
 
   std::int32_t selected_ = -1;
 
  private:
   void CheckSubItem(rt::Int16 i) const;
-  // Rows of its own from `index` on; shown records become rows of its own
-  // before one of them is changed.
-  std::int32_t OwnRow(std::int32_t index);
   std::vector<Column> columns_;
-  // Records shown by reference: rows 0 .. shownRecords_ - 1.
-  std::shared_ptr<const SharedRows> records_;
-  std::int32_t shownRecords_ = 0;
-  ListStore rows_;  // the rows after them
+  ListRows rows_;
 };
 
 }  // namespace platform

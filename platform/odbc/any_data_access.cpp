@@ -33,6 +33,8 @@ class AnyRecordset : public host::Recordset {
   void MoveFirst() override { chosen_->MoveFirst(); }
   void MoveNext() override { chosen_->MoveNext(); }
   void Close() override { chosen_->Close(); }
+  // The chosen binding's own records: the list shows them where they are.
+  host::Record CurrentRecord() override { return chosen_->CurrentRecord(); }
 
  private:
   std::unique_ptr<host::Recordset> sqlite_ = sqlite::DataAccess().CreateRecordset();

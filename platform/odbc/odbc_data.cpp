@@ -8,7 +8,6 @@
 #include <exception>
 #include <limits>
 
-#include "platform/common/list_store.h"
 #include "platform/common/server_roles.h"
 #include "platform/common/stored_field.h"
 #include "platform/odbc/connection_string.h"
@@ -175,13 +174,13 @@ class Recordset : public host::Recordset, public host::Fields {
     return c ? &*c : nullptr;
   }
 
-  // Every value is in hand once the records are read: a list can show
-  // them as they are. None when reading them failed.
-  std::shared_ptr<const host::RecordStore> Records() const override {
-    CheckOpen();
-    return fetchError_ ? nullptr : records_;
+  // Every value is in hand once the records are read: the list shows the
+  // records where they are.
+  host::Record CurrentRecord() override {
+    CheckRecords();
+    if (current_ >= Rows()) RaiseOwn(kErrBofEof, u"There is no current record.");
+    return {records_.get(), static_cast<std::int32_t>(current_)};
   }
-  std::int32_t CurrentRecord() const override { return static_cast<std::int32_t>(current_); }
 
  private:
   void CheckOpen() const {
@@ -192,10 +191,10 @@ class Recordset : public host::Recordset, public host::Fields {
     CheckOpen();
     if (fetchError_) std::rethrow_exception(fetchError_);
   }
-  std::size_t Rows() const { return records_ ? static_cast<std::size_t>(records_->rows.RowCount()) : 0; }
+  std::size_t Rows() const { return records_ ? static_cast<std::size_t>(records_->Count()) : 0; }
   // A fresh store: a list may still show the one read before.
   void Drop() {
-    records_ = std::make_shared<platform::SharedRows>();
+    records_ = rt::RecordStore::Make(static_cast<std::int32_t>(columns_.size()));
     current_ = 0;
   }
   void Seek(std::size_t row);
@@ -207,20 +206,20 @@ class Recordset : public host::Recordset, public host::Fields {
 
   // Cells into the row store as the list keeps them: texts in the
   // generalized UTF-8 form, so that a list shows the records as they are.
-  void PutNull() { records_->rows.PutNull(); }
+  void PutNull() { records_->PutNull(); }
   void PutUnits(const void* data, std::size_t units) {
     wide_.resize(units);
     if (units) std::memcpy(wide_.data(), data, units * kUnit);  // the driver's buffer may be unaligned
     bytes_.resize(rt::Wtf8Length(wide_));
     rt::WriteWtf8(wide_, bytes_.data());
-    records_->rows.PutBytes(bytes_);
+    records_->PutBytes(bytes_);
   }
-  void PutAscii(const std::string& s) { records_->rows.PutBytes(s); }
+  void PutAscii(const std::string& s) { records_->PutBytes(s); }
   // A text as the driver handed it over: UTF-8 bytes as they are, or
   // UTF-16 units.
   void PutText(const void* data, std::size_t bytes) {
     if (utf8_)
-      records_->rows.PutBytes(std::string_view(static_cast<const char*>(data), bytes));
+      records_->PutBytes(std::string_view(static_cast<const char*>(data), bytes));
     else
       PutUnits(data, bytes / kUnit);
   }
@@ -234,7 +233,7 @@ class Recordset : public host::Recordset, public host::Fields {
   std::vector<Column> columns_;
   std::vector<Field> fields_;
   // Every record in a row store that a list can share.
-  std::shared_ptr<platform::SharedRows> records_ = std::make_shared<platform::SharedRows>();
+  std::shared_ptr<rt::RecordStore> records_ = rt::RecordStore::Make(0);
   std::size_t current_ = 0;
   std::vector<std::optional<std::string_view>> cells_;  // the current record's cells
   std::string bytes_;
@@ -248,7 +247,7 @@ class Recordset : public host::Recordset, public host::Fields {
 void Recordset::Seek(std::size_t row) {
   current_ = row;
   if (row >= Rows()) return;
-  records_->rows.ReadRow(static_cast<std::int32_t>(row), cells_);
+  records_->ReadRecord(static_cast<std::int32_t>(row), cells_);
 }
 
 void Recordset::Describe(SQLHSTMT stmt, SQLSMALLINT count) {
@@ -386,7 +385,7 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
               stmt, texts_);
         positioned = true;
       };
-      records_->rows.BeginRow();
+      records_->BeginRecord();
       for (std::size_t i = 0; i < columns_.size(); ++i) {
         const Column& c = columns_[i];
         const auto number = static_cast<SQLUSMALLINT>(i + 1);
@@ -434,7 +433,7 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
           }
         }
       }
-      records_->rows.EndRow();
+      records_->EndRecord();
       if (Rows() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         RaiseOwn(kErrArguments, u"The result has too many records.");
     }

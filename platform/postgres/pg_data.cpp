@@ -8,7 +8,7 @@
 #include <limits>
 #include <optional>
 
-#include "platform/common/list_store.h"
+#include "runtime/record_store.h"
 #include "platform/common/server_roles.h"
 #include "platform/common/sql_text.h"
 #include "platform/common/stored_field.h"
@@ -177,20 +177,20 @@ class Recordset : public host::Recordset, public host::Fields {
     if (cellsOf_ != current_) {
       // Read when asked for: a list that shows the store walks the records
       // without looking at their cells.
-      records_->rows.ReadRow(static_cast<std::int32_t>(current_), cells_);
+      records_->ReadRecord(static_cast<std::int32_t>(current_), cells_);
       cellsOf_ = current_;
     }
     const std::optional<std::string_view>& c = cells_[static_cast<std::size_t>(column)];
     return c ? &*c : nullptr;
   }
 
-  // Every value is in hand once the records are read: a list can show
-  // them as they are. None when reading them failed.
-  std::shared_ptr<const host::RecordStore> Records() const override {
-    CheckOpen();
-    return fetchError_ ? nullptr : records_;
+  // Every value is in hand once the records are read: the list shows the
+  // records where they are.
+  host::Record CurrentRecord() override {
+    CheckRecords();
+    if (current_ >= Rows()) RaiseOwn(kErrBofEof, "There is no current record.");
+    return {records_.get(), static_cast<std::int32_t>(current_)};
   }
-  std::int32_t CurrentRecord() const override { return static_cast<std::int32_t>(current_); }
 
  private:
   void CheckOpen() const {
@@ -200,10 +200,10 @@ class Recordset : public host::Recordset, public host::Fields {
     CheckOpen();
     if (fetchError_) std::rethrow_exception(fetchError_);
   }
-  std::size_t Rows() const { return records_ ? static_cast<std::size_t>(records_->rows.RowCount()) : 0; }
+  std::size_t Rows() const { return records_ ? static_cast<std::size_t>(records_->Count()) : 0; }
   // A fresh store: a list may still show the one read before.
   void Drop() {
-    records_ = std::make_shared<platform::SharedRows>();
+    records_ = rt::RecordStore::Make(static_cast<std::int32_t>(columns_.size()));
     current_ = 0;
     cellsOf_ = kNoRecord;
   }
@@ -215,17 +215,17 @@ class Recordset : public host::Recordset, public host::Fields {
   void PutText(std::string_view bytes, bool checkTexts) {
     if (checkTexts && !rt::IsExactWtf8(bytes)) {
       scratch_ = rt::ToWtf8(rt::FromUtf8(bytes));
-      records_->rows.PutBytes(scratch_);
+      records_->PutBytes(scratch_);
       return;
     }
-    records_->rows.PutBytes(bytes);
+    records_->PutBytes(bytes);
   }
 
   bool open_ = false;
   std::int32_t cursorLocation_ = 2;
   std::vector<Column> columns_;
   std::vector<Field> fields_;
-  std::shared_ptr<platform::SharedRows> records_ = std::make_shared<platform::SharedRows>();
+  std::shared_ptr<rt::RecordStore> records_ = rt::RecordStore::Make(0);
   std::size_t current_ = 0;
   static constexpr std::size_t kNoRecord = std::numeric_limits<std::size_t>::max();
   // The current record's cells, once asked for, and whose they are.
@@ -248,10 +248,10 @@ void Recordset::Describe(const PGresult* block) {
 bool Recordset::Keep(const PGresult* block, std::size_t limit, bool checkTexts) {
   const int rows = PQntuples(block);
   const int count = static_cast<int>(columns_.size());
-  platform::ListStore& store = records_->rows;
+  rt::RecordStore& store = *records_;
   for (int r = 0; r < rows; ++r) {
     if (limit != 0 && Rows() == limit) return true;  // a record beyond the limit
-    store.BeginRow();
+    store.BeginRecord();
     for (int c = 0; c < count; ++c) {
       // Only an empty value may be a null one.
       const int length = PQgetlength(block, r, c);
@@ -268,7 +268,7 @@ bool Recordset::Keep(const PGresult* block, std::size_t limit, bool checkTexts) 
         store.PutBytes(scratch_);
       }
     }
-    store.EndRow();
+    store.EndRecord();
     if (Rows() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
       RaiseOwn(kErrArguments, "The result has too many records.");
   }
@@ -305,6 +305,7 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
     std::int32_t n = nextBlock();
     ResultHandle block = FetchBlock(pg, n);  // the query's own failure fails the open
     Describe(block.get());
+    Drop();  // a store of as many cells as the result has columns
     try {
       for (;;) {
         cut = Keep(block.get(), limit, conn->TextsNeedChecking());

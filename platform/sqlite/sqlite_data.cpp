@@ -5,10 +5,8 @@
 #include <charconv>
 #include <cstring>
 #include <cmath>
-#include <deque>
 #include <limits>
 
-#include "platform/common/list_store.h"
 #include "platform/common/stored_field.h"
 
 namespace sqlite {
@@ -168,13 +166,13 @@ class Recordset : public host::Recordset, public host::Fields {
     return fields_[static_cast<std::size_t>(index)];
   }
 
-  // Every value is in hand once the recordset is open: a list can show the
-  // records as they are.
-  std::shared_ptr<const host::RecordStore> Records() const override {
+  // Every value is in hand once the recordset is open: the list shows the
+  // records where they are.
+  host::Record CurrentRecord() override {
     CheckOpen();
-    return records_;
+    if (current_ >= count_) RaiseOwn(kErrBofEof, u"There is no current record.");
+    return {records_.get(), static_cast<std::int32_t>(current_)};
   }
-  std::int32_t CurrentRecord() const override { return static_cast<std::int32_t>(current_); }
 
   // Behind Field. Texts are kept as SQLite gives them and read in the
   // generalized form, so a lone surrogate a UTF-16 client stored comes back.
@@ -185,7 +183,7 @@ class Recordset : public host::Recordset, public host::Fields {
     if (!decoded_) {
       // Decoded on the first read of a record: a list that shows the records
       // as they are never needs it.
-      records_->rows.ReadRow(static_cast<std::int32_t>(current_), cells_);
+      records_->ReadRecord(static_cast<std::int32_t>(current_), cells_);
       decoded_ = true;
     }
     const std::optional<std::string_view>& c = cells_[static_cast<std::size_t>(column)];
@@ -211,7 +209,7 @@ class Recordset : public host::Recordset, public host::Fields {
   std::vector<Field> fields_;
   // Every record in a row store that a list can share. A forward-only
   // cursor gives back the records it has passed, unless a list shows them.
-  std::shared_ptr<platform::SharedRows> records_;
+  std::shared_ptr<rt::RecordStore> records_;
   bool released_ = false;
   std::size_t count_ = 0;
   std::size_t current_ = 0;
@@ -225,7 +223,7 @@ void Recordset::Seek(std::size_t row) {
   if (forwardOnly_ && row > 0 && records_.use_count() == 1) {
     // What lies before the current record is never read again here, and no
     // list shows it.
-    records_->rows.ReleaseBefore(static_cast<std::int32_t>(std::min(row, count_)));
+    records_->ReleaseBefore(static_cast<std::int32_t>(std::min(row, count_)));
     released_ = true;
   }
   decoded_ = false;
@@ -235,13 +233,13 @@ bool Recordset::Read() {
   sqlite3_stmt* stmt = stmt_.get();
   sqlite3* db = sqlite3_db_handle(stmt);
   // A fresh store: a list may still show the one read before.
-  records_ = std::make_shared<platform::SharedRows>();
-  platform::ListStore& store = records_->rows;
+  const int columns = sqlite3_column_count(stmt);
+  records_ = rt::RecordStore::Make(columns);
+  rt::RecordStore& store = *records_;
   released_ = false;
   count_ = current_ = 0;
   int rc = sqlite3_reset(stmt);
   if (rc != SQLITE_OK) RaiseSqlite(db, rc);
-  const int columns = sqlite3_column_count(stmt);
   std::string text;
   auto put = [&store](const char* data, std::size_t n) { store.PutBytes(std::string_view(data, n)); };
   bool cut = false;
@@ -249,11 +247,11 @@ bool Recordset::Read() {
     rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) RaiseSqlite(db, rc);
-    if (limit_ > 0 && store.RowCount() == limit_) {
+    if (limit_ > 0 && store.Count() == limit_) {
       cut = true;
       break;
     }
-    store.BeginRow();
+    store.BeginRecord();
     for (int i = 0; i < columns; ++i) {
       switch (sqlite3_column_type(stmt, i)) {
         case SQLITE_NULL:
@@ -280,12 +278,12 @@ bool Recordset::Read() {
       }
       put(text.data(), text.size());
     }
-    store.EndRow();
+    store.EndRecord();
   }
   // Reset, the statement holds no lock on the database while it waits for
   // a MoveFirst that may never come; its bound values stay.
   sqlite3_reset(stmt);
-  count_ = static_cast<std::size_t>(store.RowCount());
+  count_ = static_cast<std::size_t>(store.Count());
   if (count_ > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
     RaiseOwn(kErrArguments, u"The result has too many records.");
   return cut;

@@ -134,17 +134,10 @@ host::ListItem List::ListItemsAdd(const std::optional<rt::Text>& value) {
   return item;
 }
 
-host::ListItem List::ListItemsAddBytes(const std::optional<std::string_view>& value) {
-  host::ListItem item = StoredList::ListItemsAddBytes(value);
+host::ListItem List::ListItemsAddRecord(const host::Record& record) {
+  host::ListItem item = StoredList::ListItemsAddRecord(record);
   CellsChanged();
   return item;
-}
-
-bool List::ListItemsAddRecord(const std::shared_ptr<const host::RecordStore>& records, std::int32_t index,
-                              host::ListItem& item) {
-  const bool added = StoredList::ListItemsAddRecord(records, index, item);
-  if (added) CellsChanged();
-  return added;
 }
 
 void List::SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) {
@@ -152,10 +145,6 @@ void List::SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text)
   CellsChanged();
 }
 
-void List::SetSubItemBytes(std::int32_t index, rt::Int16 i, std::string_view bytes) {
-  StoredList::SetSubItemBytes(index, i, bytes);
-  CellsChanged();
-}
 
 std::vector<std::int32_t> List::VisibleColumns() const {
   std::vector<std::int32_t> out;

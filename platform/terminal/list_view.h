@@ -36,9 +36,7 @@ class List : public platform::StoredList {
   void ListItemsClear() override;
   void ColumnHeadersAdd(const rt::Text& text, float width) override;
   host::ListItem ListItemsAdd(const std::optional<rt::Text>& value) override;
-  host::ListItem ListItemsAddBytes(const std::optional<std::string_view>& value) override;
-  bool ListItemsAddRecord(const std::shared_ptr<const host::RecordStore>& records, std::int32_t index,
-                          host::ListItem& item) override;
+  host::ListItem ListItemsAddRecord(const host::Record& record) override;
 
   // ---- what is shown: positions 0 .. Shown() - 1, each a row of the list
   std::int32_t Shown() const;
@@ -102,7 +100,6 @@ class List : public platform::StoredList {
 
  protected:
   void SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text) override;
-  void SetSubItemBytes(std::int32_t index, rt::Int16 i, std::string_view bytes) override;
 
  private:
   void Changed();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/field_records.h"
+
 namespace win32 {
 
 namespace {
@@ -145,6 +147,7 @@ class Recordset : public host::Recordset {
     Variant conn = ado && ado->Dispatch() ? Variant::Object(ado->Dispatch()) : Variant::Missing();
     Variant cursor = Variant::I4(cursorType), lock = Variant::I4(lockType), opts = Variant::I4(options);
     Invoke(rs_.Get(), IdOf(rs_.Get(), L"Open"), DISPATCH_METHOD, {&src, &conn, &cursor, &lock, &opts}, nullptr);
+    records_.Reset();
   }
 
   host::Fields& GetFields() override {
@@ -168,6 +171,9 @@ class Recordset : public host::Recordset {
   void MoveFirst() override { Call(L"MoveFirst", moveFirst_); }
   void MoveNext() override { Call(L"MoveNext", moveNext_); }
   void Close() override { Call(L"Close", close_); }
+  // ADO hands out one value at a time: each record is read whole into a
+  // store the list shares.
+  host::Record CurrentRecord() override { return records_.Read(GetFields()); }
 
  private:
   void Call(const wchar_t* name, DISPID& cached) {
@@ -177,6 +183,7 @@ class Recordset : public host::Recordset {
 
   ComPtr<IDispatch> rs_;
   std::unique_ptr<Fields> fields_;
+  host::FieldRecords records_;
   DISPID moveFirst_ = DISPID_UNKNOWN, moveNext_ = DISPID_UNKNOWN, close_ = DISPID_UNKNOWN;
 };
 

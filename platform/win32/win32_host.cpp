@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/common/list_store.h"
+#include "platform/common/list_rows.h"
 
 namespace win32 {
 
@@ -255,14 +255,20 @@ class OwnerDataList : public host::ListView {
     ++columns_;
   }
   host::ListItem ListItemsAdd(const std::optional<rt::Text>& value) override {
-    std::int32_t index = rows_.AddRow(value ? *value : rt::Text());
+    std::int32_t index = rows_.AddText(value ? *value : rt::Text());
+    dirty_ = true;
+    return host::ListItem(this, index);
+  }
+  // Shown where the data access holds it; the control asks for its texts.
+  host::ListItem ListItemsAddRecord(const host::Record& record) override {
+    std::int32_t index = rows_.AddRecord(record);
     dirty_ = true;
     return host::ListItem(this, index);
   }
   host::ListItem SelectedItem() override {
     Sync(false);
     int i = static_cast<int>(SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-    if (i < 0 || i >= rows_.RowCount()) return {};
+    if (i < 0 || i >= rows_.Count()) return {};
     return host::ListItem(this, i);
   }
 
@@ -280,7 +286,7 @@ class OwnerDataList : public host::ListView {
   // The first row selected and focused unless a row is, so that Enter
   // right away picks it, as the user sees it marked.
   void SelectFirstRow() {
-    if (rows_.RowCount() == 0) return;
+    if (rows_.Count() == 0) return;
     if (SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) >= 0) return;
     LVITEMW item = {};
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
@@ -301,14 +307,14 @@ class OwnerDataList : public host::ListView {
   // Tells the control how many rows there are, once, after a fill.
   void Sync(bool force) {
     if (!dirty_ && !force) return;
-    SendMessageW(hwnd_, LVM_SETITEMCOUNT, rows_.RowCount(), force ? 0 : LVSICF_NOSCROLL);
+    SendMessageW(hwnd_, LVM_SETITEMCOUNT, rows_.Count(), force ? 0 : LVSICF_NOSCROLL);
     dirty_ = false;
   }
 
   void GetDispInfo(NMLVDISPINFOW* info) {
     LVITEMW& item = info->item;
     if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
-    if (item.iItem < 0 || item.iItem >= rows_.RowCount()) {
+    if (item.iItem < 0 || item.iItem >= rows_.Count()) {
       item.pszText[0] = 0;
       return;
     }
@@ -323,7 +329,7 @@ class OwnerDataList : public host::ListView {
   int FindItem(const NMLVFINDITEMW* find) const {
     if (!(find->lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find->lvfi.psz) return -1;
     std::wstring want = find->lvfi.psz;
-    const int n = rows_.RowCount();
+    const int n = rows_.Count();
     if (n == 0 || want.empty()) return -1;
     int start = find->iStart >= 0 && find->iStart < n ? find->iStart : 0;
     for (int k = 0; k < n; ++k) {
@@ -356,7 +362,7 @@ class OwnerDataList : public host::ListView {
   ChildGeometry geometry_;
   HWND hwnd_;
   size_t columns_ = 0;
-  platform::ListStore rows_;
+  platform::ListRows rows_;
   bool dirty_ = false;
 };
 

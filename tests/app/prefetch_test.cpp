@@ -41,8 +41,9 @@ TEST(Prefetch, TheFillTakesOverTheResultReadBefore) {
   EXPECT_EQ(taken->RecordCount(), 3);
   EXPECT_EQ(taken->GetFields().Item(0).Value(), u"1");  // from the first record again
   // The binding's records reach the list through it, shared as they are.
-  EXPECT_NE(taken->Records(), nullptr);
-  EXPECT_EQ(taken->CurrentRecord(), 0);
+  const host::Record first = taken->CurrentRecord();
+  EXPECT_NE(first.store, nullptr);
+  EXPECT_EQ(first.index, 0);
 
   // Only once, and only for the same query on the same connection.
   auto again = OpenAsTheFillDoes(data, u"SELECT a FROM t", db);

@@ -308,7 +308,10 @@ TEST_F(PgData, AFailureAfterTheFirstBlockLeavesTheFieldsAndFailsTheReading) {
   auto rs = Open("SELECT n, 10 / (n - 20000) AS q FROM big ORDER BY n");
   EXPECT_EQ(rs->GetFields().Count(), 2);
   EXPECT_EQ(rs->GetFields().Item(1).Name(), u"q");
-  EXPECT_EQ(rs->Records(), nullptr);
+  // No record can be had: the read's failure is what every call gets.
+  auto failed = ErrorOf([&] { rs->CurrentRecord(); });
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->SqlState(), "22012");
   auto e = ErrorOf([&] { rs->RecordCount(); });
   ASSERT_TRUE(e);
   EXPECT_EQ(e->SqlState(), "22012");
