@@ -10,7 +10,7 @@ namespace pik {
 
 STDMETHODIMP PikObject::GetClassInfo(ITypeInfo** info) {
   if (!info) return E_POINTER;
-  *info = OwnTypeInfo(CLSID_PIK);
+  *info = OwnTypeInfo(CLSID_PIK).Detach();
   return *info ? S_OK : TYPE_E_CANTLOADLIBRARY;
 }
 

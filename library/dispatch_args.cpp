@@ -54,6 +54,35 @@ rt::Text ArgText(const VARIANT& arg) { return Rules::Text(arg); }
 
 IUnknown* ArgObject(const VARIANT& arg) { return Rules::Object(arg); }
 
+rt::Variant ArgStored(control::StoredType type, const VARIANT& arg) {
+  if (type == control::StoredType::kText) return ArgText(arg);
+  return ArgInt16(arg);
+}
+
+void ToVariant(const rt::Variant& in, VARIANT& out) {
+  struct Visit {
+    VARIANT& out;
+    void operator()(rt::Empty) const { V_VT(&out) = VT_EMPTY; }
+    void operator()(rt::Int16 i) const {
+      V_VT(&out) = VT_I2;
+      V_I2(&out) = i;
+    }
+    void operator()(std::int32_t i) const {
+      V_VT(&out) = VT_I4;
+      V_I4(&out) = i;
+    }
+    void operator()(double d) const {
+      V_VT(&out) = VT_R8;
+      V_R8(&out) = d;
+    }
+    void operator()(const rt::Text& t) const {
+      V_BSTR(&out) = ToBstr(t);
+      V_VT(&out) = VT_BSTR;
+    }
+  };
+  std::visit(Visit{out}, in);
+}
+
 HRESULT ErrorHresult(std::int32_t number) {
   return static_cast<HRESULT>(0x800A0000u + (static_cast<std::uint32_t>(number) & 0xFFFFu));
 }

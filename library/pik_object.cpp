@@ -12,22 +12,6 @@ namespace {
 constexpr wchar_t kPikSource[] = L"prjjPIK.PIK";
 
 
-HRESULT TypeInfoFor(REFGUID guid, UINT index, ITypeInfo** info) {
-  if (!info) return E_POINTER;
-  *info = nullptr;
-  if (index != 0) return DISP_E_BADINDEX;
-  *info = OwnTypeInfo(guid);
-  return *info ? S_OK : TYPE_E_CANTLOADLIBRARY;
-}
-
-HRESULT IdsOfNames(REFGUID guid, LPOLESTR* names, UINT count, DISPID* ids) {
-  ITypeInfo* info = OwnTypeInfo(guid);
-  if (!info) return TYPE_E_CANTLOADLIBRARY;
-  HRESULT hr = DispGetIDsOfNames(info, names, count, ids);
-  info->Release();
-  return hr;
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ PIK
@@ -90,11 +74,11 @@ STDMETHODIMP PikObject::GetTypeInfoCount(UINT* count) {
 }
 
 STDMETHODIMP PikObject::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-  return TypeInfoFor(IID__PIK, index, info);
+  return OwnTypeInfoAt(IID__PIK, index, info);
 }
 
 STDMETHODIMP PikObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-  return IdsOfNames(IID__PIK, names, count, ids);
+  return OwnIdsOfNames(IID__PIK, names, count, ids);
 }
 
 STDMETHODIMP PikObject::InterfaceSupportsErrorInfo(REFIID riid) {
@@ -231,10 +215,6 @@ STDMETHODIMP PikObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPAR
     V_VT(&out) = VT_BOOL;
     V_BOOL(&out) = b;
   };
-  auto int16 = [&](rt::Int16 i) {
-    V_VT(&out) = VT_I2;
-    V_I2(&out) = i;
-  };
 
   // Each member, the kinds of call it answers and its argument count.
   auto call = [&](auto&& body) {
@@ -266,38 +246,6 @@ STDMETHODIMP PikObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPAR
       if (!want(0)) return DISP_E_BADPARAMCOUNT;
       call([&] { boolean(id == kEmptyList ? pik_.EmptyList() : pik_.Cancel()); });
       break;
-    case kPikTitle:
-    case kPikSQL:
-    case kCaption:
-      if (put) {
-        if (!want(1)) return DISP_E_BADPARAMCOUNT;
-        call([&] {
-          rt::Text v = ArgText(arg(0));
-          if (id == kPikTitle) pik_.PikTitle(v);
-          else if (id == kPikSQL) pik_.PikSQL(v);
-          else pik_.Caption(v);
-        });
-      } else {
-        if (!want(0)) return DISP_E_BADPARAMCOUNT;
-        call([&] {
-          text(id == kPikTitle ? pik_.PikTitle() : id == kPikSQL ? pik_.PikSQL() : pik_.Caption());
-        });
-      }
-      break;
-    case kPikHeight:
-    case kPikWidth:
-      if (put) {
-        if (!want(1)) return DISP_E_BADPARAMCOUNT;
-        call([&] {
-          rt::Int16 v = ArgInt16(arg(0));
-          if (id == kPikHeight) pik_.PikHeight(v);
-          else pik_.PikWidth(v);
-        });
-      } else {
-        if (!want(0)) return DISP_E_BADPARAMCOUNT;
-        call([&] { int16(id == kPikHeight ? pik_.PikHeight() : pik_.PikWidth()); });
-      }
-      break;
     case kAddHeader:
       if (put || !get) return DISP_E_MEMBERNOTFOUND;
       if (!want(3)) return DISP_E_BADPARAMCOUNT;
@@ -318,8 +266,18 @@ STDMETHODIMP PikObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPAR
       if (!want(0)) return DISP_E_BADPARAMCOUNT;
       call([&] { boolean(pik_.ShowPik()); });
       break;
-    default:
-      return DISP_E_MEMBERNOTFOUND;
+    default: {
+      const control::StoredProperty* p = control::FindStoredByDispId(id);
+      if (!p) return DISP_E_MEMBERNOTFOUND;
+      if (put) {
+        if (!want(1)) return DISP_E_BADPARAMCOUNT;
+        call([&] { pik_.SetStoredValue(control::IdOf(*p), ArgStored(p->type, arg(0))); });
+      } else {
+        if (!want(0)) return DISP_E_BADPARAMCOUNT;
+        call([&] { ToVariant(pik_.StoredValue(control::IdOf(*p)), out); });
+      }
+      break;
+    }
   }
   if (argErr) *argErr = 0;
   if (SUCCEEDED(hr) && result) *result = out;

@@ -84,15 +84,15 @@ void LockServer(bool lock) {
 }
 bool CanUnload() { return g_objects == 0 && g_locks == 0; }
 
-ITypeInfo* OwnTypeInfo(REFGUID guid) {
+win32::ComPtr<ITypeInfo> OwnTypeInfo(REFGUID guid) {
   std::lock_guard<std::mutex> hold(g_typeLibLock);
   if (!g_typeLib) {
     // Loaded from this very file, not from the registry, so that the objects
     // work whatever the registration says.
-    if (FAILED(LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, g_typeLib.Out()))) return nullptr;
+    if (FAILED(LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, g_typeLib.Out()))) return {};
   }
-  ITypeInfo* info = nullptr;
-  if (FAILED(g_typeLib->GetTypeInfoOfGuid(guid, &info))) return nullptr;
+  win32::ComPtr<ITypeInfo> info;
+  if (FAILED(g_typeLib->GetTypeInfoOfGuid(guid, info.Out()))) return {};
   return info;
 }
 
@@ -100,12 +100,12 @@ HRESULT OwnTypeInfoAt(REFGUID guid, UINT index, ITypeInfo** info) {
   if (!info) return E_POINTER;
   *info = nullptr;
   if (index != 0) return DISP_E_BADINDEX;
-  *info = OwnTypeInfo(guid);
+  *info = OwnTypeInfo(guid).Detach();
   return *info ? S_OK : TYPE_E_CANTLOADLIBRARY;
 }
 
 HRESULT OwnIdsOfNames(REFGUID guid, LPOLESTR* names, UINT count, DISPID* ids) {
-  win32::ComPtr<ITypeInfo> info = win32::Adopt(OwnTypeInfo(guid));
+  win32::ComPtr<ITypeInfo> info = OwnTypeInfo(guid);
   if (!info) return TYPE_E_CANTLOADLIBRARY;
   return DispGetIDsOfNames(info.Get(), names, count, ids);
 }
