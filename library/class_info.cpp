@@ -3,6 +3,7 @@
 // its connection points for __PIK (never fired: PIK raises no events) and
 // for property-changed notices.
 #include "pik_object.h"
+#include "platform/win32/com_ptr.h"
 
 namespace pik {
 

@@ -1,4 +1,5 @@
 #include "connection_points.h"
+#include "platform/win32/com_ptr.h"
 
 #include <new>
 

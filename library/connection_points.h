@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win32/owners.h"
+#include "platform/win32/com_ptr.h"
 #include "server.h"
 
 namespace pik {

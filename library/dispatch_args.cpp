@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "library/argument_rules.h"
-#include "platform/win32/owners.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_variant.h"
 
 namespace pik {
 
@@ -14,7 +15,7 @@ using win32::ComPtr;
 // The platform's variant operations, for the shell's argument rules.
 struct VariantOps {
   using Variant = VARIANT;
-  using Owned = win32::Variant;
+  using Owned = win32::UniqueVariant;
   static constexpr VARTYPE kI2 = VT_I2, kBstr = VT_BSTR, kDispatch = VT_DISPATCH, kUnknown = VT_UNKNOWN;
   static constexpr HRESULT kOverflow = DISP_E_OVERFLOW, kOutOfMemory = E_OUTOFMEMORY;
   static VARTYPE Type(const VARIANT& v) { return V_VT(&v); }

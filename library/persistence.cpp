@@ -11,6 +11,9 @@
 #include "hresult_error.h"
 #include "pik_object.h"
 #include "stream_format.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_excep_info.h"
+#include "platform/win32/unique_variant.h"
 
 namespace pik {
 
@@ -43,7 +46,7 @@ std::wstring Wide(std::string_view s) { return std::wstring(s.begin(), s.end());
 // A value of the container's bag as the core takes it. A bag hands values
 // in the type it stored them: sizes may come as any integer type or as text.
 rt::Variant FromVariant(const VARIANT& in) {
-  win32::Variant value;
+  win32::UniqueVariant value;
   if (FAILED(VariantCopyInd(value.Get(), const_cast<VARIANT*>(&in)))) rt::Raise(rt::err::kTypeMismatch);
   VARIANT& v = *value.Get();
   switch (V_VT(&v)) {
@@ -76,7 +79,7 @@ class ContainerBag : public host::PropertyBag {
 
   rt::Variant ReadProperty(std::string_view name, const rt::Variant& defaultValue) override {
     lastKey_ = Wide(name);
-    win32::Variant v;  // VT_EMPTY: the bag hands the value in its own type
+    win32::UniqueVariant v;  // VT_EMPTY: the bag hands the value in its own type
     HRESULT hr = bag_->Read(lastKey_.c_str(), v.Get(), log_);
     if (hr == kAbsentProperty) return defaultValue;
     if (FAILED(hr)) throw HresultError{hr};
@@ -85,7 +88,7 @@ class ContainerBag : public host::PropertyBag {
   }
 
   void WriteProperty(std::string_view name, const rt::Variant& value, const rt::Variant&) override {
-    win32::Variant v;
+    win32::UniqueVariant v;
     ToVariant(value, *v.Get());
     HRESULT hr = bag_->Write(Wide(name).c_str(), v.Get());
     if (FAILED(hr)) throw HresultError{hr};
@@ -147,7 +150,7 @@ class ValuesBag : public host::PropertyBag {
 // Tells the container's error log which entry failed and why; the error
 // info stays set for the caller as well.
 void LogError(IErrorLog* log, const std::wstring& key, HRESULT hr) {
-  win32::ExcepInfo info;
+  win32::UniqueExcepInfo info;
   info.Get()->scode = hr;
   ComPtr<IErrorInfo> error;
   if (GetErrorInfo(0, error.Out()) == S_OK && error) {

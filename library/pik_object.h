@@ -30,6 +30,7 @@
 #include "pik_h.h"
 #include "platform/win32/win32_host.h"
 #include "server.h"
+#include "platform/win32/com_ptr.h"
 
 namespace pik {
 

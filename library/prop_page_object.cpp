@@ -6,6 +6,8 @@
 
 #include "control/stored_properties.h"
 #include "dispatch_args.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/screen.h"
 
 namespace pik {
 

@@ -13,7 +13,7 @@
 
 #include "pik_h.h"
 #include "platform/win32/dispatch_by_name.h"
-#include "platform/win32/owners.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/page_window.h"
 #include "platform/win32/win32_host.h"
 #include "proppage/prop_pik.h"

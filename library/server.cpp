@@ -9,7 +9,7 @@
 #include "pik_h.h"
 #include "pik_object.h"
 #include "prop_page_object.h"
-#include "platform/win32/owners.h"
+#include "platform/win32/com_ptr.h"
 
 namespace pik {
 

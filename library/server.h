@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/win32/owners.h"
+#include "platform/win32/com_ptr.h"
 
 namespace pik {
 

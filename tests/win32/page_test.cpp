@@ -30,11 +30,13 @@
 
 #include "check.h"
 #include "pik_h.h"
-#include "platform/win32/owners.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_bstr.h"
+#include "platform/win32/unique_handle.h"
 
 namespace {
 
-using win32::Bstr;
+using win32::UniqueBstr;
 using win32::ComPtr;
 
 // The page's controls as designed: child ids are 100 + the index in this
@@ -230,7 +232,7 @@ struct Values {
 
 Values Read(_PIK* p) {
   Values v;
-  Bstr t, s;
+  UniqueBstr t, s;
   p->get_PikTitle(t.Out());
   p->get_PikSQL(s.Out());
   v.title = std::wstring(t.View());
@@ -241,7 +243,7 @@ Values Read(_PIK* p) {
 }
 
 void Set(_PIK* p, const Values& v) {
-  Bstr t(v.title), s(v.sql);
+  UniqueBstr t(v.title), s(v.sql);
   p->put_PikTitle(t.Get());
   p->put_PikSQL(s.Get());
   p->put_PikHeight(v.height);
@@ -426,7 +428,7 @@ class Site final : public IPropertyPageSite {
 std::wstring ErrorDescription() {
   ComPtr<IErrorInfo> info;
   if (GetErrorInfo(0, info.Out()) != S_OK || !info) return L"";
-  Bstr d;
+  UniqueBstr d;
   info->GetDescription(d.Out());
   return std::wstring(d.View());
 }
@@ -463,7 +465,7 @@ void TestPageObject() {
   IUnknown* obj = pik.Get();
   c.Hr(page->SetObjects(1, &obj), "SetObjects");
 
-  win32::OwnedWindow parent(CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 600, 300, nullptr, nullptr,
+  win32::UniqueWindow parent(CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 600, 300, nullptr, nullptr,
                                             GetModuleHandleW(nullptr), nullptr));
   RECT rect = {10, 10, 10 + PixelsX(kPageWidthTwips), 10 + PixelsY(kPageHeightTwips)};
   if (!c.Hr(page->Activate(parent.Get(), &rect, TRUE), "Activate")) return;
