@@ -9,6 +9,7 @@
 #include "pik_h.h"
 #include "pik_object.h"
 #include "prop_page_object.h"
+#include "platform/win32/com_object.h"
 #include "platform/win32/com_ptr.h"
 
 namespace pik {
@@ -22,24 +23,8 @@ std::mutex g_typeLibLock;
 win32::ComPtr<ITypeLib> g_typeLib;
 
 template <class Object>
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public win32::ComObject<win32::Interface<IClassFactory, IID_IClassFactory>> {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -56,7 +41,6 @@ class ClassFactory final : public IClassFactory {
 
  private:
   Counted counted_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

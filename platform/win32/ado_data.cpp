@@ -1,14 +1,15 @@
 #include "platform/win32/ado_data.h"
-#include "platform/win32/com_ptr.h"
-#include "platform/win32/unique_bstr.h"
-#include "platform/win32/unique_excep_info.h"
-#include "platform/win32/unique_handle.h"
-#include "platform/win32/unique_variant.h"
 
 #include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_bstr.h"
+#include "platform/win32/unique_excep_info.h"
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/unique_variant.h"
 
 namespace win32 {
 
