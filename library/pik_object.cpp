@@ -4,6 +4,8 @@
 #include "dispids.h"
 #include "hresult_error.h"
 #include "platform/win32/ado_data.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_variant.h"
 
 namespace pik {
 
@@ -203,17 +205,17 @@ STDMETHODIMP PikObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPAR
     return DISP_E_PARAMNOTOPTIONAL;
   auto arg = [&](UINT i) -> const VARIANT& { return params->rgvarg[argc - 1 - i]; };
 
-  VARIANT out;
-  VariantInit(&out);
+  win32::UniqueVariant out;
   HRESULT hr = S_OK;
   auto want = [&](UINT n) { return argc == n; };
   auto text = [&](const rt::Text& t) {
-    V_VT(&out) = VT_BSTR;
-    V_BSTR(&out) = ToBstr(t);
+    // The type only once the text is there: a failed copy leaves it empty.
+    V_BSTR(out.Get()) = ToBstr(t);
+    V_VT(out.Get()) = VT_BSTR;
   };
   auto boolean = [&](rt::Boolean b) {
-    V_VT(&out) = VT_BOOL;
-    V_BOOL(&out) = b;
+    V_VT(out.Get()) = VT_BOOL;
+    V_BOOL(out.Get()) = b;
   };
 
   // Each member, the kinds of call it answers and its argument count.
@@ -221,7 +223,7 @@ STDMETHODIMP PikObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPAR
     hr = Run(body);
     if (FAILED(hr)) {
       FillExcepInfo(hr, excep);
-      VariantClear(&out);
+      out.Out();  // a failed member answers no value
       hr = DISP_E_EXCEPTION;
     }
   };
@@ -230,14 +232,8 @@ STDMETHODIMP PikObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPAR
       if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
       if (!want(1)) return DISP_E_BADPARAMCOUNT;
       call([&] {
-        IUnknown* object = ArgObject(arg(0));
-        struct Drop {
-          IUnknown* p;
-          ~Drop() {
-            if (p) p->Release();
-          }
-        } drop{object};
-        SetConnection(object);
+        win32::ComPtr<IUnknown> object = win32::Adopt(ArgObject(arg(0)));
+        SetConnection(object.Get());
       });
       break;
     case kEmptyList:
@@ -274,14 +270,13 @@ STDMETHODIMP PikObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPAR
         call([&] { pik_.SetStoredValue(control::IdOf(*p), ArgStored(p->type, arg(0))); });
       } else {
         if (!want(0)) return DISP_E_BADPARAMCOUNT;
-        call([&] { ToVariant(pik_.StoredValue(control::IdOf(*p)), out); });
+        call([&] { ToVariant(pik_.StoredValue(control::IdOf(*p)), *out.Get()); });
       }
       break;
     }
   }
   if (argErr) *argErr = 0;
-  if (SUCCEEDED(hr) && result) *result = out;
-  else VariantClear(&out);
+  if (SUCCEEDED(hr) && result) *result = out.Detach();
   return hr;
 }
 

@@ -9,6 +9,7 @@
 #include <unknwn.h>
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 namespace win32 {
@@ -23,6 +24,9 @@ class ComPtr {
   }
   ComPtr(const ComPtr& o) : ComPtr(o.p_) {}
   ComPtr(ComPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  // From an owner of a derived interface (an object as IUnknown).
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>>>
+  ComPtr(const ComPtr<U>& o) : ComPtr(static_cast<T*>(o.Get())) {}
   ~ComPtr() { Reset(); }
   ComPtr& operator=(ComPtr o) noexcept {
     std::swap(p_, o.p_);

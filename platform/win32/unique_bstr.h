@@ -45,6 +45,9 @@ class UniqueBstr {
     if (b_) throw std::logic_error("UniqueBstr::Out on an owner that holds a text");
     return &b_;
   }
+  // The address of the held text for an [in, out] argument, which the
+  // callee may free and replace.
+  BSTR* InOut() { return &b_; }
   BSTR Detach() { return std::exchange(b_, nullptr); }
   void Reset(BSTR b = nullptr) { SysFreeString(std::exchange(b_, b)); }
   std::size_t Length() const { return SysStringLen(b_); }

@@ -6,6 +6,8 @@
 #include <oaidl.h>
 #include <oleauto.h>
 
+#include <new>
+
 #include "platform/win32/unique_bstr.h"
 
 namespace win32 {
@@ -23,8 +25,13 @@ class UniqueVariant {
     }
     return *this;
   }
-  UniqueVariant(const UniqueVariant&) = delete;
-  UniqueVariant& operator=(const UniqueVariant&) = delete;
+  // A copy holds texts and references of its own; std::bad_alloc when
+  // the copy cannot be made.
+  UniqueVariant(const UniqueVariant& o) : UniqueVariant() { CopyFrom(o.v_); }
+  UniqueVariant& operator=(const UniqueVariant& o) {
+    if (this != &o) CopyFrom(o.v_);
+    return *this;
+  }
 
   static UniqueVariant I2(SHORT value) {
     UniqueVariant x;
@@ -72,11 +79,10 @@ class UniqueVariant {
     V_ERROR(&x.v_) = DISP_E_PARAMNOTFOUND;
     return x;
   }
-  // A copy of `from`, references and texts of its own; check Type() for a
-  // copy that failed (VT_EMPTY).
+  // A copy of `from`, as the copy constructor makes it.
   static UniqueVariant Copy(const VARIANT& from) {
     UniqueVariant x;
-    if (FAILED(VariantCopy(&x.v_, const_cast<VARIANT*>(&from)))) VariantInit(&x.v_);
+    x.CopyFrom(from);
     return x;
   }
 
@@ -96,6 +102,9 @@ class UniqueVariant {
   }
 
  private:
+  void CopyFrom(const VARIANT& from) {
+    if (FAILED(VariantCopy(&v_, const_cast<VARIANT*>(&from)))) throw std::bad_alloc();
+  }
   VARIANT v_;
 };
 

@@ -30,9 +30,11 @@
 
 #include "check.h"
 #include "pik_h.h"
+#include "platform/win32/com_object.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/unique_bstr.h"
 #include "platform/win32/unique_handle.h"
+#include "platform/win32/unique_window_dc.h"
 
 namespace {
 
@@ -66,9 +68,8 @@ const wchar_t* g_ready = nullptr;
 const wchar_t* g_done = nullptr;
 
 double TwipsPerPixel(int index) {
-  HDC dc = GetDC(nullptr);
-  int dpi = GetDeviceCaps(dc, index);
-  ReleaseDC(nullptr, dc);
+  win32::UniqueWindowDC screen(nullptr);
+  int dpi = GetDeviceCaps(screen.Get(), index);
   return 1440.0 / (dpi > 0 ? dpi : 96);
 }
 int PixelsX(int twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel(LOGPIXELSX))); }
@@ -392,20 +393,8 @@ void TestInvalidHeight() {
 // ------------------------------------------------- without a frame
 
 // A page site that records the status the page reports.
-class Site final : public IPropertyPageSite {
+class Site final : public win32::ComObject<win32::Interface<IPropertyPageSite, IID_IPropertyPageSite>> {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPropertyPageSite) {
-      *ppv = static_cast<IPropertyPageSite*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs_; }  // lives on the test's stack
   STDMETHODIMP OnStatusChange(DWORD flags) override {
     statuses.push_back(flags);
     return S_OK;
@@ -422,7 +411,6 @@ class Site final : public IPropertyPageSite {
   STDMETHODIMP TranslateAccelerator(MSG*) override { return S_FALSE; }
 
   std::vector<DWORD> statuses;
-  ULONG refs_ = 1;
 };
 
 std::wstring ErrorDescription() {
@@ -449,7 +437,8 @@ void TestPageObject() {
     c.Eq(info.size.cy, PixelsY(kPageHeightTwips), "height in pixels");
     CoTaskMemFree(info.pszTitle);
   }
-  Site site;
+  ComPtr<Site> owned = win32::Adopt(new Site());
+  Site& site = *owned.Get();
   c.Hr(page->SetPageSite(&site), "SetPageSite");
   IUnknown* notDispatch = &site;
   c.Eq(page->SetObjects(1, &notDispatch), E_NOINTERFACE, "an object without IDispatch");
