@@ -25,50 +25,6 @@ PikObject::PikObject()
 
 PikObject::~PikObject() { DestroyFaceWindow(); }
 
-STDMETHODIMP PikObject::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__PIK) {
-    *ppv = static_cast<_PIK*>(this);
-  } else if (riid == IID_ISupportErrorInfo) {
-    *ppv = static_cast<ISupportErrorInfo*>(this);
-  } else if (riid == IID_IOleObject) {
-    *ppv = static_cast<IOleObject*>(this);
-  } else if (riid == IID_IOleControl) {
-    *ppv = static_cast<IOleControl*>(this);
-  } else if (riid == IID_IOleWindow || riid == IID_IOleInPlaceObject) {
-    *ppv = static_cast<IOleInPlaceObject*>(this);
-  } else if (riid == IID_IOleInPlaceActiveObject) {
-    *ppv = static_cast<IOleInPlaceActiveObject*>(this);
-  } else if (riid == IID_IViewObject || riid == IID_IViewObject2) {
-    *ppv = static_cast<IViewObject2*>(this);
-  } else if (riid == IID_IProvideClassInfo || riid == IID_IProvideClassInfo2) {
-    *ppv = static_cast<IProvideClassInfo2*>(this);
-  } else if (riid == IID_IConnectionPointContainer) {
-    *ppv = static_cast<IConnectionPointContainer*>(this);
-  } else if (riid == IID_ISpecifyPropertyPages) {
-    *ppv = static_cast<ISpecifyPropertyPages*>(this);
-  } else if (riid == IID_IPersist || riid == IID_IPersistStreamInit) {
-    *ppv = static_cast<IPersistStreamInit*>(this);
-  } else if (riid == IID_IPersistPropertyBag) {
-    *ppv = static_cast<IPersistPropertyBag*>(this);
-  } else if (riid == IID_IPersistStorage) {
-    *ppv = static_cast<IPersistStorage*>(this);
-  } else if (riid == IID_IQuickActivate) {
-    *ppv = static_cast<IQuickActivate*>(this);
-  } else {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) PikObject::Release() {
-  ULONG n = --refs_;
-  if (n == 0) delete this;
-  return n;
-}
-
 STDMETHODIMP PikObject::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
   *count = 1;

@@ -26,26 +26,6 @@ PropPikObject::~PropPikObject() {
   page_.AttachPage(nullptr, nullptr);
 }
 
-STDMETHODIMP PropPikObject::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__PropPik) {
-    *ppv = static_cast<_PropPik*>(this);
-  } else if (riid == IID_IPropertyPage || riid == IID_IPropertyPage2) {
-    *ppv = static_cast<IPropertyPage2*>(this);
-  } else {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) PropPikObject::Release() {
-  ULONG n = --refs_;
-  if (n == 0) delete this;
-  return n;
-}
-
 // ------------------------------------------------------------- _PropPik
 
 STDMETHODIMP PropPikObject::GetTypeInfoCount(UINT* count) {

@@ -10,6 +10,7 @@
 #include <ocidl.h>
 #include <oleauto.h>
 
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,23 @@ std::wstring ErrorDescription() {
   UniqueBstr d;
   info->GetDescription(d.Out());
   return Str(d);
+}
+
+// The owners refuse what would lose a resource: a BSTR owner that holds a
+// text is not handed out to be filled again.
+void TestOwnerMisuse() {
+  check::Case c("owners: a BSTR owner that holds a text is not filled again");
+  UniqueBstr held(L"kept");
+  bool refused = false;
+  try {
+    held.Out();
+  } catch (const std::logic_error&) {
+    refused = true;
+  }
+  c.That(refused, "Out() on a held text throws");
+  c.Eq(Str(held), std::wstring(L"kept"), "the text is still held");
+  held.Reset();
+  c.That(held.Out() != nullptr && !held, "Out() once reset");
 }
 
 void TestFactories() {
@@ -348,6 +366,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!g_lib) return 1;
   g_get = reinterpret_cast<GetClassObject>(GetProcAddress(g_lib, "DllGetClassObject"));
   g_canUnload = reinterpret_cast<CanUnloadNow>(GetProcAddress(g_lib, "DllCanUnloadNow"));
+  TestOwnerMisuse();
   TestUnloadCounting();
   TestFactories();
   TestEarlyBound();
