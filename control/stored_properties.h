@@ -37,22 +37,22 @@ struct StoredProperty {
   // The automation name, also the name of its property-changed notice.
   std::string_view name;
   // In _PIK; the getter and the setter share it.
-  std::int32_t dispId;
-  StoredType type;
+  std::int32_t dispId = 0;
+  StoredType type = StoredType::kText;
   // The value taken when a bag lacks the entry, and written with it; a new
   // control starts with the int16 default and with the empty text.
-  std::u16string_view textDefault;
-  rt::Int16 int16Default;
-  std::optional<Clamp> clamp;
+  std::u16string_view textDefault = u"";
+  rt::Int16 int16Default = 0;
+  std::optional<Clamp> clamp = std::nullopt;
   // The entry's key in the container's property bag.
   std::string_view bagKey;
   // Reading the bag runs the setter (its notice, the face) instead of
   // storing the value as it stands.
-  bool readThroughSetter;
+  bool readThroughSetter = false;
   // The property page's text box for it, and its place in the page's fill
   // and apply order; empty and -1 when the page does not edit it.
-  std::string_view pageBox;
-  int pageStep;
+  std::string_view pageBox = "";
+  int pageStep = -1;
 
   rt::Variant Default() const {
     if (type == StoredType::kText) return rt::Text(textDefault);
@@ -64,14 +64,35 @@ struct StoredProperty {
 enum class StoredId : std::size_t { kPikSQL, kPikHeight, kPikWidth, kPikTitle, kCaption };
 
 inline constexpr std::array<StoredProperty, 5> kStoredProperties = {{
-    {"PikSQL", 0x68030004, StoredType::kText, u"", 0, std::nullopt, "PikSQL", false, "txtPikSQL", 2},
-    {"PikHeight", 0x68030002, StoredType::kInt16, u"", 5000, Clamp{5000, 8000}, "PikHeight", false, "txtPikHeigth",
-     1},
+    {.name = "PikSQL", .dispId = 0x68030004, .type = StoredType::kText, .bagKey = "PikSQL", .pageBox = "txtPikSQL",
+     .pageStep = 2},
+    {.name = "PikHeight",
+     .dispId = 0x68030002,
+     .type = StoredType::kInt16,
+     .int16Default = 5000,
+     .clamp = Clamp{5000, 8000},
+     .bagKey = "PikHeight",
+     .pageBox = "txtPikHeigth",
+     .pageStep = 1},
     // The default lies below the lower clamp: a width never set stays 5000.
-    {"PikWidth", 0x68030001, StoredType::kInt16, u"", 5000, Clamp{7000, 10000}, "PikWidth", false, "txtPikWidth", 0},
-    {"PikTitle", 0x68030005, StoredType::kText, u"Select from List", 0, std::nullopt, "PikTitle", false,
-     "txtPikTitle", 3},
-    {"Caption", 0x68030000, StoredType::kText, u"", 0, std::nullopt, "Caption", true, "", -1},
+    {.name = "PikWidth",
+     .dispId = 0x68030001,
+     .type = StoredType::kInt16,
+     .int16Default = 5000,
+     .clamp = Clamp{7000, 10000},
+     .bagKey = "PikWidth",
+     .pageBox = "txtPikWidth",
+     .pageStep = 0},
+    // A new control's title is empty; the default is a bag's without one.
+    {.name = "PikTitle",
+     .dispId = 0x68030005,
+     .type = StoredType::kText,
+     .textDefault = u"Select from List",
+     .bagKey = "PikTitle",
+     .pageBox = "txtPikTitle",
+     .pageStep = 3},
+    // Read through its setter: the face shows the stored caption.
+    {.name = "Caption", .dispId = 0x68030000, .type = StoredType::kText, .bagKey = "Caption", .readThroughSetter = true},
 }};
 
 inline constexpr std::size_t kStoredCount = kStoredProperties.size();

@@ -130,7 +130,9 @@ TEST_F(TypeLibrary, EveryMemberOfTheIdlIsTheTablesOrTheHeaders) {
     const bool stored = control::FindStored(m.name) != nullptr;
     const bool listed = headerIds.count(m.name) != 0;
     EXPECT_TRUE(stored || listed) << "pik.idl has a member that neither the table nor dispids.h knows";
-    if (stored) EXPECT_FALSE(m.kind.empty()) << "a stored property declared as a method";
+    if (stored) {
+      EXPECT_FALSE(m.kind.empty()) << "a stored property declared as a method";
+    }
   }
 }
 
