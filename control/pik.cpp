@@ -1,5 +1,7 @@
 #include "control/pik.h"
 
+#include <iterator>
+
 #include "dialog/frm_pik.h"
 #include "dialog/header_descriptor.h"
 
@@ -21,15 +23,10 @@ Pik::Pik(host::ControlHost& host, host::ControlSite& site) : host_(host), site_(
   site_.Attach(*this);
 }
 
+// A new control has the sizes' defaults and empty texts.
 void Pik::Initialize() {
-  m_iPikHeight = 5000;
-  m_iPikWidth = 5000;
-  m_iDefHeight = 5000;
-  m_iDefWidth = 5000;
-  m_iMaxHeight = 8000;
-  m_iMaxWidth = 10000;
-  m_iMinHeight = 5000;
-  m_iMinWidth = 7000;
+  m_iPikHeight = Stored(StoredId::kPikHeight).int16Default;
+  m_iPikWidth = Stored(StoredId::kPikWidth).int16Default;
   m_bHeadersAdded = rt::False;
 }
 
@@ -144,28 +141,85 @@ rt::Text Pik::SelectedText(rt::Int16 iCol) {
 
 // ------------------------------------------------------- stored properties
 
+// Each stored property's field and setter, in the table's order.
+struct Pik::Binding {
+  rt::Text Pik::*text = nullptr;
+  rt::Int16 Pik::*int16 = nullptr;
+  void (Pik::*setText)(const rt::Text&) = nullptr;
+  void (Pik::*setInt16)(rt::Int16) = nullptr;
+
+  static constexpr Binding Text(rt::Text Pik::*field, void (Pik::*setter)(const rt::Text&)) {
+    return {field, nullptr, setter, nullptr};
+  }
+  static constexpr Binding Int16(rt::Int16 Pik::*field, void (Pik::*setter)(rt::Int16)) {
+    return {nullptr, field, nullptr, setter};
+  }
+};
+
+const Pik::Binding& Pik::BindingOf(StoredId id) {
+  static constexpr Binding kBindings[] = {
+      Binding::Text(&Pik::m_sPikSQL, &Pik::PikSQL),
+      Binding::Int16(&Pik::m_iPikHeight, &Pik::PikHeight),
+      Binding::Int16(&Pik::m_iPikWidth, &Pik::PikWidth),
+      Binding::Text(&Pik::m_sPikTitle, &Pik::PikTitle),
+      Binding::Text(&Pik::m_sFaceCaption, &Pik::Caption),
+  };
+  static_assert(std::size(kBindings) == kStoredCount, "one binding per stored property");
+  static_assert(
+      [] {
+        for (std::size_t i = 0; i < kStoredCount; ++i)
+          if ((kBindings[i].text != nullptr) != (kStoredProperties[i].type == StoredType::kText)) return false;
+        return true;
+      }(),
+      "a binding's kind differs from its property's type");
+  return kBindings[static_cast<std::size_t>(id)];
+}
+
+rt::Variant Pik::StoredValue(StoredId id) const {
+  const Binding& b = BindingOf(id);
+  if (b.text) return this->*b.text;
+  return this->*b.int16;
+}
+
+void Pik::SetStoredValue(StoredId id, const rt::Variant& vNewValue) {
+  const Binding& b = BindingOf(id);
+  if (b.text) (this->*b.setText)(rt::CStr(vNewValue));
+  else (this->*b.setInt16)(rt::CInt16(vNewValue));
+}
+
+void Pik::LoadStoredValue(StoredId id, const rt::Variant& value) {
+  if (Stored(id).readThroughSetter) return SetStoredValue(id, value);
+  const Binding& b = BindingOf(id);
+  if (b.text) this->*b.text = rt::CStr(value);
+  else this->*b.int16 = rt::CInt16(value);
+}
+
+// Signed comparisons, the lower bound first.
+rt::Int16 Pik::Clamped(StoredId id, rt::Int16 v) {
+  const Clamp& c = *Stored(id).clamp;
+  if (v < c.min) return c.min;
+  if (v > c.max) return c.max;
+  return v;
+}
+
 void Pik::PikTitle(const rt::Text& vNewValue) {
   m_sPikTitle = vNewValue;
-  site_.PropertyChanged("PikTitle");
+  site_.PropertyChanged(Stored(StoredId::kPikTitle).name);
 }
 
 void Pik::PikSQL(const rt::Text& vNewValue) {
   m_sPikSQL = vNewValue;
-  site_.PropertyChanged("PikSQL");
+  site_.PropertyChanged(Stored(StoredId::kPikSQL).name);
 }
 
 void Pik::PikHeight(rt::Int16 vNewValue) {
-  if (vNewValue < m_iMinHeight) m_iPikHeight = m_iMinHeight;
-  else if (vNewValue > m_iMaxHeight) m_iPikHeight = m_iMaxHeight;
-  else m_iPikHeight = vNewValue;
-  site_.PropertyChanged("PikHeight");
+  m_iPikHeight = Clamped(StoredId::kPikHeight, vNewValue);
+  site_.PropertyChanged(Stored(StoredId::kPikHeight).name);
 }
 
 void Pik::PikWidth(rt::Int16 vNewValue) {
-  if (vNewValue < m_iMinWidth) m_iPikWidth = m_iMinWidth;
-  else if (vNewValue > m_iMaxWidth) m_iPikWidth = m_iMaxWidth;
-  else m_iPikWidth = vNewValue;
-  site_.PropertyChanged("PikWidth");
+  m_iPikWidth = Clamped(StoredId::kPikWidth, vNewValue);
+  site_.PropertyChanged(Stored(StoredId::kPikWidth).name);
 }
 
 void Pik::Caption(const rt::Text& vNewValue) {
@@ -175,31 +229,20 @@ void Pik::Caption(const rt::Text& vNewValue) {
     label.SetCaption(u"PIK: " + vNewValue);
     FitToLabel(*face);
   }
-  site_.PropertyChanged("Caption");
+  site_.PropertyChanged(Stored(StoredId::kCaption).name);
 }
 
 // ------------------------------------------------------ container events
 
-namespace {
-constexpr char16_t kDefaultTitle[] = u"Select from List";
-}  // namespace
-
 void Pik::ReadProperties(host::PropertyBag& PropBag) {
   // Stored sizes are taken as they stand, unclamped; a size that is no
   // 16-bit integer stops the read at its entry.
-  m_sPikSQL = rt::CStr(PropBag.ReadProperty("PikSQL", rt::Text()));
-  m_iPikHeight = rt::CInt16(PropBag.ReadProperty("PikHeight", m_iDefHeight));
-  m_iPikWidth = rt::CInt16(PropBag.ReadProperty("PikWidth", m_iDefWidth));
-  m_sPikTitle = rt::CStr(PropBag.ReadProperty("PikTitle", rt::Text(kDefaultTitle)));
-  Caption(rt::CStr(PropBag.ReadProperty("Caption", rt::Text())));
+  for (const StoredProperty& p : kStoredProperties)
+    LoadStoredValue(IdOf(p), PropBag.ReadProperty(p.bagKey, p.Default()));
 }
 
 void Pik::WriteProperties(host::PropertyBag& PropBag) {
-  PropBag.WriteProperty("PikSQL", m_sPikSQL, rt::Text());
-  PropBag.WriteProperty("PikHeight", m_iPikHeight, m_iDefHeight);
-  PropBag.WriteProperty("PikWidth", m_iPikWidth, m_iDefWidth);
-  PropBag.WriteProperty("PikTitle", m_sPikTitle, rt::Text(kDefaultTitle));
-  PropBag.WriteProperty("Caption", m_sFaceCaption, rt::Text());
+  for (const StoredProperty& p : kStoredProperties) PropBag.WriteProperty(p.bagKey, StoredValue(IdOf(p)), p.Default());
 }
 
 void Pik::Resize() {

@@ -2,6 +2,7 @@
 // and the chosen row's texts.
 #pragma once
 
+#include "control/stored_properties.h"
 #include "host/control_host.h"
 #include "runtime/rt.h"
 
@@ -34,12 +35,24 @@ class Pik : public host::ControlEvents {
   const rt::Text& Caption() const { return m_sFaceCaption; }
   void Caption(const rt::Text& vNewValue);
 
+  // ---- stored properties by their table entry (control/stored_properties.h)
+  rt::Variant StoredValue(StoredId id) const;
+  // Runs the property's setter with the value converted to its type; the
+  // conversion's error (13, 6) leaves the property as it was.
+  void SetStoredValue(StoredId id, const rt::Variant& vNewValue);
+
   // ---- events raised by the container
   void ReadProperties(host::PropertyBag& PropBag) override;
   void WriteProperties(host::PropertyBag& PropBag) override;
   void Resize() override;
 
  private:
+  struct Binding;
+  static const Binding& BindingOf(StoredId id);
+  // What reading the bag does with a value: the setter, or the value
+  // stored as it stands.
+  void LoadStoredValue(StoredId id, const rt::Variant& value);
+  static rt::Int16 Clamped(StoredId id, rt::Int16 v);
   void FitToLabel(host::Face& face);
   void Initialize();
 
@@ -54,12 +67,6 @@ class Pik : public host::ControlEvents {
   rt::DynArray<rt::Int16> m_aHeaderWidth;
   rt::Int16 m_iPikHeight = 0;
   rt::Int16 m_iPikWidth = 0;
-  rt::Int16 m_iDefHeight = 0;
-  rt::Int16 m_iDefWidth = 0;
-  rt::Int16 m_iMaxHeight = 0;
-  rt::Int16 m_iMaxWidth = 0;
-  rt::Int16 m_iMinHeight = 0;
-  rt::Int16 m_iMinWidth = 0;
   rt::Boolean m_bCancel = rt::False;
   rt::Boolean m_bHeadersAdded = rt::False;
   host::ConnectionRef m_oConn;

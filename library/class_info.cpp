@@ -3,6 +3,7 @@
 // its connection points for __PIK (never fired: PIK raises no events) and
 // for property-changed notices.
 #include "pik_object.h"
+#include "platform/win32/com_ptr.h"
 
 namespace pik {
 
@@ -10,7 +11,7 @@ namespace pik {
 
 STDMETHODIMP PikObject::GetClassInfo(ITypeInfo** info) {
   if (!info) return E_POINTER;
-  *info = OwnTypeInfo(CLSID_PIK);
+  *info = OwnTypeInfo(CLSID_PIK).Detach();
   return *info ? S_OK : TYPE_E_CANTLOADLIBRARY;
 }
 

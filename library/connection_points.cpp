@@ -2,34 +2,20 @@
 
 #include <new>
 
+#include "platform/win32/com_object.h"
+#include "platform/win32/com_ptr.h"
+
 namespace pik {
 
 namespace {
 
 // A snapshot enumerator over held items; `Out` hands one item out with a
 // reference of its own, as the enumeration interfaces ask.
-template <class IEnum, class T, class Item, void (*Out)(const Item&, T*)>
-class Enumerator final : public IEnum {
+template <class IEnum, const IID& iid, class T, class Item, void (*Out)(const Item&, T*)>
+class Enumerator final : public win32::ComObject<win32::Interface<IEnum, iid>> {
  public:
-  Enumerator(const IID& iid, std::vector<Item> items, std::size_t pos = 0)
-      : iid_(iid), items_(std::move(items)), pos_(pos) {}
+  explicit Enumerator(std::vector<Item> items, std::size_t pos = 0) : items_(std::move(items)), pos_(pos) {}
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == iid_) {
-      *ppv = static_cast<IEnum*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
   STDMETHODIMP Next(ULONG count, T* out, ULONG* fetched) override {
     if (!out || (count > 1 && !fetched)) return E_POINTER;
     ULONG n = 0;
@@ -52,14 +38,12 @@ class Enumerator final : public IEnum {
   }
   STDMETHODIMP Clone(IEnum** e) override {
     if (!e) return E_POINTER;
-    *e = new (std::nothrow) Enumerator(iid_, items_, pos_);
+    *e = new (std::nothrow) Enumerator(items_, pos_);
     return *e ? S_OK : E_OUTOFMEMORY;
   }
 
  private:
   Counted counted_;
-  std::atomic<ULONG> refs_{1};
-  const IID iid_;
   std::vector<Item> items_;
   std::size_t pos_;
 };
@@ -80,21 +64,11 @@ void OutPoint(const ComPtr<IConnectionPoint>& p, IConnectionPoint** out) {
   (*out)->AddRef();
 }
 
-using ConnectionEnum = Enumerator<IEnumConnections, CONNECTDATA, Connection, OutConnection>;
-using PointEnum = Enumerator<IEnumConnectionPoints, IConnectionPoint*, ComPtr<IConnectionPoint>, OutPoint>;
+using ConnectionEnum = Enumerator<IEnumConnections, IID_IEnumConnections, CONNECTDATA, Connection, OutConnection>;
+using PointEnum =
+    Enumerator<IEnumConnectionPoints, IID_IEnumConnectionPoints, IConnectionPoint*, ComPtr<IConnectionPoint>, OutPoint>;
 
 }  // namespace
-
-STDMETHODIMP ConnectionPoint::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IConnectionPoint) {
-    *ppv = static_cast<IConnectionPoint*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *ppv = nullptr;
-  return E_NOINTERFACE;
-}
 
 STDMETHODIMP ConnectionPoint::GetConnectionInterface(IID* iid) {
   if (!iid) return E_POINTER;
@@ -143,7 +117,7 @@ STDMETHODIMP ConnectionPoint::EnumConnections(IEnumConnections** e) {
   try {
     std::vector<Connection> items;
     for (const auto& [cookie, sink] : sinks_) items.push_back({sink, cookie});
-    *e = new ConnectionEnum(IID_IEnumConnections, std::move(items));
+    *e = new ConnectionEnum(std::move(items));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -161,7 +135,7 @@ HRESULT EnumPoints(const std::vector<IConnectionPoint*>& points, IEnumConnection
   *e = nullptr;
   try {
     std::vector<ComPtr<IConnectionPoint>> items(points.begin(), points.end());
-    *e = new PointEnum(IID_IEnumConnectionPoints, std::move(items));
+    *e = new PointEnum(std::move(items));
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

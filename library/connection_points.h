@@ -11,22 +11,17 @@
 #include <utility>
 #include <vector>
 
-#include "platform/win32/owners.h"
+#include "platform/win32/com_object.h"
+#include "platform/win32/com_ptr.h"
 #include "server.h"
 
 namespace pik {
 
 using win32::ComPtr;
 
-class ConnectionPoint final : public IConnectionPoint {
+class ConnectionPoint final : public win32::ComPart<win32::Interface<IConnectionPoint, IID_IConnectionPoint>> {
  public:
-  ConnectionPoint(IConnectionPointContainer& owner, REFIID iid) : owner_(owner), iid_(iid) {}
-  ConnectionPoint(const ConnectionPoint&) = delete;
-  ConnectionPoint& operator=(const ConnectionPoint&) = delete;
-
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return owner_.AddRef(); }
-  STDMETHODIMP_(ULONG) Release() override { return owner_.Release(); }
+  ConnectionPoint(IConnectionPointContainer& owner, REFIID iid) : ComPart(owner), owner_(owner), iid_(iid) {}
 
   STDMETHODIMP GetConnectionInterface(IID* iid) override;
   STDMETHODIMP GetConnectionPointContainer(IConnectionPointContainer** container) override;

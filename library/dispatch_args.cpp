@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "library/argument_rules.h"
-#include "platform/win32/owners.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_variant.h"
 
 namespace pik {
 
@@ -14,7 +15,7 @@ using win32::ComPtr;
 // The platform's variant operations, for the shell's argument rules.
 struct VariantOps {
   using Variant = VARIANT;
-  using Owned = win32::Variant;
+  using Owned = win32::UniqueVariant;
   static constexpr VARTYPE kI2 = VT_I2, kBstr = VT_BSTR, kDispatch = VT_DISPATCH, kUnknown = VT_UNKNOWN;
   static constexpr HRESULT kOverflow = DISP_E_OVERFLOW, kOutOfMemory = E_OUTOFMEMORY;
   static VARTYPE Type(const VARIANT& v) { return V_VT(&v); }
@@ -53,6 +54,35 @@ rt::Int16 ArgInt16(const VARIANT& arg) { return Rules::Int16(arg); }
 rt::Text ArgText(const VARIANT& arg) { return Rules::Text(arg); }
 
 IUnknown* ArgObject(const VARIANT& arg) { return Rules::Object(arg); }
+
+rt::Variant ArgStored(control::StoredType type, const VARIANT& arg) {
+  if (type == control::StoredType::kText) return ArgText(arg);
+  return ArgInt16(arg);
+}
+
+void ToVariant(const rt::Variant& in, VARIANT& out) {
+  struct Visit {
+    VARIANT& out;
+    void operator()(rt::Empty) const { V_VT(&out) = VT_EMPTY; }
+    void operator()(rt::Int16 i) const {
+      V_VT(&out) = VT_I2;
+      V_I2(&out) = i;
+    }
+    void operator()(std::int32_t i) const {
+      V_VT(&out) = VT_I4;
+      V_I4(&out) = i;
+    }
+    void operator()(double d) const {
+      V_VT(&out) = VT_R8;
+      V_R8(&out) = d;
+    }
+    void operator()(const rt::Text& t) const {
+      V_BSTR(&out) = ToBstr(t);
+      V_VT(&out) = VT_BSTR;
+    }
+  };
+  std::visit(Visit{out}, in);
+}
 
 HRESULT ErrorHresult(std::int32_t number) {
   return static_cast<HRESULT>(0x800A0000u + (static_cast<std::uint32_t>(number) & 0xFFFFu));

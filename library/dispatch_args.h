@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <oaidl.h>
 
+#include "control/stored_properties.h"
 #include "runtime/rt.h"
 
 namespace pik {
@@ -16,6 +17,14 @@ rt::Int16 ArgInt16(const VARIANT& arg);
 rt::Text ArgText(const VARIANT& arg);
 // An object reference, or null for Nothing; IUnknown of the object, AddRef'd.
 IUnknown* ArgObject(const VARIANT& arg);
+
+// A stored property's argument in the property's type.
+rt::Variant ArgStored(control::StoredType type, const VARIANT& arg);
+
+// A core value as an automation variant, into an empty `out`: a text as a
+// BSTR, each number in its own type. Raises error 7 for a text without
+// memory, `out` staying empty.
+void ToVariant(const rt::Variant& in, VARIANT& out);
 
 BSTR ToBstr(const rt::Text& text);
 rt::Text FromBstr(BSTR b);

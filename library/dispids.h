@@ -1,5 +1,7 @@
-// The dispatch ids of _PIK's members, as the type library gives them, and
-// the id of a stored property by its name.
+// The dispatch ids of _PIK's members, as the type library gives them: the
+// methods and run-time properties here, the stored properties' in their
+// table (control/stored_properties.h). tests/stored_properties_test.cpp
+// checks both against pik.idl.
 #pragma once
 
 #include <windows.h>
@@ -7,17 +9,14 @@
 
 #include <string_view>
 
+#include "control/stored_properties.h"
+
 namespace pik {
 
 enum : DISPID {
   kActiveConnection = 0x60030007,
   kEmptyList = 0x68030006,
-  kPikTitle = 0x68030005,
-  kPikSQL = 0x68030004,
   kCancel = 0x68030003,
-  kPikHeight = 0x68030002,
-  kPikWidth = 0x68030001,
-  kCaption = 0x68030000,
   kAddHeader = 0x60030008,
   kSelectedText = 0x60030009,
   kShowPik = 0x6003000a,
@@ -26,12 +25,8 @@ enum : DISPID {
 // The property-changed notices carry the property's name; a container is
 // told its dispatch id. DISPID_UNKNOWN for a name that is no property.
 inline DISPID DispIdOfProperty(std::string_view name) {
-  if (name == "PikTitle") return kPikTitle;
-  if (name == "PikSQL") return kPikSQL;
-  if (name == "PikHeight") return kPikHeight;
-  if (name == "PikWidth") return kPikWidth;
-  if (name == "Caption") return kCaption;
-  return DISPID_UNKNOWN;
+  const control::StoredProperty* p = control::FindStored(name);
+  return p ? p->dispId : DISPID_UNKNOWN;
 }
 
 }  // namespace pik

@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "pik_object.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/screen.h"
 
 namespace pik {
 

@@ -5,6 +5,9 @@
 
 #include "misc_status.h"
 #include "pik_object.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_variant.h"
+#include "platform/win32/screen.h"
 
 namespace pik {
 
@@ -22,7 +25,7 @@ bool AmbientUserMode(IOleClientSite* site) {
   ComPtr<IDispatch> ambient;
   if (FAILED(site->QueryInterface(IID_IDispatch, ambient.OutVoid())) || !ambient) return true;
   DISPPARAMS none = {nullptr, nullptr, 0, 0};
-  win32::Variant v;
+  win32::UniqueVariant v;
   if (FAILED(ambient->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
                              v.Get(), nullptr, nullptr)))
     return true;

@@ -3,7 +3,7 @@
 // stream of the control's own format (stream_format.h) and a storage that
 // holds that stream. Every way runs the core's ReadProperties and
 // WriteProperties, so keys, order, defaults and conversions are the core's.
-#include <map>
+#include <array>
 #include <new>
 #include <string>
 
@@ -11,6 +11,9 @@
 #include "hresult_error.h"
 #include "pik_object.h"
 #include "stream_format.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_excep_info.h"
+#include "platform/win32/unique_variant.h"
 
 namespace pik {
 
@@ -43,7 +46,7 @@ std::wstring Wide(std::string_view s) { return std::wstring(s.begin(), s.end());
 // A value of the container's bag as the core takes it. A bag hands values
 // in the type it stored them: sizes may come as any integer type or as text.
 rt::Variant FromVariant(const VARIANT& in) {
-  win32::Variant value;
+  win32::UniqueVariant value;
   if (FAILED(VariantCopyInd(value.Get(), const_cast<VARIANT*>(&in)))) rt::Raise(rt::err::kTypeMismatch);
   VARIANT& v = *value.Get();
   switch (V_VT(&v)) {
@@ -67,30 +70,6 @@ rt::Variant FromVariant(const VARIANT& in) {
   return FromBstr(V_BSTR(&v));
 }
 
-void ToVariant(const rt::Variant& in, VARIANT& out) {
-  struct Visit {
-    VARIANT& out;
-    void operator()(rt::Empty) const { V_VT(&out) = VT_EMPTY; }
-    void operator()(rt::Int16 i) const {
-      V_VT(&out) = VT_I2;
-      V_I2(&out) = i;
-    }
-    void operator()(std::int32_t i) const {
-      V_VT(&out) = VT_I4;
-      V_I4(&out) = i;
-    }
-    void operator()(double d) const {
-      V_VT(&out) = VT_R8;
-      V_R8(&out) = d;
-    }
-    void operator()(const rt::Text& t) const {
-      V_BSTR(&out) = ToBstr(t);
-      V_VT(&out) = VT_BSTR;
-    }
-  };
-  std::visit(Visit{out}, in);
-}
-
 // The container's property bag as the core's PropertyBag. Every value is
 // written, also one equal to its default, so that the bag holds the whole
 // state; an absent key reads as the default.
@@ -100,7 +79,7 @@ class ContainerBag : public host::PropertyBag {
 
   rt::Variant ReadProperty(std::string_view name, const rt::Variant& defaultValue) override {
     lastKey_ = Wide(name);
-    win32::Variant v;  // VT_EMPTY: the bag hands the value in its own type
+    win32::UniqueVariant v;  // VT_EMPTY: the bag hands the value in its own type
     HRESULT hr = bag_->Read(lastKey_.c_str(), v.Get(), log_);
     if (hr == kAbsentProperty) return defaultValue;
     if (FAILED(hr)) throw HresultError{hr};
@@ -109,7 +88,7 @@ class ContainerBag : public host::PropertyBag {
   }
 
   void WriteProperty(std::string_view name, const rt::Variant& value, const rt::Variant&) override {
-    win32::Variant v;
+    win32::UniqueVariant v;
     ToVariant(value, *v.Get());
     HRESULT hr = bag_->Write(Wide(name).c_str(), v.Get());
     if (FAILED(hr)) throw HresultError{hr};
@@ -124,51 +103,54 @@ class ContainerBag : public host::PropertyBag {
   std::wstring lastKey_;
 };
 
-// The five values of a stream as a bag for the core, and what the core
-// writes, collected for a stream.
+// The values of a stream as a bag for the core, and what the core writes,
+// collected for a stream.
 class ValuesBag : public host::PropertyBag {
  public:
   ValuesBag() = default;
-  explicit ValuesBag(const stream::Values& v)
-      : values_{{"PikSQL", v.pikSql},
-                {"PikHeight", v.pikHeight},
-                {"PikWidth", v.pikWidth},
-                {"PikTitle", v.pikTitle},
-                {"Caption", v.caption}} {}
+  explicit ValuesBag(const stream::Values& v) : values_(v), held_(true) {}
 
   rt::Variant ReadProperty(std::string_view name, const rt::Variant& defaultValue) override {
-    auto it = values_.find(name);
-    return it == values_.end() ? defaultValue : it->second;
+    const control::StoredProperty* p = ByKey(name);
+    return p && held_ ? values_[Index(*p)] : defaultValue;
   }
   void WriteProperty(std::string_view name, const rt::Variant& value, const rt::Variant&) override {
-    values_.insert_or_assign(std::string(name), value);
+    const control::StoredProperty* p = ByKey(name);
+    if (!p) throw HresultError{E_UNEXPECTED};
+    values_[Index(*p)] = value;
+    written_[Index(*p)] = true;
   }
 
-  // What the core wrote, as the stream's values. A value missing or of an
-  // unexpected kind would make a stream the control cannot read back.
+  // What the core wrote, as the stream's values. A value missing or of
+  // another type than its property's would make a stream the control
+  // cannot read back.
   stream::Values Values() const {
-    stream::Values v;
-    if (!Get("PikSQL", v.pikSql) || !Get("PikHeight", v.pikHeight) || !Get("PikWidth", v.pikWidth) ||
-        !Get("PikTitle", v.pikTitle) || !Get("Caption", v.caption))
-      throw HresultError{E_UNEXPECTED};
-    return v;
+    for (const control::StoredProperty& p : control::kStoredProperties) {
+      const rt::Variant& v = values_[Index(p)];
+      const bool typed = p.type == control::StoredType::kText ? std::holds_alternative<rt::Text>(v)
+                                                               : std::holds_alternative<rt::Int16>(v);
+      if (!written_[Index(p)] || !typed) throw HresultError{E_UNEXPECTED};
+    }
+    return values_;
   }
 
  private:
-  template <class T>
-  bool Get(std::string_view name, T& out) const {
-    auto it = values_.find(name);
-    if (it == values_.end() || !std::holds_alternative<T>(it->second)) return false;
-    out = std::get<T>(it->second);
-    return true;
+  static const control::StoredProperty* ByKey(std::string_view key) {
+    for (const control::StoredProperty& p : control::kStoredProperties)
+      if (p.bagKey == key) return &p;
+    return nullptr;
   }
-  std::map<std::string, rt::Variant, std::less<>> values_;
+  static std::size_t Index(const control::StoredProperty& p) { return static_cast<std::size_t>(control::IdOf(p)); }
+
+  stream::Values values_;
+  std::array<bool, control::kStoredCount> written_{};
+  bool held_ = false;
 };
 
 // Tells the container's error log which entry failed and why; the error
 // info stays set for the caller as well.
 void LogError(IErrorLog* log, const std::wstring& key, HRESULT hr) {
-  win32::ExcepInfo info;
+  win32::UniqueExcepInfo info;
   info.Get()->scode = hr;
   ComPtr<IErrorInfo> error;
   if (GetErrorInfo(0, error.Out()) == S_OK && error) {

@@ -4,6 +4,8 @@
 #include "dispids.h"
 #include "hresult_error.h"
 #include "platform/win32/ado_data.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_variant.h"
 
 namespace pik {
 
@@ -11,22 +13,6 @@ namespace {
 
 constexpr wchar_t kPikSource[] = L"prjjPIK.PIK";
 
-
-HRESULT TypeInfoFor(REFGUID guid, UINT index, ITypeInfo** info) {
-  if (!info) return E_POINTER;
-  *info = nullptr;
-  if (index != 0) return DISP_E_BADINDEX;
-  *info = OwnTypeInfo(guid);
-  return *info ? S_OK : TYPE_E_CANTLOADLIBRARY;
-}
-
-HRESULT IdsOfNames(REFGUID guid, LPOLESTR* names, UINT count, DISPID* ids) {
-  ITypeInfo* info = OwnTypeInfo(guid);
-  if (!info) return TYPE_E_CANTLOADLIBRARY;
-  HRESULT hr = DispGetIDsOfNames(info, names, count, ids);
-  info->Release();
-  return hr;
-}
 
 }  // namespace
 
@@ -39,50 +25,6 @@ PikObject::PikObject()
 
 PikObject::~PikObject() { DestroyFaceWindow(); }
 
-STDMETHODIMP PikObject::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__PIK) {
-    *ppv = static_cast<_PIK*>(this);
-  } else if (riid == IID_ISupportErrorInfo) {
-    *ppv = static_cast<ISupportErrorInfo*>(this);
-  } else if (riid == IID_IOleObject) {
-    *ppv = static_cast<IOleObject*>(this);
-  } else if (riid == IID_IOleControl) {
-    *ppv = static_cast<IOleControl*>(this);
-  } else if (riid == IID_IOleWindow || riid == IID_IOleInPlaceObject) {
-    *ppv = static_cast<IOleInPlaceObject*>(this);
-  } else if (riid == IID_IOleInPlaceActiveObject) {
-    *ppv = static_cast<IOleInPlaceActiveObject*>(this);
-  } else if (riid == IID_IViewObject || riid == IID_IViewObject2) {
-    *ppv = static_cast<IViewObject2*>(this);
-  } else if (riid == IID_IProvideClassInfo || riid == IID_IProvideClassInfo2) {
-    *ppv = static_cast<IProvideClassInfo2*>(this);
-  } else if (riid == IID_IConnectionPointContainer) {
-    *ppv = static_cast<IConnectionPointContainer*>(this);
-  } else if (riid == IID_ISpecifyPropertyPages) {
-    *ppv = static_cast<ISpecifyPropertyPages*>(this);
-  } else if (riid == IID_IPersist || riid == IID_IPersistStreamInit) {
-    *ppv = static_cast<IPersistStreamInit*>(this);
-  } else if (riid == IID_IPersistPropertyBag) {
-    *ppv = static_cast<IPersistPropertyBag*>(this);
-  } else if (riid == IID_IPersistStorage) {
-    *ppv = static_cast<IPersistStorage*>(this);
-  } else if (riid == IID_IQuickActivate) {
-    *ppv = static_cast<IQuickActivate*>(this);
-  } else {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) PikObject::Release() {
-  ULONG n = --refs_;
-  if (n == 0) delete this;
-  return n;
-}
-
 STDMETHODIMP PikObject::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
   *count = 1;
@@ -90,11 +32,11 @@ STDMETHODIMP PikObject::GetTypeInfoCount(UINT* count) {
 }
 
 STDMETHODIMP PikObject::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
-  return TypeInfoFor(IID__PIK, index, info);
+  return OwnTypeInfoAt(IID__PIK, index, info);
 }
 
 STDMETHODIMP PikObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
-  return IdsOfNames(IID__PIK, names, count, ids);
+  return OwnIdsOfNames(IID__PIK, names, count, ids);
 }
 
 STDMETHODIMP PikObject::InterfaceSupportsErrorInfo(REFIID riid) {
@@ -219,21 +161,17 @@ STDMETHODIMP PikObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPAR
     return DISP_E_PARAMNOTOPTIONAL;
   auto arg = [&](UINT i) -> const VARIANT& { return params->rgvarg[argc - 1 - i]; };
 
-  VARIANT out;
-  VariantInit(&out);
+  win32::UniqueVariant out;
   HRESULT hr = S_OK;
   auto want = [&](UINT n) { return argc == n; };
   auto text = [&](const rt::Text& t) {
-    V_VT(&out) = VT_BSTR;
-    V_BSTR(&out) = ToBstr(t);
+    // The type only once the text is there: a failed copy leaves it empty.
+    V_BSTR(out.Get()) = ToBstr(t);
+    V_VT(out.Get()) = VT_BSTR;
   };
   auto boolean = [&](rt::Boolean b) {
-    V_VT(&out) = VT_BOOL;
-    V_BOOL(&out) = b;
-  };
-  auto int16 = [&](rt::Int16 i) {
-    V_VT(&out) = VT_I2;
-    V_I2(&out) = i;
+    V_VT(out.Get()) = VT_BOOL;
+    V_BOOL(out.Get()) = b;
   };
 
   // Each member, the kinds of call it answers and its argument count.
@@ -241,7 +179,7 @@ STDMETHODIMP PikObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPAR
     hr = Run(body);
     if (FAILED(hr)) {
       FillExcepInfo(hr, excep);
-      VariantClear(&out);
+      out.Out();  // a failed member answers no value
       hr = DISP_E_EXCEPTION;
     }
   };
@@ -250,14 +188,8 @@ STDMETHODIMP PikObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPAR
       if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
       if (!want(1)) return DISP_E_BADPARAMCOUNT;
       call([&] {
-        IUnknown* object = ArgObject(arg(0));
-        struct Drop {
-          IUnknown* p;
-          ~Drop() {
-            if (p) p->Release();
-          }
-        } drop{object};
-        SetConnection(object);
+        win32::ComPtr<IUnknown> object = win32::Adopt(ArgObject(arg(0)));
+        SetConnection(object.Get());
       });
       break;
     case kEmptyList:
@@ -265,38 +197,6 @@ STDMETHODIMP PikObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPAR
       if (put || !get) return DISP_E_MEMBERNOTFOUND;
       if (!want(0)) return DISP_E_BADPARAMCOUNT;
       call([&] { boolean(id == kEmptyList ? pik_.EmptyList() : pik_.Cancel()); });
-      break;
-    case kPikTitle:
-    case kPikSQL:
-    case kCaption:
-      if (put) {
-        if (!want(1)) return DISP_E_BADPARAMCOUNT;
-        call([&] {
-          rt::Text v = ArgText(arg(0));
-          if (id == kPikTitle) pik_.PikTitle(v);
-          else if (id == kPikSQL) pik_.PikSQL(v);
-          else pik_.Caption(v);
-        });
-      } else {
-        if (!want(0)) return DISP_E_BADPARAMCOUNT;
-        call([&] {
-          text(id == kPikTitle ? pik_.PikTitle() : id == kPikSQL ? pik_.PikSQL() : pik_.Caption());
-        });
-      }
-      break;
-    case kPikHeight:
-    case kPikWidth:
-      if (put) {
-        if (!want(1)) return DISP_E_BADPARAMCOUNT;
-        call([&] {
-          rt::Int16 v = ArgInt16(arg(0));
-          if (id == kPikHeight) pik_.PikHeight(v);
-          else pik_.PikWidth(v);
-        });
-      } else {
-        if (!want(0)) return DISP_E_BADPARAMCOUNT;
-        call([&] { int16(id == kPikHeight ? pik_.PikHeight() : pik_.PikWidth()); });
-      }
       break;
     case kAddHeader:
       if (put || !get) return DISP_E_MEMBERNOTFOUND;
@@ -318,12 +218,21 @@ STDMETHODIMP PikObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPAR
       if (!want(0)) return DISP_E_BADPARAMCOUNT;
       call([&] { boolean(pik_.ShowPik()); });
       break;
-    default:
-      return DISP_E_MEMBERNOTFOUND;
+    default: {
+      const control::StoredProperty* p = control::FindStoredByDispId(id);
+      if (!p) return DISP_E_MEMBERNOTFOUND;
+      if (put) {
+        if (!want(1)) return DISP_E_BADPARAMCOUNT;
+        call([&] { pik_.SetStoredValue(control::IdOf(*p), ArgStored(p->type, arg(0))); });
+      } else {
+        if (!want(0)) return DISP_E_BADPARAMCOUNT;
+        call([&] { ToVariant(pik_.StoredValue(control::IdOf(*p)), *out.Get()); });
+      }
+      break;
+    }
   }
   if (argErr) *argErr = 0;
-  if (SUCCEEDED(hr) && result) *result = out;
-  else VariantClear(&out);
+  if (SUCCEEDED(hr) && result) *result = out.Detach();
   return hr;
 }
 

@@ -4,7 +4,7 @@
 // object is in prop_page_object.h.
 //
 // PIK's interfaces are implemented in one file per concern:
-//   pik_object.cpp         IUnknown, _PIK and its late binding
+//   pik_object.cpp         _PIK and its late binding (IUnknown: com_object.h)
 //   ole_object.cpp         IOleObject, IOleControl, the ambient properties
 //   in_place.cpp           IOleInPlaceObject, IOleInPlaceActiveObject, the window
 //   view_object.cpp        IViewObject2
@@ -19,7 +19,6 @@
 #include <ocidl.h>
 #include <olectl.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -30,31 +29,29 @@
 #include "pik_h.h"
 #include "platform/win32/win32_host.h"
 #include "server.h"
+#include "platform/win32/com_object.h"
+#include "platform/win32/com_ptr.h"
 
 namespace pik {
 
-class PikObject final : public _PIK,
-                        public ISupportErrorInfo,
-                        public IOleObject,
-                        public IOleControl,
-                        public IOleInPlaceObject,
-                        public IOleInPlaceActiveObject,
-                        public IViewObject2,
-                        public IProvideClassInfo2,
-                        public IConnectionPointContainer,
-                        public ISpecifyPropertyPages,
-                        public IPersistStreamInit,
-                        public IPersistPropertyBag,
-                        public IPersistStorage,
-                        public IQuickActivate {
+// The interfaces PIK answers to, the first also for IUnknown.
+using PikInterfaces = win32::ComObject<
+    win32::Interface<_PIK, IID__PIK, IID_IDispatch>, win32::Interface<ISupportErrorInfo, IID_ISupportErrorInfo>,
+    win32::Interface<IOleObject, IID_IOleObject>, win32::Interface<IOleControl, IID_IOleControl>,
+    win32::Interface<IOleInPlaceObject, IID_IOleWindow, IID_IOleInPlaceObject>,
+    win32::Interface<IOleInPlaceActiveObject, IID_IOleInPlaceActiveObject>,
+    win32::Interface<IViewObject2, IID_IViewObject, IID_IViewObject2>,
+    win32::Interface<IProvideClassInfo2, IID_IProvideClassInfo, IID_IProvideClassInfo2>,
+    win32::Interface<IConnectionPointContainer, IID_IConnectionPointContainer>,
+    win32::Interface<ISpecifyPropertyPages, IID_ISpecifyPropertyPages>,
+    win32::Interface<IPersistStreamInit, IID_IPersist, IID_IPersistStreamInit>,
+    win32::Interface<IPersistPropertyBag, IID_IPersistPropertyBag>,
+    win32::Interface<IPersistStorage, IID_IPersistStorage>, win32::Interface<IQuickActivate, IID_IQuickActivate>>;
+
+class PikObject final : public PikInterfaces {
  public:
   PikObject();
-  ~PikObject();
-
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override;
+  ~PikObject() override;
 
   // IDispatch
   STDMETHODIMP GetTypeInfoCount(UINT* count) override;
@@ -206,7 +203,6 @@ class PikObject final : public _PIK,
   HRESULT Initialise();
 
   Counted counted_;
-  std::atomic<ULONG> refs_{1};
   std::shared_ptr<win32::Host> host_;
   ContainerSite site_;
   control::Pik pik_;

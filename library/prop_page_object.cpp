@@ -4,24 +4,16 @@
 #include <cmath>
 #include <string>
 
+#include "control/stored_properties.h"
 #include "dispatch_args.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/screen.h"
 
 namespace pik {
 
 namespace {
 
 constexpr wchar_t kPropPikSource[] = L"prjjPIK.PropPik";
-
-// The box in which the developer edits each property, for a frame that
-// asks the page to start at one property.
-struct Edits {
-  const wchar_t* property;
-  const char* box;
-};
-constexpr Edits kEdits[] = {{L"PikTitle", "txtPikTitle"},
-                            {L"PikSQL", "txtPikSQL"},
-                            {L"PikHeight", "txtPikHeigth"},
-                            {L"PikWidth", "txtPikWidth"}};
 
 }  // namespace
 
@@ -32,26 +24,6 @@ PropPikObject::PropPikObject() : host_(win32::Host::ForThisThread()), window_(pa
 PropPikObject::~PropPikObject() {
   window_.Close();
   page_.AttachPage(nullptr, nullptr);
-}
-
-STDMETHODIMP PropPikObject::QueryInterface(REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID__PropPik) {
-    *ppv = static_cast<_PropPik*>(this);
-  } else if (riid == IID_IPropertyPage || riid == IID_IPropertyPage2) {
-    *ppv = static_cast<IPropertyPage2*>(this);
-  } else {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP_(ULONG) PropPikObject::Release() {
-  ULONG n = --refs_;
-  if (n == 0) delete this;
-  return n;
 }
 
 // ------------------------------------------------------------- _PropPik
@@ -217,16 +189,17 @@ STDMETHODIMP PropPikObject::TranslateAccelerator(MSG* msg) {
 STDMETHODIMP PropPikObject::EditProperty(DISPID id) {
   if (selection_.empty()) return E_UNEXPECTED;
   IDispatch* control = selection_.front()->Object();
-  for (const Edits& e : kEdits) {
-    LPOLESTR name = const_cast<LPOLESTR>(e.property);
-    DISPID known = DISPID_UNKNOWN;
-    if (FAILED(control->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &known)) || known != id) continue;
-    try {
-      window_.Focus(e.box);
-    } catch (...) {
-      return E_UNEXPECTED;
+  try {
+    for (const control::StoredProperty* p : control::kPageOrder) {
+      std::wstring wide(p->name.begin(), p->name.end());
+      LPOLESTR name = wide.data();
+      DISPID known = DISPID_UNKNOWN;
+      if (FAILED(control->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &known)) || known != id) continue;
+      window_.Focus(p->pageBox);
+      return S_OK;
     }
-    return S_OK;
+  } catch (...) {
+    return E_UNEXPECTED;
   }
   return E_INVALIDARG;
 }

@@ -7,13 +7,13 @@
 #include <oaidl.h>
 #include <ocidl.h>
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "pik_h.h"
 #include "platform/win32/dispatch_by_name.h"
-#include "platform/win32/owners.h"
+#include "platform/win32/com_object.h"
+#include "platform/win32/com_ptr.h"
 #include "platform/win32/page_window.h"
 #include "platform/win32/win32_host.h"
 #include "proppage/prop_pik.h"
@@ -21,18 +21,14 @@
 
 namespace pik {
 
-class PropPikObject final : public _PropPik,
-                            public IPropertyPage2,
-                            private host::PageHost,
-                            private win32::PageEvents {
+class PropPikObject final
+    : public win32::ComObject<win32::Interface<_PropPik, IID__PropPik, IID_IDispatch>,
+                              win32::Interface<IPropertyPage2, IID_IPropertyPage, IID_IPropertyPage2>>,
+      private host::PageHost,
+      private win32::PageEvents {
  public:
   PropPikObject();
-  ~PropPikObject();
-
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override;
+  ~PropPikObject() override;
 
   // IDispatch (_PropPik)
   STDMETHODIMP GetTypeInfoCount(UINT* count) override;
@@ -75,7 +71,6 @@ class PropPikObject final : public _PropPik,
   void MarkDirty(bool dirty);
 
   Counted counted_;
-  std::atomic<ULONG> refs_{1};
   std::shared_ptr<win32::Host> host_;  // message boxes
   proppage::PropPik page_;
   win32::PageWindow window_;

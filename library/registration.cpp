@@ -12,12 +12,13 @@
 
 #include "misc_status.h"
 #include "pik_h.h"
-#include "platform/win32/owners.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_handle.h"
 #include "server.h"
 
 namespace {
 
-using win32::RegKey;
+using win32::UniqueRegKey;
 
 constexpr wchar_t kPikProgId[] = L"prjjPIK.PIK";
 constexpr wchar_t kPropPikProgId[] = L"prjjPIK.PropPik";
@@ -84,7 +85,7 @@ std::vector<Entry> ClassEntries(bool withShared) {
 class Journal {
  public:
   LONG Write(const Entry& e) {
-    RegKey key;
+    UniqueRegKey key;
     LONG rc = CreatePath(e.key, key);
     if (rc != ERROR_SUCCESS || !e.data) return rc;
     Old old{e.key, e.name, false, {}};
@@ -104,7 +105,7 @@ class Journal {
   // Takes everything back, newest first.
   void Undo() {
     for (auto it = values_.rbegin(); it != values_.rend(); ++it) {
-      RegKey key;
+      UniqueRegKey key;
       if (RegOpenKeyExW(HKEY_CLASSES_ROOT, it->key.c_str(), 0, KEY_SET_VALUE, key.Out()) != ERROR_SUCCESS)
         continue;
       if (it->existed)
@@ -128,12 +129,12 @@ class Journal {
   };
 
   // Creates each missing level of `path` and notes it.
-  LONG CreatePath(const std::wstring& path, RegKey& out) {
+  LONG CreatePath(const std::wstring& path, UniqueRegKey& out) {
     size_t pos = 0;
     for (;;) {
       size_t next = path.find(L'\\', pos);
       std::wstring part = path.substr(0, next);
-      RegKey key;
+      UniqueRegKey key;
       DWORD disposition = 0;
       LONG rc = RegCreateKeyExW(HKEY_CLASSES_ROOT, part.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                 KEY_READ | KEY_WRITE, nullptr, key.Out(), &disposition);
@@ -163,7 +164,7 @@ bool KeyIsEmpty(HKEY key) {
 // the first level of the path. Keys that hold anything else stay.
 void Remove(const Entry& e) {
   {
-    RegKey key;
+    UniqueRegKey key;
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, e.key.c_str(), 0, KEY_READ | KEY_SET_VALUE, key.Out()) == ERROR_SUCCESS &&
         e.data)
       RegDeleteValueW(key.Get(), e.name.c_str());
@@ -172,7 +173,7 @@ void Remove(const Entry& e) {
   for (;;) {
     bool empty;
     {
-      RegKey key;
+      UniqueRegKey key;
       if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, key.Out()) != ERROR_SUCCESS) break;
       empty = KeyIsEmpty(key.Get());
     }
@@ -191,7 +192,7 @@ REGSAM OtherView() { return sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64K
 // 64-bit, or back) has for `clsid`; empty when it has none.
 std::wstring OtherViewServer(REFCLSID clsid) {
   std::wstring path = L"Software\\Classes\\CLSID\\" + GuidText(clsid) + L"\\InprocServer32";
-  RegKey key;
+  UniqueRegKey key;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | OtherView(), key.Out()) != ERROR_SUCCESS)
     return {};
   wchar_t buf[MAX_PATH * 2] = {};
@@ -212,7 +213,7 @@ std::wstring OwnPathKey() {
 
 // Whether this file's path is registered already (a registration again).
 bool OwnPathRegistered() {
-  RegKey key;
+  UniqueRegKey key;
   return RegOpenKeyExW(HKEY_CLASSES_ROOT, OwnPathKey().c_str(), 0, KEY_READ, key.Out()) == ERROR_SUCCESS;
 }
 

@@ -9,7 +9,8 @@
 #include "pik_h.h"
 #include "pik_object.h"
 #include "prop_page_object.h"
-#include "platform/win32/owners.h"
+#include "platform/win32/com_object.h"
+#include "platform/win32/com_ptr.h"
 
 namespace pik {
 
@@ -22,24 +23,8 @@ std::mutex g_typeLibLock;
 win32::ComPtr<ITypeLib> g_typeLib;
 
 template <class Object>
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public win32::ComObject<win32::Interface<IClassFactory, IID_IClassFactory>> {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG n = --refs_;
-    if (n == 0) delete this;
-    return n;
-  }
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
@@ -56,7 +41,6 @@ class ClassFactory final : public IClassFactory {
 
  private:
   Counted counted_;
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace
@@ -84,15 +68,15 @@ void LockServer(bool lock) {
 }
 bool CanUnload() { return g_objects == 0 && g_locks == 0; }
 
-ITypeInfo* OwnTypeInfo(REFGUID guid) {
+win32::ComPtr<ITypeInfo> OwnTypeInfo(REFGUID guid) {
   std::lock_guard<std::mutex> hold(g_typeLibLock);
   if (!g_typeLib) {
     // Loaded from this very file, not from the registry, so that the objects
     // work whatever the registration says.
-    if (FAILED(LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, g_typeLib.Out()))) return nullptr;
+    if (FAILED(LoadTypeLibEx(ModulePath().c_str(), REGKIND_NONE, g_typeLib.Out()))) return {};
   }
-  ITypeInfo* info = nullptr;
-  if (FAILED(g_typeLib->GetTypeInfoOfGuid(guid, &info))) return nullptr;
+  win32::ComPtr<ITypeInfo> info;
+  if (FAILED(g_typeLib->GetTypeInfoOfGuid(guid, info.Out()))) return {};
   return info;
 }
 
@@ -100,12 +84,12 @@ HRESULT OwnTypeInfoAt(REFGUID guid, UINT index, ITypeInfo** info) {
   if (!info) return E_POINTER;
   *info = nullptr;
   if (index != 0) return DISP_E_BADINDEX;
-  *info = OwnTypeInfo(guid);
+  *info = OwnTypeInfo(guid).Detach();
   return *info ? S_OK : TYPE_E_CANTLOADLIBRARY;
 }
 
 HRESULT OwnIdsOfNames(REFGUID guid, LPOLESTR* names, UINT count, DISPID* ids) {
-  win32::ComPtr<ITypeInfo> info = win32::Adopt(OwnTypeInfo(guid));
+  win32::ComPtr<ITypeInfo> info = OwnTypeInfo(guid);
   if (!info) return TYPE_E_CANTLOADLIBRARY;
   return DispGetIDsOfNames(info.Get(), names, count, ids);
 }

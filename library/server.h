@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/win32/com_ptr.h"
+
 namespace pik {
 
 HINSTANCE Module();
@@ -21,8 +23,8 @@ void LockServer(bool lock);
 bool CanUnload();
 
 // The type information of one of the library's types, from the type library
-// carried in this file; null on failure. The caller releases it.
-ITypeInfo* OwnTypeInfo(REFGUID guid);
+// carried in this file; null on failure.
+win32::ComPtr<ITypeInfo> OwnTypeInfo(REFGUID guid);
 // IDispatch::GetTypeInfo and GetIDsOfNames of an object whose interface is
 // the library's type `guid`.
 HRESULT OwnTypeInfoAt(REFGUID guid, UINT index, ITypeInfo** info);

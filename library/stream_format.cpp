@@ -59,13 +59,14 @@ class Reader {
 
 }  // namespace
 
-std::vector<std::uint8_t> Encode(const Values& v) {
+std::vector<std::uint8_t> Encode(const Values& values) {
   std::vector<std::uint8_t> payload;
-  PutText(payload, v.pikSql);
-  Put16(payload, static_cast<std::uint16_t>(v.pikHeight));
-  Put16(payload, static_cast<std::uint16_t>(v.pikWidth));
-  PutText(payload, v.pikTitle);
-  PutText(payload, v.caption);
+  for (std::size_t i = 0; i < control::kStoredCount; ++i) {
+    if (control::kStoredProperties[i].type == control::StoredType::kText)
+      PutText(payload, std::get<rt::Text>(values[i]));
+    else
+      Put16(payload, static_cast<std::uint16_t>(std::get<rt::Int16>(values[i])));
+  }
 
   std::vector<std::uint8_t> out(std::begin(kSignature), std::end(kSignature));
   Put16(out, kVersion);
@@ -89,9 +90,17 @@ Fault ReadHeader(const std::uint8_t (&h)[kHeaderSize], std::uint32_t& payloadSiz
 Fault ReadPayload(const std::vector<std::uint8_t>& payload, Values& values) {
   Values v;
   Reader r(payload);
-  if (!r.Text(v.pikSql) || !r.Int16(v.pikHeight) || !r.Int16(v.pikWidth) || !r.Text(v.pikTitle) ||
-      !r.Text(v.caption))
-    return Fault::kCorrupt;
+  for (std::size_t i = 0; i < control::kStoredCount; ++i) {
+    if (control::kStoredProperties[i].type == control::StoredType::kText) {
+      rt::Text t;
+      if (!r.Text(t)) return Fault::kCorrupt;
+      v[i] = std::move(t);
+    } else {
+      rt::Int16 n = 0;
+      if (!r.Int16(n)) return Fault::kCorrupt;
+      v[i] = n;
+    }
+  }
   if (!r.AtEnd()) return Fault::kCorrupt;
   values = std::move(v);
   return Fault::kNone;

@@ -6,7 +6,9 @@
 //   4       2     format version: 1
 //   6       2     reserved, 0
 //   8       4     payload size in bytes
-//   12      ...   payload, in this order:
+//   12      ...   payload: the stored properties' values in the order of
+//                 their table (control/stored_properties.h), each in its
+//                 type; in version 1:
 //                   PikSQL     text
 //                   PikHeight  16-bit signed integer
 //                   PikWidth   16-bit signed integer
@@ -21,10 +23,12 @@
 // whole stream before it changes anything.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "control/stored_properties.h"
 #include "runtime/rt.h"
 
 namespace pik::stream {
@@ -36,14 +40,9 @@ inline constexpr std::size_t kHeaderSize = 12;
 // before anything is allocated for it.
 inline constexpr std::uint32_t kMaxPayload = 64u << 20;
 
-struct Values {
-  rt::Text pikSql;
-  rt::Int16 pikHeight = 0;
-  rt::Int16 pikWidth = 0;
-  rt::Text pikTitle;
-  rt::Text caption;
-  bool operator==(const Values&) const = default;
-};
+// One value per stored property, indexed by its StoredId, each of the
+// property's type (rt::Text or rt::Int16).
+using Values = std::array<rt::Variant, control::kStoredCount>;
 
 enum class Fault {
   kNone,

@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/owners.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_bstr.h"
+#include "platform/win32/unique_lent.h"
 
 namespace {
 
@@ -34,7 +36,7 @@ void Check(HRESULT hr, const char* what) {
   if (FAILED(hr)) throw Fail{what, hr};
 }
 
-using win32::Bstr;
+using win32::UniqueBstr;
 using win32::ComPtr;
 
 struct Entry {
@@ -61,10 +63,10 @@ class Arranger {
 
  private:
   void CopyLibrary() {
-    win32::LibAttr la;
+    win32::UniqueLibAttr la;
     Check(src_->GetLibAttr(la.Out(src_)), "GetLibAttr");
     const TLIBATTR attr = *la;
-    Bstr name, doc;
+    UniqueBstr name, doc;
     Check(src_->GetDocumentation(-1, name.Out(), doc.Out(), nullptr, nullptr), "library documentation");
     Check(dst_->SetName(name.Get()), "SetName");
     if (doc) Check(dst_->SetDocString(doc.Get()), "SetDocString");
@@ -77,7 +79,7 @@ class Arranger {
   void Create(Entry& e) {
     UINT count = src_->GetTypeInfoCount();
     for (UINT i = 0; i < count && !e.src; ++i) {
-      Bstr name;
+      UniqueBstr name;
       Check(src_->GetDocumentation(i, name.Out(), nullptr, nullptr, nullptr), "type name");
       if (e.name == name.View()) {
         ComPtr<ITypeInfo> ti;
@@ -86,7 +88,7 @@ class Arranger {
       }
     }
     if (!e.src) throw Fail{"type not found in the input", TYPE_E_ELEMENTNOTFOUND};
-    win32::TypeAttr ta;
+    win32::UniqueTypeAttr ta;
     Check(e.src->GetTypeAttr(ta.Out(e.src.Get())), "GetTypeAttr");
     const TYPEKIND kind = ta->typekind;
     ComPtr<ICreateTypeInfo> cti;
@@ -101,7 +103,7 @@ class Arranger {
   static ComPtr<ITypeInfo> Interfaceside(const ComPtr<ITypeInfo>& ti) {
     bool dual;
     {
-      win32::TypeAttr ta;
+      win32::UniqueTypeAttr ta;
       Check(ti->GetTypeAttr(ta.Out(ti.Get())), "GetTypeAttr");
       dual = ta->typekind == TKIND_DISPATCH && (ta->wTypeFlags & TYPEFLAG_FDUAL);
     }
@@ -114,7 +116,7 @@ class Arranger {
   }
 
   static std::wstring Guid(ITypeInfo* ti) {
-    win32::TypeAttr ta;
+    win32::UniqueTypeAttr ta;
     Check(ti->GetTypeAttr(ta.Out(ti)), "GetTypeAttr");
     wchar_t buf[64];
     StringFromGUID2(ta->guid, buf, 64);
@@ -155,7 +157,7 @@ class Arranger {
   }
 
   void Fill(Entry& e) {
-    win32::TypeAttr ta;
+    win32::UniqueTypeAttr ta;
     Check(e.src->GetTypeAttr(ta.Out(e.src.Get())), "GetTypeAttr");
     const TYPEATTR attr = *ta;
 
@@ -164,7 +166,7 @@ class Arranger {
     Check(e.dst->SetVersion(1, 0), "SetVersion");
     UINT flags = attr.wTypeFlags;
     if (e.nonextensible) flags |= TYPEFLAG_FNONEXTENSIBLE;
-    Bstr doc;
+    UniqueBstr doc;
     Check(e.src->GetDocumentation(MEMBERID_NIL, nullptr, doc.Out(), nullptr, nullptr), "documentation");
     if (doc) Check(e.dst->SetDocString(doc.Get()), "SetDocString");
 
@@ -183,7 +185,7 @@ class Arranger {
   }
 
   void CopyFunction(Entry& e, UINT i) {
-    win32::FuncDesc fd;
+    win32::UniqueFuncDesc fd;
     Check(e.src->GetFuncDesc(i, fd.Out(e.src.Get())), "GetFuncDesc");
     FUNCDESC f = *fd;
     std::vector<std::unique_ptr<TYPEDESC>> keep;
@@ -204,10 +206,10 @@ class Arranger {
     BSTR given[kMaxNames] = {};
     UINT got = 0;
     Check(e.src->GetNames(fd->memid, given, kMaxNames, &got), "GetNames");
-    std::vector<Bstr> owned;
+    std::vector<UniqueBstr> owned;
     std::vector<BSTR> names;
     for (UINT n = 0; n < got; ++n) {
-      owned.push_back(Bstr::Adopt(given[n]));
+      owned.push_back(UniqueBstr::Adopt(given[n]));
       names.push_back(owned.back().Get());
     }
     UINT want = 1;
@@ -252,7 +254,7 @@ int wmain(int argc, wchar_t** argv) {
     Check(LoadTypeLibEx(argv[1], REGKIND_NONE, src.Out()), "LoadTypeLibEx");
     SYSKIND system;
     {
-      win32::LibAttr la;
+      win32::UniqueLibAttr la;
       Check(src->GetLibAttr(la.Out(src.Get())), "GetLibAttr");
       system = la->syskind;
     }

@@ -2,6 +2,7 @@
 // screen, a memory bitmap, a metafile, a printer. The bounds are where the
 // control's extent goes; at run time nothing is drawn.
 #include "pik_object.h"
+#include "platform/win32/com_ptr.h"
 
 namespace pik {
 

@@ -12,11 +12,6 @@ class PropPik : public host::PropertyPage {
   void Change(std::string_view textBox) override;
   void SelectionChanged() override;
   void ApplyChanges() override;
-
-  void txtPikTitle_Change();
-  void txtPikWidth_Change();
-  void txtPikHeigth_Change();
-  void txtPikSQL_Change();
 };
 
 const host::FormDesign& PropPikDesign();

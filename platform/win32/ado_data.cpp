@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "host/field_records.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_bstr.h"
+#include "platform/win32/unique_excep_info.h"
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/unique_variant.h"
 
 namespace win32 {
 
@@ -27,7 +32,7 @@ DISPID IdOf(IDispatch* d, const wchar_t* name) {
 
 // One dispatch call; `args` in call order, borrowed for the call. Raises the
 // callee's error.
-void Invoke(IDispatch* d, DISPID id, WORD kind, std::initializer_list<const Variant*> args, VARIANT* result) {
+void Invoke(IDispatch* d, DISPID id, WORD kind, std::initializer_list<const UniqueVariant*> args, VARIANT* result) {
   std::vector<VARIANT> reversed;
   reversed.reserve(args.size());
   for (auto it = std::rbegin(args); it != std::rend(args); ++it) reversed.push_back(*(*it)->Get());
@@ -38,7 +43,7 @@ void Invoke(IDispatch* d, DISPID id, WORD kind, std::initializer_list<const Vari
     params.rgdispidNamedArgs = &put;
     params.cNamedArgs = 1;
   }
-  ExcepInfo info;
+  UniqueExcepInfo info;
   UINT argErr = 0;
   HRESULT hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, info.Get(), &argErr);
   if (FAILED(hr)) {
@@ -47,13 +52,13 @@ void Invoke(IDispatch* d, DISPID id, WORD kind, std::initializer_list<const Vari
   }
 }
 
-ComPtr<IDispatch> DispatchOf(const Variant& v) {
+ComPtr<IDispatch> DispatchOf(const UniqueVariant& v) {
   if (v.Type() != VT_DISPATCH || !V_DISPATCH(v.Get())) rt::Raise(rt::err::kObjectNotSet);
   return ComPtr<IDispatch>(V_DISPATCH(v.Get()));
 }
 
-std::int64_t ToInteger(Variant& v) {
-  Variant n;
+std::int64_t ToInteger(UniqueVariant& v) {
+  UniqueVariant n;
   HRESULT hr = VariantChangeType(n.Get(), v.Get(), 0, VT_I8);
   if (FAILED(hr)) Throw(hr, nullptr);
   return V_I8(n.Get());
@@ -65,20 +70,20 @@ class Field : public host::Field {
   explicit Field(ComPtr<IDispatch> field) : field_(std::move(field)), value_(IdOf(field_.Get(), L"Value")) {}
 
   rt::Text Name() const override {
-    Variant r;
+    UniqueVariant r;
     Invoke(field_.Get(), IdOf(field_.Get(), L"Name"), DISPATCH_PROPERTYGET, {}, r.Out());
     return Text(r);
   }
 
   std::optional<rt::Text> Value() const override {
-    Variant r;
+    UniqueVariant r;
     Invoke(field_.Get(), value_, DISPATCH_PROPERTYGET, {}, r.Out());
     if (r.Type() == VT_NULL) return std::nullopt;
     return Text(r);
   }
 
  private:
-  static rt::Text Text(Variant& v) {
+  static rt::Text Text(UniqueVariant& v) {
     if (v.Type() == VT_EMPTY) return {};
     if (v.Type() != VT_BSTR) {
       HRESULT hr = VariantChangeType(v.Get(), v.Get(), VARIANT_ALPHABOOL, VT_BSTR);
@@ -97,7 +102,7 @@ class Fields : public host::Fields {
   explicit Fields(ComPtr<IDispatch> fields) : fields_(std::move(fields)), item_(IdOf(fields_.Get(), L"Item")) {}
 
   std::int32_t Count() const override {
-    Variant r;
+    UniqueVariant r;
     Invoke(fields_.Get(), IdOf(fields_.Get(), L"Count"), DISPATCH_PROPERTYGET, {}, r.Out());
     std::int64_t n = ToInteger(r);
     if (n < INT32_MIN || n > INT32_MAX) rt::Raise(rt::err::kOverflow);
@@ -108,8 +113,8 @@ class Fields : public host::Fields {
   // each is fetched once.
   host::Field& Item(rt::Int16 index) override {
     if (index >= 0 && static_cast<size_t>(index) < cache_.size() && cache_[index]) return *cache_[index];
-    Variant r;
-    Variant i = Variant::I2(index);
+    UniqueVariant r;
+    UniqueVariant i = UniqueVariant::I2(index);
     Invoke(fields_.Get(), item_, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {&i}, r.Out());
     auto field = std::make_unique<Field>(DispatchOf(r));
     if (index < 0) throw rt::Error(rt::err::kSubscriptOutOfRange);
@@ -131,28 +136,28 @@ class Recordset : public host::Recordset {
   ~Recordset() override { fields_.reset(); }
 
   void SetCursorLocation(std::int32_t location) override {
-    Variant v = Variant::I4(location);
+    UniqueVariant v = UniqueVariant::I4(location);
     Invoke(rs_.Get(), IdOf(rs_.Get(), L"CursorLocation"), DISPATCH_PROPERTYPUT, {&v}, nullptr);
   }
 
   void Open(const rt::Text& source, const host::ConnectionRef& connection, std::int32_t cursorType,
             std::int32_t lockType, std::int32_t options) override {
-    Bstr text(source.data(), source.size());
+    UniqueBstr text(source.data(), source.size());
     if (!text) rt::Raise(rt::err::kOutOfMemory);
-    Variant src = Variant::Text(std::move(text));
+    UniqueVariant src = UniqueVariant::Text(std::move(text));
     auto* ado = dynamic_cast<AdoConnection*>(connection.get());
     // An unset connection goes as a missing argument: the recordset then
     // has no connection and refuses to open, where some recordsets would
     // follow a null object reference instead.
-    Variant conn = ado && ado->Dispatch() ? Variant::Object(ado->Dispatch()) : Variant::Missing();
-    Variant cursor = Variant::I4(cursorType), lock = Variant::I4(lockType), opts = Variant::I4(options);
+    UniqueVariant conn = ado && ado->Dispatch() ? UniqueVariant::Object(ado->Dispatch()) : UniqueVariant::Missing();
+    UniqueVariant cursor = UniqueVariant::I4(cursorType), lock = UniqueVariant::I4(lockType), opts = UniqueVariant::I4(options);
     Invoke(rs_.Get(), IdOf(rs_.Get(), L"Open"), DISPATCH_METHOD, {&src, &conn, &cursor, &lock, &opts}, nullptr);
     records_.Reset();
   }
 
   host::Fields& GetFields() override {
     if (!fields_) {
-      Variant r;
+      UniqueVariant r;
       Invoke(rs_.Get(), IdOf(rs_.Get(), L"Fields"), DISPATCH_PROPERTYGET, {}, r.Out());
       fields_ = std::make_unique<Fields>(DispatchOf(r));
     }
@@ -160,7 +165,7 @@ class Recordset : public host::Recordset {
   }
 
   std::int32_t RecordCount() override {
-    Variant r;
+    UniqueVariant r;
     Invoke(rs_.Get(), IdOf(rs_.Get(), L"RecordCount"), DISPATCH_PROPERTYGET, {}, r.Out());
     // 32-bit in ADO 2.0; later versions and 64-bit hosts answer 64 bits.
     std::int64_t n = ToInteger(r);
@@ -220,7 +225,7 @@ rt::Error ErrorFromHresult(HRESULT hr, const EXCEPINFO* info) {
     description.assign(reinterpret_cast<const char16_t*>(info->bstrDescription),
                        SysStringLen(info->bstrDescription));
   if (description.empty()) {
-    Local buffer;
+    UniqueLocal buffer;
     DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                  FORMAT_MESSAGE_IGNORE_INSERTS,
                              nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(buffer.Out()), 0,

@@ -7,7 +7,7 @@
 #include <oaidl.h>
 
 #include "host/data_access.h"
-#include "platform/win32/owners.h"
+#include "platform/win32/com_ptr.h"
 
 namespace win32 {
 

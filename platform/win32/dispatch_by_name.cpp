@@ -3,6 +3,9 @@
 #include <string>
 
 #include "platform/win32/ado_data.h"
+#include "platform/win32/unique_bstr.h"
+#include "platform/win32/unique_excep_info.h"
+#include "platform/win32/unique_variant.h"
 
 namespace win32 {
 
@@ -15,7 +18,7 @@ rt::Text TextOf(const VARIANT& v) {
 
 // The core's variant of an automation value: the kinds it knows as they
 // are, anything else as its text.
-rt::Variant FromVariant(Variant& v) {
+rt::Variant FromVariant(UniqueVariant& v) {
   switch (v.Type()) {
     case VT_EMPTY:
       return rt::Empty{};
@@ -30,7 +33,7 @@ rt::Variant FromVariant(Variant& v) {
     case VT_BSTR:
       return TextOf(*v.Get());
     default: {
-      Variant text;
+      UniqueVariant text;
       HRESULT hr = VariantChangeType(text.Get(), v.Get(), VARIANT_ALPHABOOL, VT_BSTR);
       if (FAILED(hr)) throw ErrorFromHresult(hr, nullptr);
       return TextOf(*text.Get());
@@ -38,15 +41,15 @@ rt::Variant FromVariant(Variant& v) {
   }
 }
 
-Variant ToVariant(const rt::Variant& value) {
-  Variant v;
+UniqueVariant ToVariant(const rt::Variant& value) {
+  UniqueVariant v;
   if (const auto* t = std::get_if<rt::Text>(&value)) {
-    Bstr b(t->data(), t->size());
+    UniqueBstr b(t->data(), t->size());
     if (!b && !t->empty()) rt::Raise(rt::err::kOutOfMemory);
-    return Variant::Text(std::move(b));
+    return UniqueVariant::Text(std::move(b));
   }
-  if (const auto* i = std::get_if<rt::Int16>(&value)) return Variant::I2(*i);
-  if (const auto* l = std::get_if<std::int32_t>(&value)) return Variant::I4(*l);
+  if (const auto* i = std::get_if<rt::Int16>(&value)) return UniqueVariant::I2(*i);
+  if (const auto* l = std::get_if<std::int32_t>(&value)) return UniqueVariant::I4(*l);
   if (const auto* d = std::get_if<double>(&value)) {
     V_VT(v.Get()) = VT_R8;
     V_R8(v.Get()) = *d;
@@ -55,10 +58,10 @@ Variant ToVariant(const rt::Variant& value) {
 }
 
 // One property access; raises the object's error.
-void Call(IDispatch* object, DISPID id, WORD kind, Variant* arg, VARIANT* result) {
+void Call(IDispatch* object, DISPID id, WORD kind, UniqueVariant* arg, VARIANT* result) {
   DISPID put = DISPID_PROPERTYPUT;
   DISPPARAMS params = {arg ? arg->Get() : nullptr, arg ? &put : nullptr, arg ? 1u : 0u, arg ? 1u : 0u};
-  ExcepInfo info;
+  UniqueExcepInfo info;
   UINT argErr = 0;
   HRESULT hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, result, info.Get(), &argErr);
   if (FAILED(hr)) {
@@ -81,14 +84,14 @@ DISPID DispatchByName::IdOf(std::string_view name) const {
 
 rt::Variant DispatchByName::GetProperty(std::string_view name) {
   DISPID id = IdOf(name);
-  Variant result;
+  UniqueVariant result;
   Call(object_.Get(), id, DISPATCH_PROPERTYGET, nullptr, result.Out());
   return FromVariant(result);
 }
 
 void DispatchByName::SetProperty(std::string_view name, const rt::Variant& value) {
   DISPID id = IdOf(name);
-  Variant arg = ToVariant(value);
+  UniqueVariant arg = ToVariant(value);
   Call(object_.Get(), id, DISPATCH_PROPERTYPUT, &arg, nullptr);
 }
 

@@ -7,7 +7,7 @@
 #include <oaidl.h>
 
 #include "host/control_host.h"
-#include "platform/win32/owners.h"
+#include "platform/win32/com_ptr.h"
 
 namespace win32 {
 

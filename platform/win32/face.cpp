@@ -4,8 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "platform/win32/owners.h"
-#include "platform/win32/win32_host.h"
+#include "platform/win32/scoped_selection.h"
+#include "platform/win32/screen.h"
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/unique_window_dc.h"
 
 namespace win32 {
 
@@ -43,8 +45,8 @@ RECT Ordered(const RECT& r) {
 // draw it.
 void Fill(HDC dc, const RECT& area, std::uint32_t rgb) {
   const RECT r = Ordered(area);
-  Brush brush(CreateSolidBrush(ColourOf(rgb)));
-  Selection use(dc, brush.Get());
+  UniqueBrush brush(CreateSolidBrush(ColourOf(rgb)));
+  ScopedSelection use(dc, brush.Get());
   PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
 }
 
@@ -60,10 +62,10 @@ FaceLabel::FaceLabel(const host::LabelDesign& d, std::function<void()> changed)
     : WithGeometry(d.left, d.top, d.width, d.height), design_(d), caption_(d.caption), changed_(std::move(changed)) {
   // The designed size stays until the caption is set; the line height is
   // the font's all the same.
-  WindowDC screen(nullptr);
+  UniqueWindowDC screen(nullptr);
   LOGFONTW lf = LabelFont();
-  Font font(CreateFontIndirectW(&lf));
-  Selection use(screen.Get(), font.Get());
+  UniqueFont font(CreateFontIndirectW(&lf));
+  ScopedSelection use(screen.Get(), font.Get());
   TEXTMETRICW tm = {};
   GetTextMetricsW(screen.Get(), &tm);
   lineHeight_ = static_cast<float>(tm.tmHeight) * TwipsPerPixelY();
@@ -73,10 +75,10 @@ void FaceLabel::SetCaption(const rt::Text& caption) {
   caption_ = caption;
   changed_();
   if (!design_.autoSize) return;
-  WindowDC screen(nullptr);
+  UniqueWindowDC screen(nullptr);
   LOGFONTW lf = LabelFont();
-  Font font(CreateFontIndirectW(&lf));
-  Selection use(screen.Get(), font.Get());
+  UniqueFont font(CreateFontIndirectW(&lf));
+  ScopedSelection use(screen.Get(), font.Get());
   const std::vector<std::wstring> lines = Lines(caption);
   LONG widest = 0;
   for (const std::wstring& line : lines) {
@@ -147,8 +149,8 @@ void Face::Draw(HDC dc, const RECT& bounds) const {
   lf.lfHeight = static_cast<LONG>(std::lround(static_cast<float>(lf.lfHeight) * perScreenPixel));
   if (lf.lfHeight == 0) lf.lfHeight = -1;
   lf.lfWidth = 0;
-  Font font(CreateFontIndirectW(&lf));
-  Selection useFont(dc, font.Get());
+  UniqueFont font(CreateFontIndirectW(&lf));
+  ScopedSelection useFont(dc, font.Get());
   const int oldMode = SetBkMode(dc, TRANSPARENT);
   const COLORREF oldColour = SetTextColor(dc, RGB(0, 0, 0));
   const UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);

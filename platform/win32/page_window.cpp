@@ -7,7 +7,10 @@
 #include <cmath>
 #include <mutex>
 
-#include "platform/win32/win32_host.h"
+#include "platform/win32/module.h"
+#include "platform/win32/screen.h"
+#include "platform/win32/scoped_selection.h"
+#include "platform/win32/unique_window_dc.h"
 
 namespace win32 {
 
@@ -15,18 +18,6 @@ namespace {
 
 constexpr wchar_t kPageClass[] = L"PikPropertyPage";
 constexpr UINT_PTR kSheetSubclassId = 1;
-
-HMODULE ThisModule() {
-  HMODULE m = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&ThisModule), &m);
-  return m;
-}
-
-int PixelsX(float twips) { return static_cast<int>(std::lround(twips / TwipsPerPixelX())); }
-int PixelsY(float twips) { return static_cast<int>(std::lround(twips / TwipsPerPixelY())); }
-
-std::wstring Wide(const rt::Text& t) { return std::wstring(t.begin(), t.end()); }
 
 // The window class lives while any page window does, so that a library
 // unloaded and loaded again never finds a class whose procedure is gone.
@@ -124,7 +115,7 @@ class PageBox : public host::TextBox {
 
  private:
   void Place() {
-    if (edit_) MoveWindow(edit_, PixelsX(left_), PixelsY(top_), PixelsX(width_), PixelsY(height_), TRUE);
+    if (edit_) MoveWindow(edit_, ToPixelsX(left_), ToPixelsY(top_), ToPixelsX(width_), ToPixelsY(height_), TRUE);
   }
   PageEvents& events_;
   HWND edit_ = nullptr;
@@ -180,8 +171,8 @@ void PageWindow::Open(HWND parent, const RECT& rect) {
       style |= WS_TABSTOP | ES_AUTOHSCROLL;
       if (c->multiLine) style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL;
     }
-    HWND h = CreateWindowExW(ex, cls, box ? L"" : Wide(c->caption).c_str(), style, PixelsX(c->left),
-                             PixelsY(c->top), PixelsX(c->width), PixelsY(c->height), hwnd_.Get(),
+    HWND h = CreateWindowExW(ex, cls, box ? L"" : Wide(c->caption).c_str(), style, ToPixelsX(c->left),
+                             ToPixelsY(c->top), ToPixelsX(c->width), ToPixelsY(c->height), hwnd_.Get(),
                              reinterpret_cast<HMENU>(static_cast<UINT_PTR>(cid)), ThisModule(), nullptr);
     if (!h) {
       Close();
@@ -194,9 +185,9 @@ void PageWindow::Open(HWND parent, const RECT& rect) {
       tabOrder_.push_back(h);
     } else {
       // A label sizes itself to its caption, in the font it shows.
-      WindowDC dc(h);
+      UniqueWindowDC dc(h);
       if (dc) {
-        Selection hold(dc.Get(), font);
+        ScopedSelection hold(dc.Get(), font);
         std::wstring text = Wide(c->caption);
         RECT r = {0, 0, 0, 0};
         DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);

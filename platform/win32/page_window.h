@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/control_host.h"
-#include "platform/win32/owners.h"
+#include "platform/win32/unique_handle.h"
 
 namespace win32 {
 
@@ -72,7 +72,7 @@ class PageWindow {
   const host::FormDesign& design_;
   PageEvents& events_;
   std::vector<std::unique_ptr<PageBox>> boxes_;
-  OwnedWindow hwnd_;
+  UniqueWindow hwnd_;
   std::vector<HWND> tabOrder_;  // the boxes' windows, in focus order
   HWND pageDialog_ = nullptr;   // the sheet's page window that holds ours
   HWND sheet_ = nullptr;        // the property sheet, when there is one

@@ -1,6 +1,6 @@
-// The Windows control host: message boxes, forms as real windows built from
-// their designs (the list view as an owner-data common-controls list), the
-// modal loop with the dialog keys, and ADO data access.
+// The Windows control host: one per user-interface thread, with message
+// boxes, the forms' windows (form_window.h) loaded, shown modally with the
+// dialog keys and unloaded, and ADO data access (ado_data.h).
 #pragma once
 
 #include <windows.h>
@@ -13,7 +13,7 @@
 #include "host/control_host.h"
 #include "platform/common/form_book.h"
 #include "platform/win32/ado_data.h"
-#include "platform/win32/owners.h"
+#include "platform/win32/unique_handle.h"
 
 namespace win32 {
 
@@ -45,16 +45,9 @@ class Host : public host::ControlHost {
 
   AdoDataAccess data_;
   platform::FormBook<FormWindow> forms_;
-  OwnedWindow owner_;  // hidden: keeps owned forms out of the task bar
+  UniqueWindow owner_;  // hidden: keeps owned forms out of the task bar
   // An error of an event handler, on its way out of the window procedure.
   std::exception_ptr pending_;
 };
-
-// The host application's name, the title of every message box.
-const std::wstring& ApplicationName();
-
-// Twips per pixel of the screen, horizontally and vertically.
-float TwipsPerPixelX();
-float TwipsPerPixelY();
 
 }  // namespace win32

@@ -22,9 +22,9 @@
 
 namespace {
 
-using parts::Bstr;
+using parts::UniqueBstr;
 using parts::ComPtr;
-using parts::Variant;
+using parts::UniqueVariant;
 
 using AxWinInit = BOOL(WINAPI*)();
 using AxCreateControl = HRESULT(WINAPI*)(LPCOLESTR, HWND, IStream*, IUnknown**);
@@ -72,7 +72,7 @@ std::vector<Way> Ways() {
          HWND h = CreateWindowExW(0, L"PikAtlFrame", L"", WS_CHILD | WS_VISIBLE, 10, 10, 120, 40, frame, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
          ComPtr<IUnknown> container;
-         c.Hr(g_create(L"prjjPIK.PIK", h, from, &container), "AtlAxCreateControl");
+         c.Hr(g_create(L"prjjPIK.PIK", h, from, container.Out()), "AtlAxCreateControl");
          return h;
        }},
   };
@@ -81,7 +81,7 @@ std::vector<Way> Ways() {
 ComPtr<_PIK> Hosted(check::Case& c, HWND h) {
   ComPtr<IUnknown> unk;
   ComPtr<_PIK> p;
-  if (h && c.Hr(g_getControl(h, &unk), "AtlAxGetControl") && unk) c.Hr(unk.As(&p), "the control is PIK");
+  if (h && c.Hr(g_getControl(h, unk.Out()), "AtlAxGetControl") && unk) c.Hr(parts::As(unk, &p), "the control is PIK");
   return p;
 }
 
@@ -97,11 +97,11 @@ void TestHosted(HWND frame) {
     }
     ComPtr<IOleObject> ole;
     ComPtr<IOleInPlaceObject> inPlace;
-    p.As(&ole);
-    p.As(&inPlace);
+    parts::As(p, &ole);
+    parts::As(p, &inPlace);
     ComPtr<IOleClientSite> site;
-    if (ole) ole->GetClientSite(&site);
-    c.That(site != nullptr, "sited");
+    if (ole) ole->GetClientSite(site.Out());
+    c.That(static_cast<bool>(site), "sited");
     HWND face = nullptr;
     c.Hr(inPlace->GetWindow(&face), "active in place with a window");
     c.That(face && GetParent(face) == h, "the window is the host's child");
@@ -112,12 +112,12 @@ void TestHosted(HWND frame) {
     c.Eq(e.cx, 556l, "fitted to the label's width");
     parts::Bitmap bmp(60, 30);
     ComPtr<IViewObject> view;
-    p.As(&view);
+    parts::As(p, &view);
     RECTL b = {0, 0, 60, 30};
     c.Hr(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, bmp.dc(), &b, nullptr, nullptr, 0), "Draw");
     c.That(bmp.SameAs(parts::Bitmap(60, 30)), "nothing drawn at run time");
-    Bstr t(L"hosted");
-    c.Hr(p->put_PikTitle(t.b), "a property through the hosted control");
+    UniqueBstr t(L"hosted");
+    c.Hr(p->put_PikTitle(t.Get()), "a property through the hosted control");
     p.Reset();
     ole.Reset();
     inPlace.Reset();
@@ -133,29 +133,29 @@ void TestHosted(HWND frame) {
     CLSID clsid;
     ComPtr<_PIK> source;
     CLSIDFromProgID(L"prjjPIK.PIK", &clsid);
-    if (!c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&source)), "create PIK")) return;
+    if (!c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, parts::IidOf(source), source.OutVoid()), "create PIK")) return;
     ComPtr<IPersistStreamInit> ps;
-    source.As(&ps);
+    parts::As(source, &ps);
     ps->InitNew();
-    Bstr title(L"From the stream"), caption(L"Saved");
-    source->put_PikTitle(title.b);
-    source->put_Caption(caption.b);
+    UniqueBstr title(L"From the stream"), caption(L"Saved");
+    source->put_PikTitle(title.Get());
+    source->put_Caption(caption.Get());
     source->put_PikWidth(9500);
     ComPtr<IStream> s;
-    CreateStreamOnHGlobal(nullptr, TRUE, &s);
+    CreateStreamOnHGlobal(nullptr, TRUE, s.Out());
     c.Hr(ps->Save(s.Get(), TRUE), "Save");
     LARGE_INTEGER zero = {};
     s->Seek(zero, STREAM_SEEK_SET, nullptr);
     HWND h = Ways()[1].host(c, frame, s.Get());
     ComPtr<_PIK> p = Hosted(c, h);
     if (p) {
-      Bstr got, cap;
-      p->get_PikTitle(&got.b);
-      p->get_Caption(&cap.b);
+      UniqueBstr got, cap;
+      p->get_PikTitle(got.Out());
+      p->get_Caption(cap.Out());
       short width = 0;
       p->get_PikWidth(&width);
-      c.Eq(got.str(), std::wstring(L"From the stream"), "PikTitle");
-      c.Eq(cap.str(), std::wstring(L"Saved"), "Caption");
+      c.Eq(std::wstring(got.View()), std::wstring(L"From the stream"), "PikTitle");
+      c.Eq(std::wstring(cap.View()), std::wstring(L"Saved"), "Caption");
       c.Eq(width, static_cast<short>(9500), "PikWidth");
     }
     p.Reset();
@@ -184,20 +184,20 @@ void TestPickWhileHosted(HWND frame) {
   CLSID clsid;
   ComPtr<IDispatch> conn;
   if (!c.Hr(CLSIDFromProgID(L"ADODB.Connection", &clsid), "ADODB.Connection") ||
-      !c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&conn)), "create the connection"))
+      !c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, parts::IidOf(conn), conn.OutVoid()), "create the connection"))
     return;
-  Variant cs = Variant::Text(L"Data Source=" + g_dsn);
-  c.Hr(DispCall(conn.Get(), L"ConnectionString", DISPATCH_PROPERTYPUT, &cs.v), "ConnectionString");
-  c.Hr(DispCall(conn.Get(), L"Open", DISPATCH_METHOD, &cs.v), "Open");
+  UniqueVariant cs = parts::Text(L"Data Source=" + g_dsn);
+  c.Hr(DispCall(conn.Get(), L"ConnectionString", DISPATCH_PROPERTYPUT, cs.Get()), "ConnectionString");
+  c.Hr(DispCall(conn.Get(), L"Open", DISPATCH_METHOD, cs.Get()), "Open");
   c.Hr(p->ActiveConnection(reinterpret_cast<_Connection*>(conn.Get())), "ActiveConnection");
-  Bstr sql(L"SELECT code, name, city FROM customers ORDER BY code"), title(L"Hosted pick");
-  p->put_PikSQL(sql.b);
-  p->put_PikTitle(title.b);
+  UniqueBstr sql(L"SELECT code, name, city FROM customers ORDER BY code"), title(L"Hosted pick");
+  p->put_PikSQL(sql.Get());
+  p->put_PikTitle(title.Get());
   const wchar_t* headers[] = {L"Code", L"Name", L"City"};
   for (short i = 0; i < 3; ++i) {
-    Bstr text(headers[i]);
+    UniqueBstr text(headers[i]);
     short col = i, width = 1200;
-    p->AddHeader(&col, &text.b, &width);
+    p->AddHeader(&col, text.InOut(), &width);
   }
 
   // The user: selects the third row and presses Enter.
@@ -240,10 +240,10 @@ void TestPickWhileHosted(HWND frame) {
   c.Eq(boxes.size(), 0u, "no message box" + (boxes.empty() ? std::string() : " (" + check::Narrow(boxes[0]) + ")"));
   for (short col = 0; col < 3; ++col) {
     const wchar_t* want[] = {L"C3", L"Gamma Ray", L"Rome"};
-    Bstr t;
+    UniqueBstr t;
     short i = col;
-    p->SelectedText(&i, &t.b);
-    c.Eq(t.str(), std::wstring(want[col]), "SelectedText(" + std::to_string(col) + ")");
+    p->SelectedText(&i, t.Out());
+    c.Eq(std::wstring(t.View()), std::wstring(want[col]), "SelectedText(" + std::to_string(col) + ")");
   }
   p.Reset();
   DestroyWindow(h);

@@ -7,111 +7,63 @@
 #include <windows.h>
 #include <ocidl.h>
 #include <olectl.h>
-#include <wrl/client.h>
 
-#include <atomic>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "pik_h.h"
+#include "platform/win32/com_object.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/scoped_selection.h"
+#include "platform/win32/unique_bstr.h"
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/unique_variant.h"
+#include "platform/win32/unique_window_dc.h"
 
 namespace parts {
 
-using Microsoft::WRL::ComPtr;
+using win32::Adopt;
+using win32::ComObject;
+using win32::ComPtr;
+using win32::Interface;
+using win32::UniqueBstr;
+using win32::UniqueVariant;
 
-struct Bstr {
-  BSTR b = nullptr;
-  Bstr() = default;
-  explicit Bstr(const std::wstring& s) : b(SysAllocStringLen(s.data(), static_cast<UINT>(s.size()))) {}
-  ~Bstr() { SysFreeString(b); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  std::wstring str() const { return b ? std::wstring(b, SysStringLen(b)) : L""; }
-};
+// A text variant.
+inline UniqueVariant Text(std::wstring_view s) { return UniqueVariant::Text(UniqueBstr(s)); }
 
-struct Variant {
-  VARIANT v;
-  Variant() { VariantInit(&v); }
-  Variant(const Variant& o) {
-    VariantInit(&v);
-    VariantCopy(&v, const_cast<VARIANT*>(&o.v));
-  }
-  Variant& operator=(const Variant& o) {
-    if (this != &o) VariantCopy(&v, const_cast<VARIANT*>(&o.v));
-    return *this;
-  }
-  ~Variant() { VariantClear(&v); }
-  static Variant Text(const std::wstring& s) {
-    Variant r;
-    V_VT(&r.v) = VT_BSTR;
-    V_BSTR(&r.v) = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
-    return r;
-  }
-  static Variant I2(short i) {
-    Variant r;
-    V_VT(&r.v) = VT_I2;
-    V_I2(&r.v) = i;
-    return r;
-  }
-  static Variant I4(long i) {
-    Variant r;
-    V_VT(&r.v) = VT_I4;
-    V_I4(&r.v) = i;
-    return r;
-  }
-  static Variant R8(double d) {
-    Variant r;
-    V_VT(&r.v) = VT_R8;
-    V_R8(&r.v) = d;
-    return r;
-  }
-};
-
-// Reference counting for the test's own COM objects; each derives from its
-// interfaces and answers QueryInterface itself.
-template <class Self>
-class Counted {
- public:
-  virtual ~Counted() = default;
-  ULONG Add() { return ++refs_; }
-  ULONG Drop() {
-    ULONG n = --refs_;
-    if (n == 0) delete static_cast<Self*>(this);
-    return n;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
-
-#define PARTS_IUNKNOWN                                         \
-  STDMETHODIMP_(ULONG) AddRef() override { return Add(); }     \
-  STDMETHODIMP_(ULONG) Release() override { return Drop(); }
-
+// The interface id of an owner's interface, for a call that fills it:
+// f(parts::IidOf(p), p.OutVoid()).
 template <class T>
-ComPtr<T> Adopt(T* p) {
-  // Takes over the reference (this toolchain's Attach would add one).
-  ComPtr<T> c;
-  *c.ReleaseAndGetAddressOf() = p;
-  return c;
+REFIID IidOf(const ComPtr<T>&) {
+  return __uuidof(T);
+}
+
+// QueryInterface into `out`, the interface id taken from its type.
+template <class T, class U>
+HRESULT As(const ComPtr<T>& from, ComPtr<U>* out) {
+  return from.As(__uuidof(U), *out);
 }
 
 // ------------------------------------------------------------ property bag
 
 // Keeps entries in the order written; logs every read and write with its
 // name and variant type.
-class RecordingBag final : public IPropertyBag, public Counted<RecordingBag> {
+class RecordingBag final : public ComObject<Interface<IPropertyBag, IID_IPropertyBag>> {
  public:
   struct Entry {
     std::wstring name;
-    Variant value;
+    UniqueVariant value;
   };
   std::vector<Entry> entries;
   std::vector<std::pair<std::wstring, VARTYPE>> reads;   // name, type asked for
   std::vector<std::pair<std::wstring, VARTYPE>> writes;  // name, type written
 
-  void Put(const std::wstring& name, const Variant& v) {
+  void Put(const std::wstring& name, const UniqueVariant& v) {
     for (Entry& e : entries)
       if (e.name == name) {
         e.value = v;
@@ -125,63 +77,31 @@ class RecordingBag final : public IPropertyBag, public Counted<RecordingBag> {
     return nullptr;
   }
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IPropertyBag) {
-      *ppv = static_cast<IPropertyBag*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  PARTS_IUNKNOWN
   STDMETHODIMP Read(LPCOLESTR name, VARIANT* v, IErrorLog*) override {
     reads.emplace_back(name, V_VT(v));
     const Entry* e = Find(name);
     if (!e) return E_INVALIDARG;
-    return VariantCopy(v, const_cast<VARIANT*>(&e->value.v));
+    return VariantCopy(v, const_cast<VARIANT*>(e->value.Get()));
   }
   STDMETHODIMP Write(LPCOLESTR name, VARIANT* v) override {
     writes.emplace_back(name, V_VT(v));
-    Variant copy;
-    VariantCopy(&copy.v, v);
-    Put(name, copy);
+    Put(name, UniqueVariant::Copy(*v));
     return S_OK;
   }
 };
 
-class ErrorLog final : public IErrorLog, public Counted<ErrorLog> {
+class ErrorLog final : public ComObject<Interface<IErrorLog, IID_IErrorLog>> {
  public:
   std::vector<std::pair<std::wstring, HRESULT>> errors;
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IErrorLog) {
-      *ppv = static_cast<IErrorLog*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  PARTS_IUNKNOWN
   STDMETHODIMP AddError(LPCOLESTR name, EXCEPINFO* info) override {
     errors.emplace_back(name, info ? info->scode : S_OK);
     return S_OK;
   }
 };
 
-class NotifySink final : public IPropertyNotifySink, public Counted<NotifySink> {
+class NotifySink final : public ComObject<Interface<IPropertyNotifySink, IID_IPropertyNotifySink>> {
  public:
   std::vector<DISPID> changed;
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IPropertyNotifySink) {
-      *ppv = static_cast<IPropertyNotifySink*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  PARTS_IUNKNOWN
   STDMETHODIMP OnChanged(DISPID id) override {
     changed.push_back(id);
     return S_OK;
@@ -193,7 +113,8 @@ class NotifySink final : public IPropertyNotifySink, public Counted<NotifySink> 
 
 // A container's place for one control: ambient UserMode through IDispatch,
 // and in-place activation in `window` at `pos`.
-class Site final : public IOleClientSite, public IDispatch, public IOleInPlaceSite, public Counted<Site> {
+class Site final : public ComObject<Interface<IOleClientSite, IID_IOleClientSite>, Interface<IDispatch, IID_IDispatch>,
+                                    Interface<IOleInPlaceSite, IID_IOleWindow, IID_IOleInPlaceSite>> {
  public:
   bool userMode = false;
   HWND window = nullptr;
@@ -201,18 +122,6 @@ class Site final : public IOleClientSite, public IDispatch, public IOleInPlaceSi
   int activations = 0, deactivations = 0;
   std::vector<RECT> posRequests;
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IOleClientSite) *ppv = static_cast<IOleClientSite*>(this);
-    else if (riid == IID_IDispatch) *ppv = static_cast<IDispatch*>(this);
-    else if (riid == IID_IOleWindow || riid == IID_IOleInPlaceSite) *ppv = static_cast<IOleInPlaceSite*>(this);
-    else {
-      *ppv = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  PARTS_IUNKNOWN
 
   // IOleClientSite
   STDMETHODIMP SaveObject() override { return S_OK; }
@@ -293,19 +202,14 @@ class Bitmap {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
-    dc_ = CreateCompatibleDC(nullptr);
-    bmp_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-    old_ = SelectObject(dc_, bmp_);
+    dc_.Reset(CreateCompatibleDC(nullptr));
+    bmp_.Reset(CreateDIBSection(dc_.Get(), &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0));
+    select_.emplace(dc_.Get(), bmp_.Get());
     for (int i = 0; i < w * h; ++i) bits_[i] = 0xFFFFFF;
-  }
-  ~Bitmap() {
-    SelectObject(dc_, old_);
-    DeleteObject(bmp_);
-    DeleteDC(dc_);
   }
   Bitmap(const Bitmap&) = delete;
   Bitmap& operator=(const Bitmap&) = delete;
-  HDC dc() const { return dc_; }
+  HDC dc() const { return dc_.Get(); }
   int width() const { return w_; }
   int height() const { return h_; }
   // 0xRRGGBB
@@ -323,9 +227,10 @@ class Bitmap {
 
  private:
   int w_, h_;
-  HDC dc_ = nullptr;
-  HBITMAP bmp_ = nullptr;
-  HGDIOBJ old_ = nullptr;
+  // Given back in reverse: the selection first, then the bitmap, the DC.
+  win32::UniqueMemoryDC dc_;
+  win32::UniqueBitmap bmp_;
+  std::optional<win32::ScopedSelection> select_;
   std::uint32_t* bits_ = nullptr;
 };
 
@@ -334,10 +239,8 @@ inline bool Dark(std::uint32_t rgb) {
 }
 
 inline int ScreenDpi() {
-  HDC dc = GetDC(nullptr);
-  int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-  ReleaseDC(nullptr, dc);
-  return dpi;
+  win32::UniqueWindowDC screen(nullptr);
+  return GetDeviceCaps(screen.Get(), LOGPIXELSX);
 }
 
 inline LONG HimetricToPixels(LONG himetric) { return MulDiv(himetric, ScreenDpi(), 2540); }

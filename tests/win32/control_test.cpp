@@ -20,9 +20,9 @@
 namespace {
 
 using parts::Adopt;
-using parts::Bstr;
+using parts::UniqueBstr;
 using parts::ComPtr;
-using parts::Variant;
+using parts::UniqueVariant;
 
 constexpr DWORD kMiscStatus = 132497;
 constexpr std::uint32_t kYellow = 0xFFFF80;
@@ -36,14 +36,14 @@ ComPtr<_PIK> NewPik(check::Case& c) {
   CLSID clsid;
   ComPtr<_PIK> p;
   if (c.Hr(CLSIDFromProgID(L"prjjPIK.PIK", &clsid), "ProgID"))
-    c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&p)), "create PIK");
+    c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, parts::IidOf(p), p.OutVoid()), "create PIK");
   return p;
 }
 
 template <class I>
 ComPtr<I> As(check::Case& c, const ComPtr<_PIK>& p, const char* name) {
   ComPtr<I> i;
-  if (p) c.Hr(p.As(&i), std::string("QueryInterface ") + name);
+  if (p) c.Hr(parts::As(p, &i), std::string("QueryInterface ") + name);
   return i;
 }
 
@@ -68,9 +68,9 @@ struct Placed {
 };
 
 std::wstring Text(HRESULT (STDMETHODCALLTYPE _PIK::*get)(BSTR*), const ComPtr<_PIK>& p) {
-  Bstr b;
-  (p.Get()->*get)(&b.b);
-  return b.str();
+  UniqueBstr b;
+  (p.Get()->*get)(b.Out());
+  return std::wstring(b.View());
 }
 short Size(HRESULT (STDMETHODCALLTYPE _PIK::*get)(short*), const ComPtr<_PIK>& p) {
   short v = -1;
@@ -90,12 +90,12 @@ Props Read(const ComPtr<_PIK>& p) {
 }
 
 void Set(const ComPtr<_PIK>& p, const Props& v) {
-  Bstr sql(v.sql), title(v.title), caption(v.caption);
-  p->put_PikSQL(sql.b);
+  UniqueBstr sql(v.sql), title(v.title), caption(v.caption);
+  p->put_PikSQL(sql.Get());
   p->put_PikHeight(v.height);
   p->put_PikWidth(v.width);
-  p->put_PikTitle(title.b);
-  p->put_Caption(caption.b);
+  p->put_PikTitle(title.Get());
+  p->put_Caption(caption.Get());
 }
 
 void CompareProps(check::Case& c, const Props& got, const Props& want, const std::string& what) {
@@ -109,14 +109,14 @@ void CompareProps(check::Case& c, const Props& got, const Props& want, const std
 SIZEL Extent(const ComPtr<_PIK>& p) {
   SIZEL s = {-1, -1};
   ComPtr<IOleObject> ole;
-  if (SUCCEEDED(p.As(&ole))) ole->GetExtent(DVASPECT_CONTENT, &s);
+  if (SUCCEEDED(parts::As(p, &ole))) ole->GetExtent(DVASPECT_CONTENT, &s);
   return s;
 }
 
 // Draws the control at its extent, at (x0, y0) in a bitmap.
 HRESULT DrawAt(const ComPtr<_PIK>& p, const parts::Bitmap& bmp, RECTL bounds) {
   ComPtr<IViewObject> view;
-  HRESULT hr = p.As(&view);
+  HRESULT hr = parts::As(p, &view);
   if (FAILED(hr)) return hr;
   return view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, bmp.dc(), &bounds, nullptr, nullptr, 0);
 }
@@ -157,15 +157,15 @@ void TestWhatContainersAsk() {
                 {&IID_IDispatch, "IDispatch"}};
   for (const auto& i : ifaces) {
     ComPtr<IUnknown> u;
-    c.Hr(p->QueryInterface(*i.iid, reinterpret_cast<void**>(u.GetAddressOf())), std::string("QI ") + i.name);
+    c.Hr(p->QueryInterface(*i.iid, u.OutVoid()), std::string("QI ") + i.name);
   }
   // Every interface leads back to the same object.
   ComPtr<IUnknown> a, b;
   auto ole = As<IOleObject>(c, p, "IOleObject");
   auto view = As<IViewObject2>(c, p, "IViewObject2");
   if (ole && view) {
-    ole->QueryInterface(IID_PPV_ARGS(&a));
-    view->QueryInterface(IID_PPV_ARGS(&b));
+    ole->QueryInterface(parts::IidOf(a), a.OutVoid());
+    view->QueryInterface(parts::IidOf(b), b.OutVoid());
     c.That(a.Get() == b.Get(), "one identity");
   }
 
@@ -184,7 +184,7 @@ void TestWhatContainersAsk() {
   auto info = As<IProvideClassInfo2>(c, p, "IProvideClassInfo2");
   if (info) {
     ComPtr<ITypeInfo> ti;
-    if (c.Hr(info->GetClassInfo(&ti), "GetClassInfo")) {
+    if (c.Hr(info->GetClassInfo(ti.Out()), "GetClassInfo")) {
       TYPEATTR* attr = nullptr;
       if (c.Hr(ti->GetTypeAttr(&attr), "GetTypeAttr")) {
         c.That(attr->guid == CLSID_PIK, "the class info is PIK's coclass");
@@ -211,30 +211,27 @@ void TestWhatContainersAsk() {
   if (points) {
     for (const IID* iid : {&DIID___PIK, &IID_IPropertyNotifySink}) {
       ComPtr<IConnectionPoint> cp;
-      if (c.Hr(points->FindConnectionPoint(*iid, &cp), "FindConnectionPoint")) {
+      if (c.Hr(points->FindConnectionPoint(*iid, cp.Out()), "FindConnectionPoint")) {
         IID got = GUID_NULL;
         cp->GetConnectionInterface(&got);
         c.That(got == *iid, "the point's interface");
         ComPtr<IConnectionPointContainer> back;
-        cp->GetConnectionPointContainer(&back);
+        cp->GetConnectionPointContainer(back.Out());
         c.That(back.Get() == points.Get(), "the point's container");
       }
     }
     ComPtr<IConnectionPoint> none;
-    c.Eq(points->FindConnectionPoint(IID_IDispatch, &none), CONNECT_E_NOCONNECTION, "no point for another interface");
+    c.Eq(points->FindConnectionPoint(IID_IDispatch, none.Out()), CONNECT_E_NOCONNECTION, "no point for another interface");
     ComPtr<IEnumConnectionPoints> e;
     int n = 0;
-    if (c.Hr(points->EnumConnectionPoints(&e), "EnumConnectionPoints")) {
-      IConnectionPoint* cp = nullptr;
-      while (e->Next(1, &cp, nullptr) == S_OK) {
-        ++n;
-        cp->Release();
-      }
+    if (c.Hr(points->EnumConnectionPoints(e.Out()), "EnumConnectionPoints")) {
+      ComPtr<IConnectionPoint> cp;
+      while (e->Next(1, cp.Out(), nullptr) == S_OK) ++n;
     }
     c.Eq(n, 2, "connection points enumerated");
     // __PIK takes a sink but never calls it; a sink of the wrong kind is refused.
     ComPtr<IConnectionPoint> events;
-    points->FindConnectionPoint(DIID___PIK, &events);
+    points->FindConnectionPoint(DIID___PIK, events.Out());
     auto sink = Adopt(new parts::NotifySink());
     DWORD cookie = 0;
     if (events) c.Eq(events->Advise(sink.Get(), &cookie), CONNECT_E_CANNOTCONNECT, "a property sink on __PIK");
@@ -257,7 +254,7 @@ std::vector<Way> Ways() {
       {"property bag",
        [](const ComPtr<_PIK>& p, ComPtr<IUnknown>& saved) {
          ComPtr<IPersistPropertyBag> pb;
-         HRESULT hr = p.As(&pb);
+         HRESULT hr = parts::As(p, &pb);
          if (FAILED(hr)) return hr;
          auto bag = Adopt(new parts::RecordingBag());
          hr = pb->Save(bag.Get(), TRUE, TRUE);
@@ -266,19 +263,19 @@ std::vector<Way> Ways() {
        },
        [](const ComPtr<_PIK>& p, const ComPtr<IUnknown>& saved) {
          ComPtr<IPersistPropertyBag> pb;
-         HRESULT hr = p.As(&pb);
+         HRESULT hr = parts::As(p, &pb);
          if (FAILED(hr)) return hr;
          ComPtr<IPropertyBag> bag;
-         saved.As(&bag);
+         parts::As(saved, &bag);
          return pb->Load(bag.Get(), nullptr);
        }},
       {"HGLOBAL stream",
        [](const ComPtr<_PIK>& p, ComPtr<IUnknown>& saved) {
          ComPtr<IPersistStreamInit> ps;
-         HRESULT hr = p.As(&ps);
+         HRESULT hr = parts::As(p, &ps);
          if (FAILED(hr)) return hr;
          ComPtr<IStream> s;
-         hr = CreateStreamOnHGlobal(nullptr, TRUE, &s);
+         hr = CreateStreamOnHGlobal(nullptr, TRUE, s.Out());
          if (FAILED(hr)) return hr;
          hr = ps->Save(s.Get(), TRUE);
          saved = s;
@@ -286,10 +283,10 @@ std::vector<Way> Ways() {
        },
        [](const ComPtr<_PIK>& p, const ComPtr<IUnknown>& saved) {
          ComPtr<IPersistStreamInit> ps;
-         HRESULT hr = p.As(&ps);
+         HRESULT hr = parts::As(p, &ps);
          if (FAILED(hr)) return hr;
          ComPtr<IStream> s;
-         saved.As(&s);
+         parts::As(saved, &s);
          LARGE_INTEGER zero = {};
          s->Seek(zero, STREAM_SEEK_SET, nullptr);
          return ps->Load(s.Get());
@@ -297,14 +294,14 @@ std::vector<Way> Ways() {
       {"storage",
        [](const ComPtr<_PIK>& p, ComPtr<IUnknown>& saved) {
          ComPtr<IPersistStorage> ps;
-         HRESULT hr = p.As(&ps);
+         HRESULT hr = parts::As(p, &ps);
          if (FAILED(hr)) return hr;
          ComPtr<ILockBytes> bytes;
          ComPtr<IStorage> stg;
-         hr = CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes);
+         hr = CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Out());
          if (SUCCEEDED(hr))
            hr = StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
-                                             &stg);
+                                             stg.Out());
          if (FAILED(hr)) return hr;
          hr = ps->Save(stg.Get(), TRUE);
          if (SUCCEEDED(hr)) hr = ps->SaveCompleted(nullptr);
@@ -314,10 +311,10 @@ std::vector<Way> Ways() {
        },
        [](const ComPtr<_PIK>& p, const ComPtr<IUnknown>& saved) {
          ComPtr<IPersistStorage> ps;
-         HRESULT hr = p.As(&ps);
+         HRESULT hr = parts::As(p, &ps);
          if (FAILED(hr)) return hr;
          ComPtr<IStorage> stg;
-         saved.As(&stg);
+         parts::As(saved, &stg);
          return ps->Load(stg.Get());
        }},
   };
@@ -357,15 +354,15 @@ void TestRoundTrips() {
     const std::vector<std::pair<std::wstring, VARTYPE>> want = {
         {L"PikSQL", VT_BSTR}, {L"PikHeight", VT_I2}, {L"PikWidth", VT_I2}, {L"PikTitle", VT_BSTR}, {L"Caption", VT_BSTR}};
     c.That(bag->writes == want, "the five keys in order with their types");
-    if (auto* e = bag->Find(L"PikHeight")) c.Eq(V_I2(&e->value.v), static_cast<short>(6500), "PikHeight written");
-    if (auto* e = bag->Find(L"Caption")) c.Eq(std::wstring(V_BSTR(&e->value.v)), std::wstring(L"Customers"), "Caption written");
+    if (auto* e = bag->Find(L"PikHeight")) c.Eq(V_I2(e->value.Get()), static_cast<short>(6500), "PikHeight written");
+    if (auto* e = bag->Find(L"Caption")) c.Eq(std::wstring(V_BSTR(e->value.Get())), std::wstring(L"Customers"), "Caption written");
 
     Placed fresh(c);
     ComPtr<IUnknown> plain;
     c.Hr(Ways()[0].save(fresh.pik, plain), "save a new control");
     auto* pb = static_cast<parts::RecordingBag*>(static_cast<IPropertyBag*>(plain.Get()));
-    if (auto* e = pb->Find(L"PikWidth")) c.Eq(V_I2(&e->value.v), static_cast<short>(5000), "PikWidth of a new control");
-    if (auto* e = pb->Find(L"PikTitle")) c.Eq(std::wstring(V_BSTR(&e->value.v)), std::wstring(L""), "PikTitle of a new control");
+    if (auto* e = pb->Find(L"PikWidth")) c.Eq(V_I2(e->value.Get()), static_cast<short>(5000), "PikWidth of a new control");
+    if (auto* e = pb->Find(L"PikTitle")) c.Eq(std::wstring(V_BSTR(e->value.Get())), std::wstring(L""), "PikTitle of a new control");
   }
   {
     check::Case c("stream: GetSizeMax is the size written, and the stream starts with its signature and version");
@@ -376,7 +373,7 @@ void TestRoundTrips() {
     ULARGE_INTEGER max = {};
     c.Hr(ps->GetSizeMax(&max), "GetSizeMax");
     ComPtr<IStream> s;
-    CreateStreamOnHGlobal(nullptr, TRUE, &s);
+    CreateStreamOnHGlobal(nullptr, TRUE, s.Out());
     c.Hr(ps->Save(s.Get(), FALSE), "Save");
     STATSTG st = {};
     s->Stat(&st, STATFLAG_NONAME);
@@ -394,7 +391,7 @@ void TestRoundTrips() {
 void TestBags() {
   struct Entry {
     const wchar_t* name;
-    Variant value;
+    UniqueVariant value;
   };
   struct BagCase {
     const char* name;
@@ -404,19 +401,19 @@ void TestBags() {
     const wchar_t* logged;  // the entry the error log names, or null
   };
   const std::vector<BagCase> cases = {
-      {"sizes as text", {{L"PikHeight", Variant::Text(L"6500")}, {L"PikWidth", Variant::Text(L" 9000 ")}}, S_OK,
+      {"sizes as text", {{L"PikHeight", parts::Text(L"6500")}, {L"PikWidth", parts::Text(L" 9000 ")}}, S_OK,
        {L"", L"Select from List", L"", 6500, 9000}, nullptr},
-      {"sizes as 32-bit integers, taken unclamped", {{L"PikHeight", Variant::I4(4000)}, {L"PikWidth", Variant::I4(5000)}},
+      {"sizes as 32-bit integers, taken unclamped", {{L"PikHeight", UniqueVariant::I4(4000)}, {L"PikWidth", UniqueVariant::I4(5000)}},
        S_OK, {L"", L"Select from List", L"", 4000, 5000}, nullptr},
-      {"a size as a real, rounded half to even", {{L"PikHeight", Variant::R8(6000.5)}}, S_OK,
+      {"a size as a real, rounded half to even", {{L"PikHeight", UniqueVariant::R8(6000.5)}}, S_OK,
        {L"", L"Select from List", L"", 6000, 5000}, nullptr},
       {"an empty bag gives the defaults", {}, S_OK, {L"", L"Select from List", L"", 5000, 5000}, nullptr},
       {"a height that is no number stops the read there",
-       {{L"PikSQL", Variant::Text(L"SELECT 1")}, {L"PikHeight", Variant::Text(L"tall")},
-        {L"PikWidth", Variant::I2(9000)}, {L"PikTitle", Variant::Text(L"never read")}},
+       {{L"PikSQL", parts::Text(L"SELECT 1")}, {L"PikHeight", parts::Text(L"tall")},
+        {L"PikWidth", UniqueVariant::I2(9000)}, {L"PikTitle", parts::Text(L"never read")}},
        static_cast<HRESULT>(0x800A000D), {L"SELECT 1", L"", L"", 5000, 5000}, L"PikHeight"},
       {"a width beyond 16 bits stops the read there",
-       {{L"PikHeight", Variant::I2(7000)}, {L"PikWidth", Variant::I4(70000)}, {L"Caption", Variant::Text(L"no")}},
+       {{L"PikHeight", UniqueVariant::I2(7000)}, {L"PikWidth", UniqueVariant::I4(70000)}, {L"Caption", parts::Text(L"no")}},
        static_cast<HRESULT>(0x800A0006), {L"", L"", L"", 7000, 5000}, L"PikWidth"},
   };
   for (const BagCase& bc : cases) {
@@ -436,9 +433,9 @@ void TestBags() {
       c.Eq(log->errors.size(), 1u, "one error logged");
       if (!log->errors.empty()) c.Eq(log->errors[0].first, std::wstring(bc.logged), "the entry logged");
       ComPtr<IErrorInfo> info;
-      Bstr d;
-      if (GetErrorInfo(0, &info) == S_OK && info) info->GetDescription(&d.b);
-      c.That(!d.str().empty(), "the error info describes the error");
+      UniqueBstr d;
+      if (GetErrorInfo(0, info.Out()) == S_OK && info) info->GetDescription(d.Out());
+      c.That(!std::wstring(d.View()).empty(), "the error info describes the error");
     } else {
       c.Eq(log->errors.size(), 0u, "nothing logged");
       // Every key was asked for, in order, as the bag stores it.
@@ -453,7 +450,7 @@ void TestBags() {
 std::vector<unsigned char> SavedStream(check::Case& c, const ComPtr<_PIK>& p) {
   auto ps = As<IPersistStreamInit>(c, p, "IPersistStreamInit");
   ComPtr<IStream> s;
-  CreateStreamOnHGlobal(nullptr, TRUE, &s);
+  CreateStreamOnHGlobal(nullptr, TRUE, s.Out());
   if (!ps || !c.Hr(ps->Save(s.Get(), FALSE), "Save")) return {};
   HGLOBAL h = nullptr;
   GetHGlobalFromStream(s.Get(), &h);
@@ -467,7 +464,7 @@ std::vector<unsigned char> SavedStream(check::Case& c, const ComPtr<_PIK>& p) {
 
 ComPtr<IStream> StreamOf(const std::vector<unsigned char>& bytes) {
   ComPtr<IStream> s;
-  CreateStreamOnHGlobal(nullptr, TRUE, &s);
+  CreateStreamOnHGlobal(nullptr, TRUE, s.Out());
   ULONG n = 0;
   if (!bytes.empty()) s->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &n);
   LARGE_INTEGER zero = {};
@@ -529,8 +526,8 @@ void TestBadStreams() {
     Set(p.pik, kEdited);
     ComPtr<ILockBytes> bytes;
     ComPtr<IStorage> stg;
-    CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes);
-    StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &stg);
+    CreateILockBytesOnHGlobal(nullptr, TRUE, bytes.Out());
+    StgCreateDocfileOnILockBytes(bytes.Get(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, stg.Out());
     auto ps = As<IPersistStorage>(c, p.pik, "IPersistStorage");
     c.That(ps && FAILED(ps->Load(stg.Get())), "Load fails");
     CompareProps(c, Read(p.pik), kEdited, "unchanged");
@@ -551,7 +548,7 @@ void TestDirtyAndNotices() {
   c.Eq(ps->InitNew(), E_UNEXPECTED, "placed new only once");
 
   ComPtr<IConnectionPoint> cp;
-  points->FindConnectionPoint(IID_IPropertyNotifySink, &cp);
+  points->FindConnectionPoint(IID_IPropertyNotifySink, cp.Out());
   auto sink = Adopt(new parts::NotifySink());
   DWORD cookie = 0;
   if (!cp || !c.Hr(cp->Advise(sink.Get(), &cookie), "Advise")) return;
@@ -565,22 +562,22 @@ void TestDirtyAndNotices() {
   // Late-bound, as a script in a designer sets it.
   sink->changed.clear();
   ComPtr<IDispatch> d;
-  p.pik.As(&d);
-  Variant v = Variant::Text(L"7500");
+  parts::As(p.pik, &d);
+  UniqueVariant v = parts::Text(L"7500");
   DISPID put = DISPID_PROPERTYPUT;
-  DISPPARAMS dp = {&v.v, &put, 1, 1};
+  DISPPARAMS dp = {v.Get(), &put, 1, 1};
   c.Hr(d->Invoke(kPikWidth, IID_NULL, 0, DISPATCH_PROPERTYPUT, &dp, nullptr, nullptr, nullptr), "Invoke PikWidth");
   c.That(sink->changed == std::vector<DISPID>{kPikWidth}, "notice of a late-bound put");
 
   ComPtr<IStream> s;
-  CreateStreamOnHGlobal(nullptr, TRUE, &s);
+  CreateStreamOnHGlobal(nullptr, TRUE, s.Out());
   ps->Save(s.Get(), FALSE);
   c.Eq(ps->IsDirty(), S_OK, "still dirty after a save that keeps the flag");
   ps->Save(s.Get(), TRUE);
   c.Eq(ps->IsDirty(), S_FALSE, "clean after a save that clears it");
 
-  Bstr t(L"again");
-  p.pik->put_PikTitle(t.b);
+  UniqueBstr t(L"again");
+  p.pik->put_PikTitle(t.Get());
   auto bag = Adopt(new parts::RecordingBag());
   auto pb = As<IPersistPropertyBag>(c, p.pik, "IPersistPropertyBag");
   pb->Save(bag.Get(), FALSE, TRUE);
@@ -598,7 +595,7 @@ void TestDirtyAndNotices() {
   c.Hr(cp->Unadvise(cookie), "Unadvise");
   c.Eq(cp->Unadvise(cookie), CONNECT_E_NOCONNECTION, "a cookie is good once");
   sink->changed.clear();
-  p.pik->put_PikTitle(t.b);
+  p.pik->put_PikTitle(t.Get());
   c.Eq(sink->changed.size(), 0u, "no notice after Unadvise");
 }
 
@@ -680,8 +677,8 @@ void TestFace() {
     Placed p(c);
     if (!p.ok) return;
     const SIZEL before = Extent(p.pik);
-    Bstr cap(L"Customers of the north");
-    c.Hr(p.pik->put_Caption(cap.b), "put_Caption");
+    UniqueBstr cap(L"Customers of the north");
+    c.Hr(p.pik->put_Caption(cap.Get()), "put_Caption");
     const SIZEL e = Extent(p.pik);
     c.That(e.cx > before.cx, "wider than the designed face");
     parts::Bitmap bmp(400, 60);
@@ -703,19 +700,20 @@ void TestFace() {
     // Drawn twice as large into a metafile and played back, the face fills
     // the larger rectangle the same way.
     const RECTL big = {10, 10, 10 + 2 * (b.right - b.left), 10 + 2 * (b.bottom - b.top)};
-    HDC ref = GetDC(nullptr);
-    HDC meta = CreateEnhMetaFileW(ref, nullptr, nullptr, nullptr);
-    ReleaseDC(nullptr, ref);
+    HDC meta = nullptr;
+    {
+      win32::UniqueWindowDC ref(nullptr);
+      meta = CreateEnhMetaFileW(ref.Get(), nullptr, nullptr, nullptr);
+    }
     ComPtr<IViewObject> view;
-    p.pik.As(&view);
+    parts::As(p.pik, &view);
     c.Hr(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, meta, &big, nullptr, nullptr, 0), "Draw into a metafile");
-    HENHMETAFILE emf = CloseEnhMetaFile(meta);
+    win32::UniqueHandle<HENHMETAFILE, &DeleteEnhMetaFile> emf(CloseEnhMetaFile(meta));
     parts::Bitmap played(400, 100);
     ENHMETAHEADER header = {};
-    GetEnhMetaFileHeader(emf, sizeof header, &header);
+    GetEnhMetaFileHeader(emf.Get(), sizeof header, &header);
     RECT frame = {header.rclBounds.left, header.rclBounds.top, header.rclBounds.right + 1, header.rclBounds.bottom + 1};
-    PlayEnhMetaFile(played.dc(), emf, &frame);
-    DeleteEnhMetaFile(emf);
+    PlayEnhMetaFile(played.dc(), emf.Get(), &frame);
     const RECT bigBounds = {big.left, big.top, big.right, big.bottom};
     CheckFace(c, played, bigBounds, bigBounds, "metafile at twice the size", 2);
 
@@ -757,7 +755,7 @@ void TestQuickActivate() {
   ComPtr<_PIK> p = NewPik(c);
   if (!p) return;
   ComPtr<IQuickActivate> qa;
-  if (!c.Hr(p.As(&qa), "QI IQuickActivate")) return;
+  if (!c.Hr(parts::As(p, &qa), "QI IQuickActivate")) return;
   auto site = Adopt(new parts::Site());
   site->userMode = true;  // the flags decide, not the ambient dispatch
   auto sink = Adopt(new parts::NotifySink());
@@ -772,10 +770,10 @@ void TestQuickActivate() {
   c.Eq(control.dwMiscStatus, kMiscStatus, "misc status");
   c.That(control.dwPropNotifyCookie != 0, "the notify sink advised");
   ComPtr<IPersistStreamInit> ps;
-  p.As(&ps);
+  parts::As(p, &ps);
   c.Hr(ps->InitNew(), "InitNew");
-  Bstr t(L"quick");
-  p->put_PikTitle(t.b);
+  UniqueBstr t(L"quick");
+  p->put_PikTitle(t.Get());
   c.That(sink->changed == std::vector<DISPID>{kPikTitle}, "notices reach the sink");
   SIZEL e = {};
   c.Hr(qa->GetContentExtent(&e), "GetContentExtent");
@@ -788,7 +786,7 @@ void TestQuickActivate() {
   tiny.cbSize = 8;
   c.Eq(qa->QuickActivate(&tiny, &control), E_INVALIDARG, "a structure too short");
   ComPtr<IOleObject> ole;
-  p.As(&ole);
+  parts::As(p, &ole);
   ole->SetClientSite(nullptr);
 }
 
@@ -841,8 +839,8 @@ void TestInPlace() {
       CheckFace(c, shot, RECT{0, 0, 70, 31}, Twips(RECTL{0, 0, 70, 31}, 45, 105, 315, 195), "window");
 
       // A caption makes the control wider: it asks the site for the room.
-      Bstr cap(L"Customers");
-      p.pik->put_Caption(cap.b);
+      UniqueBstr cap(L"Customers");
+      p.pik->put_Caption(cap.Get());
       c.That(!p.site->posRequests.empty(), "asked for a new place");
       if (!p.site->posRequests.empty()) {
         const RECT& want = p.site->posRequests.back();

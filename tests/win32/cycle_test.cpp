@@ -22,6 +22,12 @@
 #include "check.h"
 #include "msgbox.h"
 #include "pik_h.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_bstr.h"
+#include "platform/win32/unique_excep_info.h"
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/unique_variant.h"
+#include "platform/win32/unique_window_dc.h"
 
 namespace {
 
@@ -31,13 +37,9 @@ std::string g_only;  // runs only the cases whose name holds this text
 bool Wanted(const std::string& name) { return g_only.empty() || name.find(g_only) != std::string::npos; }
 DWORD g_uiThread = 0;
 
-struct Bstr {
-  BSTR b = nullptr;
-  Bstr() = default;
-  explicit Bstr(const std::wstring& s) : b(SysAllocStringLen(s.data(), static_cast<UINT>(s.size()))) {}
-  ~Bstr() { SysFreeString(b); }
-  std::wstring str() const { return b ? std::wstring(b, SysStringLen(b)) : L""; }
-};
+using win32::ComPtr;
+using win32::UniqueBstr;
+using win32::UniqueVariant;
 
 HRESULT DispCall(IDispatch* d, const wchar_t* name, WORD kind, std::vector<VARIANT> args, VARIANT* result) {
   DISPID id;
@@ -48,43 +50,32 @@ HRESULT DispCall(IDispatch* d, const wchar_t* name, WORD kind, std::vector<VARIA
   DISPID put = DISPID_PROPERTYPUT;
   DISPPARAMS dp = {rev.empty() ? nullptr : rev.data(), kind == DISPATCH_PROPERTYPUT ? &put : nullptr,
                    static_cast<UINT>(rev.size()), kind == DISPATCH_PROPERTYPUT ? 1u : 0u};
-  EXCEPINFO ex = {};
-  hr = d->Invoke(id, IID_NULL, 0, kind, &dp, result, &ex, nullptr);
-  SysFreeString(ex.bstrDescription);
-  SysFreeString(ex.bstrSource);
-  SysFreeString(ex.bstrHelpFile);
-  return hr;
+  win32::UniqueExcepInfo ex;
+  return d->Invoke(id, IID_NULL, 0, kind, &dp, result, ex.Get(), nullptr);
 }
 
-VARIANT Text(const wchar_t* s) {
-  VARIANT v;
-  VariantInit(&v);
-  V_VT(&v) = VT_BSTR;
-  V_BSTR(&v) = SysAllocString(s);
-  return v;
-}
+UniqueVariant Text(const wchar_t* s) { return UniqueVariant::Text(UniqueBstr(s)); }
 
 // The application's ADO connection, opened on the ODBC data source.
-IDispatch* OpenConnection(check::Case& c) {
+ComPtr<IDispatch> OpenConnection(check::Case& c) {
   CLSID clsid;
-  IDispatch* conn = nullptr;
+  ComPtr<IDispatch> conn;
   if (!c.Hr(CLSIDFromProgID(L"ADODB.Connection", &clsid), "ADODB.Connection ProgID") ||
-      !c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&conn)),
+      !c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, conn.OutVoid()),
             "create ADODB.Connection"))
-    return nullptr;
+    return {};
   std::wstring cs = L"Data Source=" + g_dsn;
-  VARIANT a = Text(cs.c_str());
-  c.Hr(DispCall(conn, L"ConnectionString", DISPATCH_PROPERTYPUT, {a}, nullptr), "ConnectionString");
-  c.Hr(DispCall(conn, L"Open", DISPATCH_METHOD, {a}, nullptr), "Connection.Open");
-  VariantClear(&a);
+  UniqueVariant a = Text(cs.c_str());
+  c.Hr(DispCall(conn.Get(), L"ConnectionString", DISPATCH_PROPERTYPUT, {*a.Get()}, nullptr), "ConnectionString");
+  c.Hr(DispCall(conn.Get(), L"Open", DISPATCH_METHOD, {*a.Get()}, nullptr), "Connection.Open");
   return conn;
 }
 
-_PIK* NewPik(check::Case& c) {
+ComPtr<_PIK> NewPik(check::Case& c) {
   CLSID clsid;
-  _PIK* p = nullptr;
+  ComPtr<_PIK> p;
   if (c.Hr(CLSIDFromProgID(L"prjjPIK.PIK", &clsid), "ProgID"))
-    c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__PIK, reinterpret_cast<void**>(&p)), "create PIK");
+    c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__PIK, p.OutVoid()), "create PIK");
   return p;
 }
 
@@ -166,7 +157,7 @@ struct Seen {
 };
 
 // Runs ShowPik on this thread; `user` acts once on the shown dialog.
-VARIANT_BOOL Cycle(_PIK* p, const std::function<void(const Dialog&)>& user, Seen& seen, DWORD limitMs = 60000) {
+VARIANT_BOOL Cycle(const ComPtr<_PIK>& p, const std::function<void(const Dialog&)>& user, Seen& seen, DWORD limitMs = 60000) {
   std::atomic<bool> done{false};
   std::thread driver([&] {
     DWORD start = GetTickCount();
@@ -216,33 +207,33 @@ VARIANT_BOOL Cycle(_PIK* p, const std::function<void(const Dialog&)>& user, Seen
   return r;
 }
 
-std::wstring Selected(_PIK* p, short col) {
-  Bstr t;
-  p->SelectedText(&col, &t.b);
-  return t.str();
+std::wstring Selected(const ComPtr<_PIK>& p, short col) {
+  UniqueBstr t;
+  p->SelectedText(&col, t.Out());
+  return std::wstring(t.View());
 }
 
-void Headers(_PIK* p, std::vector<std::pair<std::wstring, short>> hs) {
+void Headers(const ComPtr<_PIK>& p, std::vector<std::pair<std::wstring, short>> hs) {
   for (short i = 0; i < static_cast<short>(hs.size()); ++i) {
-    Bstr h(hs[i].first);
+    UniqueBstr h(hs[i].first);
     short col = i, w = hs[i].second;
-    p->AddHeader(&col, &h.b, &w);
+    p->AddHeader(&col, h.InOut(), &w);
   }
 }
 
-void SetSql(_PIK* p, const wchar_t* sql) {
-  Bstr s(sql);
-  p->put_PikSQL(s.b);
+void SetSql(const ComPtr<_PIK>& p, const wchar_t* sql) {
+  UniqueBstr s(sql);
+  p->put_PikSQL(s.Get());
 }
 
-void SetTitle(_PIK* p, const wchar_t* title) {
-  Bstr s(title);
-  p->put_PikTitle(s.b);
+void SetTitle(const ComPtr<_PIK>& p, const wchar_t* title) {
+  UniqueBstr s(title);
+  p->put_PikTitle(s.Get());
 }
 
-VARIANT_BOOL Get(HRESULT (STDMETHODCALLTYPE _PIK::*f)(VARIANT_BOOL*), _PIK* p) {
+VARIANT_BOOL Get(HRESULT (STDMETHODCALLTYPE _PIK::*f)(VARIANT_BOOL*), const ComPtr<_PIK>& p) {
   VARIANT_BOOL b = 1;
-  (p->*f)(&b);
+  (p.Get()->*f)(&b);
   return b;
 }
 
@@ -286,7 +277,7 @@ void TestPicks(IDispatch* conn) {
   for (const Way& w : ways) {
     if (!Wanted(std::string("pick: ") + w.name)) continue;
     check::Case c(std::string("pick: ") + w.name);
-    _PIK* p = NewPik(c);
+    ComPtr<_PIK> p = NewPik(c);
     if (!p) continue;
     p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
     Headers(p, {{L"Code", 975}, {L"Name", 2400}});
@@ -302,7 +293,6 @@ void TestPicks(IDispatch* conn) {
     c.Eq(seen.boxes.size(), 0u, "message boxes");
     c.That(!seen.timedOut, "the dialog ended");
     c.That(FindWindowW(L"PikFormWindow", L"Pick a customer") == nullptr, "the dialog is unloaded after the cycle");
-    p->Release();
   }
 }
 
@@ -327,7 +317,7 @@ void TestCancels(IDispatch* conn) {
   for (const Way& w : ways) {
     if (!Wanted(std::string("cancel: ") + w.name)) continue;
     check::Case c(std::string("cancel: ") + w.name);
-    _PIK* p = NewPik(c);
+    ComPtr<_PIK> p = NewPik(c);
     if (!p) continue;
     p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
     Headers(p, {{L"Code", 975}, {L"Name", 2400}});
@@ -356,13 +346,12 @@ void TestCancels(IDispatch* conn) {
       c.Eq(after.boxes[0].text, std::wstring(kCancelled), "its text");
       c.Eq(after.boxes[0].style, 0, "its style");
     }
-    p->Release();
   }
 }
 
 void TestDialogItself(IDispatch* conn) {
   check::Case c("dialog: frame, icon, layout in twips, list view, tab order, focus");
-  _PIK* p = NewPik(c);
+  ComPtr<_PIK> p = NewPik(c);
   if (!p) return;
   p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
   Headers(p, {{L"Code", 975}, {L"Name", 2400}});
@@ -370,9 +359,9 @@ void TestDialogItself(IDispatch* conn) {
   SetTitle(p, L"Layout");
   p->put_PikHeight(5000);
   p->put_PikWidth(7000);
-  HDC dc = GetDC(nullptr);
-  const double tx = 1440.0 / GetDeviceCaps(dc, LOGPIXELSX), ty = 1440.0 / GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
+  win32::UniqueWindowDC screen(nullptr);
+  const double tx = 1440.0 / GetDeviceCaps(screen.Get(), LOGPIXELSX),
+               ty = 1440.0 / GetDeviceCaps(screen.Get(), LOGPIXELSY);
   auto closeTo = [&](long got, double wantTwips, double tpp, const std::string& what) {
     long want = std::lround(wantTwips / tpp);
     c.That(std::labs(got - want) <= 1, what + ": " + std::to_string(got) + " px, want " + std::to_string(want));
@@ -465,7 +454,6 @@ void TestDialogItself(IDispatch* conn) {
     d.Esc();
   }, seen);
   c.Eq(seen.dialogs, 1, "dialogs shown");
-  p->Release();
 }
 
 void TestOutcomes(IDispatch* conn) {
@@ -494,7 +482,7 @@ void TestOutcomes(IDispatch* conn) {
   for (const Row& row : rows) {
     if (!Wanted(std::string("outcome: ") + row.name)) continue;
     check::Case c(std::string("outcome: ") + row.name);
-    _PIK* p = NewPik(c);
+    ComPtr<_PIK> p = NewPik(c);
     if (!p) continue;
     if (row.connect) p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
     Headers(p, row.headers);
@@ -514,13 +502,12 @@ void TestOutcomes(IDispatch* conn) {
         c.Eq(seen.boxes[i].style, row.boxes[i].second, "message style");
       }
     c.That(!seen.timedOut, "the cycle ended");
-    p->Release();
   }
 }
 
 void TestNoHeadersPick(IDispatch* conn) {
   check::Case c("no headers: every field a zero-width column, still picked");
-  _PIK* p = NewPik(c);
+  ComPtr<_PIK> p = NewPik(c);
   if (!p) return;
   p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
   SetSql(p, kCustomers);
@@ -539,12 +526,11 @@ void TestNoHeadersPick(IDispatch* conn) {
   c.Eq(Selected(p, 0), std::wstring(L"D4"), "SelectedText(0)");
   c.Eq(Selected(p, 2), std::wstring(L"Lima"), "SelectedText(2)");
   c.Eq(seen.boxes.size(), 1u, "the one message about headers");
-  p->Release();
 }
 
 void TestFullList(IDispatch* conn) {
   check::Case c("32,768 records: all shown, the overflow reported, the last row picked");
-  _PIK* p = NewPik(c);
+  ComPtr<_PIK> p = NewPik(c);
   if (!p) return;
   p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
   Headers(p, {{L"N", 900}, {L"Label", 2000}});
@@ -567,12 +553,11 @@ void TestFullList(IDispatch* conn) {
     c.Eq(seen.boxes[0].text, std::wstring(L"6Overflow"), "overflow after the last item");
     c.Eq(seen.boxes[0].style, 16, "its style");
   }
-  p->Release();
 }
 
 void TestTwoCyclesOneControl(IDispatch* conn) {
   check::Case c("two cycles on one control, the dialog shared");
-  _PIK* p = NewPik(c);
+  ComPtr<_PIK> p = NewPik(c);
   if (!p) return;
   p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
   Headers(p, {{L"Code", 975}, {L"Name", 2400}});
@@ -584,7 +569,6 @@ void TestTwoCyclesOneControl(IDispatch* conn) {
   Cycle(p, [](const Dialog& d) { d.Select(4); d.Click(d.ok); }, seen);
   c.Eq(Selected(p, 1), std::wstring(L"Epsilon"), "second pick");
   c.Eq(seen.dialogs, 2, "dialogs shown");
-  p->Release();
 }
 
 // ------------------------------------------------------- message boxes
@@ -620,7 +604,7 @@ class AppWindow {
 // version block to describe it.
 const wchar_t kAppTitle[] = L"cycle_test";
 
-_PIK* g_cancelled = nullptr;  // read from the timer below while a dialog is up
+ComPtr<_PIK> g_cancelled;  // read from the timer below while a dialog is up
 
 void CALLBACK ReadCancelledPick(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
@@ -635,7 +619,7 @@ void TestMessageBoxOwners(IDispatch* conn) {
     check::Case c("message box: owned by the application's active window, titled with the application's name");
     AppWindow app;
     c.Eq(GetActiveWindow(), app.Hwnd(), "the application's window is active");
-    _PIK* p = NewPik(c);
+    ComPtr<_PIK> p = NewPik(c);
     if (!p) return;
     p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
     Headers(p, {{L"Code", 975}});
@@ -649,18 +633,17 @@ void TestMessageBoxOwners(IDispatch* conn) {
       c.Eq(seen.boxes[0].title, std::wstring(kAppTitle), "its title");
     }
     c.That(IsWindowEnabled(app.Hwnd()), "the application's window is enabled again");
-    p->Release();
   }
   {
     check::Case c("message box: owned by the dialog while the dialog is up");
     AppWindow app;
-    _PIK* p = NewPik(c);
+    ComPtr<_PIK> p = NewPik(c);
     g_cancelled = NewPik(c);
-    if (!p || !g_cancelled) return;
-    for (_PIK* each : {p, g_cancelled}) {
-      each->ActiveConnection(reinterpret_cast<_Connection*>(conn));
-      Headers(each, {{L"Code", 975}, {L"Name", 2400}});
-      SetSql(each, kCustomers);
+    if (!p || !g_cancelled) return g_cancelled.Reset();
+    for (const ComPtr<_PIK>* each : {&p, &g_cancelled}) {
+      (*each)->ActiveConnection(reinterpret_cast<_Connection*>(conn));
+      Headers(*each, {{L"Code", 975}, {L"Name", 2400}});
+      SetSql(*each, kCustomers);
     }
     Seen first;
     Cycle(g_cancelled, [](const Dialog& d) { d.Esc(); }, first);
@@ -688,9 +671,7 @@ void TestMessageBoxOwners(IDispatch* conn) {
       c.Eq(box.title, std::wstring(kAppTitle), "its title");
     }
     c.That(!seen.timedOut, "the cycle ended");
-    g_cancelled->Release();
-    g_cancelled = nullptr;
-    p->Release();
+    g_cancelled.Reset();
   }
 }
 
@@ -701,7 +682,7 @@ void TestMessageBoxOwners(IDispatch* conn) {
 struct RecordsetFaults {
   using SetFault = BOOL(STDAPICALLTYPE*)(const wchar_t*, LONG);
   using Live = LONG(STDAPICALLTYPE*)();
-  HMODULE module = nullptr;
+  win32::UniqueHandle<HMODULE, &FreeLibrary> module;
   SetFault set = nullptr;
   Live live = nullptr;
 
@@ -710,16 +691,15 @@ struct RecordsetFaults {
     GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::wstring dll = path;
     dll = dll.substr(0, dll.rfind(L'\\') + 1) + L"odbc_recordset.dll";
-    module = LoadLibraryW(dll.c_str());
+    module.Reset(LoadLibraryW(dll.c_str()));
     if (module) {
-      set = reinterpret_cast<SetFault>(GetProcAddress(module, "OdbcTestFault"));
-      live = reinterpret_cast<Live>(GetProcAddress(module, "OdbcTestLiveObjects"));
+      set = reinterpret_cast<SetFault>(GetProcAddress(module.Get(), "OdbcTestFault"));
+      live = reinterpret_cast<Live>(GetProcAddress(module.Get(), "OdbcTestLiveObjects"));
     }
     c.That(set && live, "the test recordset's hooks");
   }
   ~RecordsetFaults() {
     if (set) set(L"none", 0);
-    if (module) FreeLibrary(module);
   }
   RecordsetFaults(const RecordsetFaults&) = delete;
   RecordsetFaults& operator=(const RecordsetFaults&) = delete;
@@ -755,7 +735,7 @@ void TestDataFailures(IDispatch* conn) {
     RecordsetFaults faults(c);
     if (!faults.set) continue;
     c.That(faults.set(row.fault, row.row), "the fault is known");
-    _PIK* p = NewPik(c);
+    ComPtr<_PIK> p = NewPik(c);
     if (!p) continue;
     p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
     Headers(p, {{L"Code", 975}, {L"Name", 2400}, {L"City", 1200}});
@@ -789,18 +769,17 @@ void TestDataFailures(IDispatch* conn) {
     }
     c.That(!seen.timedOut, "the cycle ended");
     c.Eq(faults.live(), 0L, "objects of the recordset left after the cycle");
-    p->Release();
   }
 
   // A connection that the application closed before the pick.
   if (!Wanted("data failure: a connection closed")) return;
   check::Case c("data failure: a connection closed before the pick fails the open");
   RecordsetFaults faults(c);
-  IDispatch* closed = OpenConnection(c);
-  _PIK* p = closed ? NewPik(c) : nullptr;
+  ComPtr<IDispatch> closed = OpenConnection(c);
+  ComPtr<_PIK> p = closed ? NewPik(c) : ComPtr<_PIK>();
   if (!p) return;
-  p->ActiveConnection(reinterpret_cast<_Connection*>(closed));
-  c.Hr(DispCall(closed, L"Close", DISPATCH_METHOD, {}, nullptr), "Connection.Close");
+  p->ActiveConnection(reinterpret_cast<_Connection*>(closed.Get()));
+  c.Hr(DispCall(closed.Get(), L"Close", DISPATCH_METHOD, {}, nullptr), "Connection.Close");
   Headers(p, {{L"Code", 975}});
   SetSql(p, kCustomers);
   Seen seen;
@@ -810,8 +789,6 @@ void TestDataFailures(IDispatch* conn) {
   c.Eq(seen.dialogs, 0, "dialogs shown");
   if (c.Eq(seen.boxes.size(), 1u, "message boxes")) c.Eq(seen.boxes[0].text, std::wstring(kOpenFailed), "its text");
   if (faults.live) c.Eq(faults.live(), 0L, "objects of the recordset left after the cycle");
-  p->Release();
-  closed->Release();
 }
 
 // ------------------------------------------------------ Wine's own ADO
@@ -832,7 +809,7 @@ void TestWineAdo(IDispatch* conn) {
   };
   for (const Row& row : rows) {
     check::Case c(std::string("wine ado: ") + row.name);
-    _PIK* p = NewPik(c);
+    ComPtr<_PIK> p = NewPik(c);
     if (!p) continue;
     if (row.connect) c.Hr(p->ActiveConnection(reinterpret_cast<_Connection*>(conn)), "ActiveConnection");
     Headers(p, {{L"Code", 975}, {L"Name", 2400}});
@@ -846,58 +823,35 @@ void TestWineAdo(IDispatch* conn) {
     c.Eq(seen.dialogs, 0, "dialogs shown");
     if (c.Eq(seen.boxes.size(), row.boxes.size(), "message boxes"))
       for (size_t i = 0; i < row.boxes.size(); ++i) c.Eq(seen.boxes[i].text, row.boxes[i], "message text");
-    p->Release();
   }
   // What Wine's recordset reports of the fields, read as the control reads them.
   check::Case c("wine ado: the recordset reports the field names");
   CLSID clsid;
-  IDispatch* rs = nullptr;
+  ComPtr<IDispatch> rs;
   if (c.Hr(CLSIDFromProgID(L"ADODB.Recordset", &clsid), "ProgID") &&
-      c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&rs)), "create")) {
-    VARIANT loc;
-    VariantInit(&loc);
-    V_VT(&loc) = VT_I4;
-    V_I4(&loc) = 3;
-    DispCall(rs, L"CursorLocation", DISPATCH_PROPERTYPUT, {loc}, nullptr);
-    VARIANT src = Text(kCustomers), cv, a, b, o;
-    VariantInit(&cv);
-    V_VT(&cv) = VT_DISPATCH;
-    V_DISPATCH(&cv) = conn;
-    VariantInit(&a);
-    V_VT(&a) = VT_I4;
-    V_I4(&a) = 0;
-    b = a;
-    V_I4(&b) = 1;
-    o = b;
-    c.Hr(DispCall(rs, L"Open", DISPATCH_METHOD, {src, cv, a, b, o}, nullptr), "Open");
-    VariantClear(&src);
-    VARIANT fields;
-    VariantInit(&fields);
-    if (c.Hr(DispCall(rs, L"Fields", DISPATCH_PROPERTYGET, {}, &fields), "Fields")) {
+      c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, rs.OutVoid()), "create")) {
+    DispCall(rs.Get(), L"CursorLocation", DISPATCH_PROPERTYPUT, {*UniqueVariant::I4(3).Get()}, nullptr);
+    UniqueVariant src = Text(kCustomers), cv = UniqueVariant::Object(conn), a = UniqueVariant::I4(0),
+                  b = UniqueVariant::I4(1), o = UniqueVariant::I4(1);
+    c.Hr(DispCall(rs.Get(), L"Open", DISPATCH_METHOD, {*src.Get(), *cv.Get(), *a.Get(), *b.Get(), *o.Get()}, nullptr),
+         "Open");
+    UniqueVariant fields;
+    if (c.Hr(DispCall(rs.Get(), L"Fields", DISPATCH_PROPERTYGET, {}, fields.Out()), "Fields")) {
       std::vector<std::wstring> names;
       for (short i = 0; i < 3; ++i) {
-        VARIANT idx, f, n;
-        VariantInit(&idx);
-        VariantInit(&f);
-        VariantInit(&n);
-        V_VT(&idx) = VT_I2;
-        V_I2(&idx) = i;
-        if (SUCCEEDED(DispCall(V_DISPATCH(&fields), L"Item", DISPATCH_METHOD | DISPATCH_PROPERTYGET, {idx}, &f)) &&
-            SUCCEEDED(DispCall(V_DISPATCH(&f), L"Name", DISPATCH_PROPERTYGET, {}, &n)))
-          names.push_back(V_BSTR(&n));
-        VariantClear(&f);
-        VariantClear(&n);
+        UniqueVariant f, n;
+        if (SUCCEEDED(DispCall(V_DISPATCH(fields.Get()), L"Item", DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+                               {*UniqueVariant::I2(i).Get()}, f.Out())) &&
+            SUCCEEDED(DispCall(V_DISPATCH(f.Get()), L"Name", DISPATCH_PROPERTYGET, {}, n.Out())))
+          names.push_back(V_BSTR(n.Get()));
       }
       c.That(names == std::vector<std::wstring>{L"code", L"name", L"city"}, "field names code, name, city");
-      VariantClear(&fields);
     }
-    VARIANT count;
-    VariantInit(&count);
-    if (c.Hr(DispCall(rs, L"RecordCount", DISPATCH_PROPERTYGET, {}, &count), "RecordCount")) {
-      VariantChangeType(&count, &count, 0, VT_I4);
-      c.Eq(V_I4(&count), 0, "Wine's recordset has no rows");
+    UniqueVariant count;
+    if (c.Hr(DispCall(rs.Get(), L"RecordCount", DISPATCH_PROPERTYGET, {}, count.Out()), "RecordCount")) {
+      VariantChangeType(count.Get(), count.Get(), 0, VT_I4);
+      c.Eq(V_I4(count.Get()), 0, "Wine's recordset has no rows");
     }
-    rs->Release();
   }
 }
 
@@ -909,26 +863,28 @@ int wmain(int argc, wchar_t** argv) {
   g_dsn = argv[2];
   g_uiThread = GetCurrentThreadId();
   CoInitialize(nullptr);
-  IDispatch* conn = nullptr;
   {
-    check::Case c("ADO connection on the ODBC data source");
-    conn = OpenConnection(c);
+    ComPtr<IDispatch> owned;
+    {
+      check::Case c("ADO connection on the ODBC data source");
+      owned = OpenConnection(c);
+    }
+    if (!owned) return 1;
+    IDispatch* conn = owned.Get();
+    if (std::wstring(argv[1]) == L"wineado") {
+      TestWineAdo(conn);
+    } else {
+      TestPicks(conn);
+      TestCancels(conn);
+      if (Wanted("TestDialogItself")) TestDialogItself(conn);
+      TestOutcomes(conn);
+      if (Wanted("TestNoHeadersPick")) TestNoHeadersPick(conn);
+      if (Wanted("TestTwoCyclesOneControl")) TestTwoCyclesOneControl(conn);
+      if (Wanted("TestFullList")) TestFullList(conn);
+      TestDataFailures(conn);
+      if (Wanted("message box")) TestMessageBoxOwners(conn);
+    }
   }
-  if (!conn) return 1;
-  if (std::wstring(argv[1]) == L"wineado") {
-    TestWineAdo(conn);
-  } else {
-    TestPicks(conn);
-    TestCancels(conn);
-    if (Wanted("TestDialogItself")) TestDialogItself(conn);
-    TestOutcomes(conn);
-    if (Wanted("TestNoHeadersPick")) TestNoHeadersPick(conn);
-    if (Wanted("TestTwoCyclesOneControl")) TestTwoCyclesOneControl(conn);
-    if (Wanted("TestFullList")) TestFullList(conn);
-    TestDataFailures(conn);
-    if (Wanted("message box")) TestMessageBoxOwners(conn);
-  }
-  conn->Release();
   CoUninitialize();
   return check::Failures();
 }

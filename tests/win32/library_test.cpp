@@ -12,10 +12,23 @@
 #include <vector>
 
 #include "check.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_bstr.h"
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/unique_lent.h"
 
 namespace {
 
 const wchar_t* g_path = nullptr;
+
+using win32::ComPtr;
+using win32::UniqueBstr;
+using win32::UniqueFuncDesc;
+using win32::UniqueLibAttr;
+using win32::UniqueTypeAttr;
+using UniqueModule = win32::UniqueHandle<HMODULE, &FreeLibrary>;
+
+std::wstring Str(const UniqueBstr& b) { return std::wstring(b.View()); }
 
 // The file under test is of this program's bitness; its type library must
 // describe that system, with interface table entries of its pointer size.
@@ -39,26 +52,24 @@ const wchar_t kPropPik[] = L"{ACBC5551-79B2-44DF-93B9-28F8C8BD75A1}";
 const wchar_t kSrcPik[] = L"{8F1CB5C9-22A6-4055-85F1-B085A19F3227}";
 
 std::wstring Name(ITypeInfo* ti, MEMBERID id = MEMBERID_NIL) {
-  BSTR n = nullptr;
-  ti->GetDocumentation(id, &n, nullptr, nullptr, nullptr);
-  std::wstring s = n ? n : L"";
-  SysFreeString(n);
-  return s;
+  UniqueBstr n;
+  ti->GetDocumentation(id, n.Out(), nullptr, nullptr, nullptr);
+  return Str(n);
 }
+std::wstring Name(const ComPtr<ITypeInfo>& ti, MEMBERID id = MEMBERID_NIL) { return Name(ti.Get(), id); }
 
 void TestExports() {
   check::Case c("exports: the four entry points");
-  HMODULE m = LoadLibraryExW(g_path, nullptr, 0);
-  if (!c.That(m != nullptr, "LoadLibrary")) return;
+  UniqueModule m(LoadLibraryExW(g_path, nullptr, 0));
+  if (!c.That(static_cast<bool>(m), "LoadLibrary")) return;
   for (const char* name : {"DllRegisterServer", "DllUnregisterServer", "DllGetClassObject", "DllCanUnloadNow"})
-    c.That(GetProcAddress(m, name) != nullptr, std::string("export ") + name);
-  FreeLibrary(m);
+    c.That(GetProcAddress(m.Get(), name) != nullptr, std::string("export ") + name);
 }
 
 void TestLibraryAttributes(ITypeLib* tl) {
   check::Case c("typelib: name, help string, version, locale, system, flags");
-  TLIBATTR* la = nullptr;
-  if (!c.Hr(tl->GetLibAttr(&la), "GetLibAttr")) return;
+  UniqueLibAttr la;
+  if (!c.Hr(tl->GetLibAttr(la.Out(tl)), "GetLibAttr")) return;
   c.Eq(GuidText(la->guid), std::wstring(kLib), "library GUID");
   c.Eq(la->wMajorVerNum, 1, "major version");
   c.Eq(la->wMinorVerNum, 0, "minor version");
@@ -66,15 +77,11 @@ void TestLibraryAttributes(ITypeLib* tl) {
   c.Eq(la->syskind, kSystem, "system");
   // The loader adds "has disk image" (8) to what the file carries.
   c.Eq(la->wLibFlags & ~LIBFLAG_FHASDISKIMAGE, LIBFLAG_FCONTROL, "library flags");
-  tl->ReleaseTLibAttr(la);
-  BSTR name = nullptr, doc = nullptr, help = nullptr;
-  c.Hr(tl->GetDocumentation(-1, &name, &doc, nullptr, &help), "GetDocumentation");
-  c.Eq(std::wstring(name ? name : L""), std::wstring(L"prjjPIK"), "library name");
-  c.Eq(std::wstring(doc ? doc : L""), std::wstring(L"PIK Control"), "help string");
-  c.That(!help || !*help, "no help file");
-  SysFreeString(name);
-  SysFreeString(doc);
-  SysFreeString(help);
+  UniqueBstr name, doc, help;
+  c.Hr(tl->GetDocumentation(-1, name.Out(), doc.Out(), nullptr, help.Out()), "GetDocumentation");
+  c.Eq(Str(name), std::wstring(L"prjjPIK"), "library name");
+  c.Eq(Str(doc), std::wstring(L"PIK Control"), "help string");
+  c.That(help.Length() == 0, "no help file");
 }
 
 struct TypeRow {
@@ -96,26 +103,24 @@ void TestTypeOrder(ITypeLib* tl) {
   };
   c.Eq(tl->GetTypeInfoCount(), 5u, "type count");
   for (UINT i = 0; i < 5 && i < tl->GetTypeInfoCount(); ++i) {
-    ITypeInfo* ti = nullptr;
-    if (!c.Hr(tl->GetTypeInfo(i, &ti), "GetTypeInfo")) continue;
-    TYPEATTR* ta = nullptr;
-    ti->GetTypeAttr(&ta);
+    ComPtr<ITypeInfo> ti;
+    if (!c.Hr(tl->GetTypeInfo(i, ti.Out()), "GetTypeInfo")) continue;
+    UniqueTypeAttr ta;
+    if (!c.Hr(ti->GetTypeAttr(ta.Out(ti.Get())), "GetTypeAttr")) continue;
     const std::string at = " of type " + std::to_string(i);
     c.Eq(Name(ti), std::wstring(rows[i].name), "name" + at);
     c.Eq(ta->typekind, rows[i].kind, "kind" + at);
     c.Eq(ta->wTypeFlags, rows[i].flags, "flags" + at);
     c.Eq(GuidText(ta->guid), std::wstring(rows[i].guid), "GUID" + at);
     c.Eq(ta->wMajorVerNum * 100 + ta->wMinorVerNum, 100, "version 1.0" + at);
-    ti->ReleaseTypeAttr(ta);
-    ti->Release();
   }
 }
 
-ITypeInfo* ByGuid(ITypeLib* tl, const wchar_t* guid) {
+ComPtr<ITypeInfo> ByGuid(ITypeLib* tl, const wchar_t* guid) {
   GUID g;
   CLSIDFromString(guid, &g);
-  ITypeInfo* ti = nullptr;
-  tl->GetTypeInfoOfGuid(g, &ti);
+  ComPtr<ITypeInfo> ti;
+  tl->GetTypeInfoOfGuid(g, ti.Out());
   return ti;
 }
 
@@ -133,39 +138,36 @@ void TestClasses(ITypeLib* tl) {
       {kPropPik, 0, L"_PropPik", IMPLTYPEFLAG_FDEFAULT},
   };
   for (const Impl& im : impls) {
-    ITypeInfo* cls = ByGuid(tl, im.cls);
-    if (!c.That(cls != nullptr, "class")) continue;
-    TYPEATTR* ta;
-    cls->GetTypeAttr(&ta);
-    c.Eq(ta->cImplTypes, std::wstring(im.cls) == kPik ? 2 : 1, "interface count of " + check::Narrow(Name(cls)));
-    cls->ReleaseTypeAttr(ta);
+    ComPtr<ITypeInfo> cls = ByGuid(tl, im.cls);
+    if (!c.That(static_cast<bool>(cls), "class")) continue;
+    {
+      UniqueTypeAttr ta;
+      if (c.Hr(cls->GetTypeAttr(ta.Out(cls.Get())), "GetTypeAttr"))
+        c.Eq(ta->cImplTypes, std::wstring(im.cls) == kPik ? 2 : 1, "interface count of " + check::Narrow(Name(cls)));
+    }
     HREFTYPE href;
-    ITypeInfo* ref = nullptr;
-    if (c.Hr(cls->GetRefTypeOfImplType(im.index, &href), "impl type") && c.Hr(cls->GetRefTypeInfo(href, &ref), "ref")) {
+    ComPtr<ITypeInfo> ref;
+    if (c.Hr(cls->GetRefTypeOfImplType(im.index, &href), "impl type") &&
+        c.Hr(cls->GetRefTypeInfo(href, ref.Out()), "ref")) {
       c.Eq(Name(ref), std::wstring(im.name), "interface");
       INT f = 0;
       cls->GetImplTypeFlags(im.index, &f);
       c.Eq(f, im.flags, "impl flags of " + check::Narrow(im.name));
-      ref->Release();
     }
-    cls->Release();
   }
   // The empty interfaces: nothing beyond what IDispatch brings.
   for (const wchar_t* g : {kIPropPik, kSrcPik}) {
-    ITypeInfo* ti = ByGuid(tl, g);
-    if (!c.That(ti != nullptr, "interface")) continue;
-    TYPEATTR* ta;
-    ti->GetTypeAttr(&ta);
+    ComPtr<ITypeInfo> ti = ByGuid(tl, g);
+    if (!c.That(static_cast<bool>(ti), "interface")) continue;
+    UniqueTypeAttr ta;
+    if (!c.Hr(ti->GetTypeAttr(ta.Out(ti.Get())), "GetTypeAttr")) continue;
     for (UINT i = 0; i < ta->cFuncs; ++i) {
-      FUNCDESC* fd;
-      ti->GetFuncDesc(i, &fd);
+      UniqueFuncDesc fd;
+      if (!c.Hr(ti->GetFuncDesc(i, fd.Out(ti.Get())), "GetFuncDesc")) continue;
       c.That((fd->memid & 0xFFFF0000) == 0x60000000 || (fd->memid & 0xFFFF0000) == 0x60010000,
              "member of its own in " + check::Narrow(Name(ti)) + ": " + check::Narrow(Name(ti, fd->memid)));
-      ti->ReleaseFuncDesc(fd);
     }
     c.Eq(ta->cVars, 0, "properties of " + check::Narrow(Name(ti)));
-    ti->ReleaseTypeAttr(ta);
-    ti->Release();
   }
 }
 
@@ -207,17 +209,15 @@ void TestMembers(ITypeLib* tl) {
       {L"SelectedText", M, 0x60030009, {{VT_PTR, VT_I2, inout}, {VT_PTR, VT_BSTR, ret}}, {L"iCol"}},
       {L"ShowPik", M, 0x6003000a, {{VT_PTR, VT_BOOL, ret}}, {}},
   };
-  ITypeInfo* disp = ByGuid(tl, kIPik);
-  if (!c.That(disp != nullptr, "_PIK")) return;
+  ComPtr<ITypeInfo> disp = ByGuid(tl, kIPik);
+  if (!c.That(static_cast<bool>(disp), "_PIK")) return;
   HREFTYPE href;
-  ITypeInfo* itf = nullptr;
+  ComPtr<ITypeInfo> itf;
   if (!c.Hr(disp->GetRefTypeOfImplType(-1, &href), "dual interface side") ||
-      !c.Hr(disp->GetRefTypeInfo(href, &itf), "dual interface side")) {
-    disp->Release();
+      !c.Hr(disp->GetRefTypeInfo(href, itf.Out()), "dual interface side"))
     return;
-  }
-  TYPEATTR* ta;
-  itf->GetTypeAttr(&ta);
+  UniqueTypeAttr ta;
+  if (!c.Hr(itf->GetTypeAttr(ta.Out(itf.Get())), "GetTypeAttr")) return;
   c.Eq(ta->typekind, TKIND_INTERFACE, "interface side kind");
   c.Eq(ta->wTypeFlags, TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION |
                            TYPEFLAG_FDISPATCHABLE,
@@ -227,28 +227,25 @@ void TestMembers(ITypeLib* tl) {
   {
     // Based on IDispatch, from OLE Automation's library (stdole 2.0).
     HREFTYPE base;
-    ITypeInfo* disp0 = nullptr;
-    if (c.Hr(itf->GetRefTypeOfImplType(0, &base), "base interface") && c.Hr(itf->GetRefTypeInfo(base, &disp0), "base")) {
+    ComPtr<ITypeInfo> disp0;
+    if (c.Hr(itf->GetRefTypeOfImplType(0, &base), "base interface") &&
+        c.Hr(itf->GetRefTypeInfo(base, disp0.Out()), "base")) {
       c.Eq(Name(disp0), std::wstring(L"IDispatch"), "base interface name");
-      ITypeLib* ole = nullptr;
+      ComPtr<ITypeLib> ole;
       UINT idx;
-      disp0->GetContainingTypeLib(&ole, &idx);
-      TLIBATTR* la = nullptr;
-      if (ole && SUCCEEDED(ole->GetLibAttr(&la))) {
+      disp0->GetContainingTypeLib(ole.Out(), &idx);
+      UniqueLibAttr la;
+      if (ole && SUCCEEDED(ole->GetLibAttr(la.Out(ole.Get())))) {
         c.Eq(GuidText(la->guid), std::wstring(L"{00020430-0000-0000-C000-000000000046}"), "OLE Automation library");
         c.Eq(la->wMajorVerNum, 2, "OLE Automation version");
-        ole->ReleaseTLibAttr(la);
       }
-      if (ole) ole->Release();
-      disp0->Release();
     }
   }
   const UINT n = std::min<UINT>(ta->cFuncs, members.size());
-  itf->ReleaseTypeAttr(ta);
   for (UINT i = 0; i < n; ++i) {
     const Member& m = members[i];
-    FUNCDESC* fd;
-    if (!c.Hr(itf->GetFuncDesc(i, &fd), "GetFuncDesc")) continue;
+    UniqueFuncDesc fd;
+    if (!c.Hr(itf->GetFuncDesc(i, fd.Out(itf.Get())), "GetFuncDesc")) continue;
     const std::string at = " of member " + std::to_string(i) + " " + check::Narrow(m.name);
     c.Eq(Name(itf, fd->memid), std::wstring(m.name), "name" + at);
     c.Eq(static_cast<unsigned long>(fd->memid), static_cast<unsigned long>(m.id), "dispatch id" + at);
@@ -264,40 +261,36 @@ void TestMembers(ITypeLib* tl) {
         c.Eq(e.tdesc.lptdesc->vt, m.params[p].inner, "pointed-to type" + ap);
         if (e.tdesc.lptdesc->vt == VT_USERDEFINED) {
           // ADO's connection interface, from ADO's own type library.
-          ITypeInfo* conn = nullptr;
-          if (c.Hr(itf->GetRefTypeInfo(e.tdesc.lptdesc->hreftype, &conn), "ADO reference")) {
-            TYPEATTR* ca;
-            conn->GetTypeAttr(&ca);
+          ComPtr<ITypeInfo> conn;
+          if (c.Hr(itf->GetRefTypeInfo(e.tdesc.lptdesc->hreftype, conn.Out()), "ADO reference")) {
+            UniqueTypeAttr ca;
             c.Eq(Name(conn), std::wstring(L"_Connection"), "ADO interface name");
-            c.Eq(GuidText(ca->guid), std::wstring(L"{00000550-0000-0010-8000-00AA006D2EA4}"), "ADO interface id");
-            conn->ReleaseTypeAttr(ca);
-            ITypeLib* ado = nullptr;
+            if (c.Hr(conn->GetTypeAttr(ca.Out(conn.Get())), "GetTypeAttr"))
+              c.Eq(GuidText(ca->guid), std::wstring(L"{00000550-0000-0010-8000-00AA006D2EA4}"), "ADO interface id");
+            ComPtr<ITypeLib> ado;
             UINT idx;
-            conn->GetContainingTypeLib(&ado, &idx);
-            BSTR an = nullptr;
-            if (ado) ado->GetDocumentation(-1, &an, nullptr, nullptr, nullptr);
-            c.Eq(std::wstring(an ? an : L""), std::wstring(L"ADODB"), "ADO library name");
-            SysFreeString(an);
-            if (ado) ado->Release();
-            conn->Release();
+            conn->GetContainingTypeLib(ado.Out(), &idx);
+            UniqueBstr an;
+            if (ado) ado->GetDocumentation(-1, an.Out(), nullptr, nullptr, nullptr);
+            c.Eq(Str(an), std::wstring(L"ADODB"), "ADO library name");
           }
         }
       }
       c.Eq(e.paramdesc.wParamFlags, m.params[p].flags, "in/out flags" + ap);
     }
     // Argument names: methods name theirs; put values and results have none.
-    BSTR names[8] = {};
+    constexpr UINT kMostNames = 8;
+    BSTR given[kMostNames] = {};
     UINT got = 0;
-    itf->GetNames(fd->memid, names, 8, &got);
+    itf->GetNames(fd->memid, given, kMostNames, &got);
+    std::vector<UniqueBstr> names;
+    for (UINT k = 0; k < got; ++k) names.push_back(UniqueBstr::Adopt(given[k]));
     if (m.kind == INVOKE_FUNC) {
       c.Eq(got, static_cast<UINT>(1 + m.names.size()), "name count" + at);
       for (size_t k = 0; k < m.names.size() && k + 1 < got; ++k)
-        c.Eq(std::wstring(names[k + 1]), std::wstring(m.names[k]), "argument name" + at);
+        c.Eq(Str(names[k + 1]), std::wstring(m.names[k]), "argument name" + at);
     }
-    for (UINT k = 0; k < got; ++k) SysFreeString(names[k]);
-    itf->ReleaseFuncDesc(fd);
   }
-  itf->Release();
 
   // By name: the eleven member names bind, and nothing sits on id 0.
   const wchar_t* names[] = {L"ActiveConnection", L"EmptyList", L"PikTitle", L"PikSQL", L"Cancel", L"PikHeight",
@@ -308,7 +301,6 @@ void TestMembers(ITypeLib* tl) {
     c.Hr(disp->GetIDsOfNames(&p, 1, &id), "bind " + check::Narrow(nm));
     c.That(id != 0 && id != DISPID_VALUE, "member on id 0: " + check::Narrow(nm));
   }
-  disp->Release();
 }
 
 // ---- resources
@@ -378,9 +370,9 @@ void TestBitmap(HMODULE m) {
     }
   c.That(wrong == 0, std::to_string(wrong) + " pixels differ, first " + first);
   // And as the system loads it.
-  HBITMAP bmp = static_cast<HBITMAP>(LoadImageW(m, MAKEINTRESOURCEW(30000), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  c.That(bmp != nullptr, "LoadImage");
-  if (bmp) DeleteObject(bmp);
+  win32::UniqueBitmap bmp(
+      static_cast<HBITMAP>(LoadImageW(m, MAKEINTRESOURCEW(30000), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+  c.That(static_cast<bool>(bmp), "LoadImage");
 }
 
 std::wstring VersionString(const std::vector<BYTE>& block, const wchar_t* key) {
@@ -433,29 +425,29 @@ int wmain(int argc, wchar_t** argv) {
   g_path = argv[1];
   CoInitialize(nullptr);
   TestExports();
-  ITypeLib* tl = nullptr;
   {
-    check::Case c("typelib: loads from PIK.ocx");
-    c.Hr(LoadTypeLibEx(g_path, REGKIND_NONE, &tl), "LoadTypeLibEx");
+    ComPtr<ITypeLib> tl;
+    {
+      check::Case c("typelib: loads from PIK.ocx");
+      c.Hr(LoadTypeLibEx(g_path, REGKIND_NONE, tl.Out()), "LoadTypeLibEx");
+    }
+    if (tl) {
+      TestLibraryAttributes(tl.Get());
+      TestTypeOrder(tl.Get());
+      TestClasses(tl.Get());
+      TestMembers(tl.Get());
+    }
+    UniqueModule m(LoadLibraryExW(g_path, nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    if (m) {
+      TestTypeLibResource(m.Get(), tl.Get());
+      TestIidResources(m.Get());
+      TestBitmap(m.Get());
+      TestVersion(m.Get());
+    } else {
+      check::Case c("resources: file opens as data");
+      c.That(false, "LoadLibraryEx");
+    }
   }
-  if (tl) {
-    TestLibraryAttributes(tl);
-    TestTypeOrder(tl);
-    TestClasses(tl);
-    TestMembers(tl);
-  }
-  HMODULE m = LoadLibraryExW(g_path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  if (m) {
-    TestTypeLibResource(m, tl);
-    TestIidResources(m);
-    TestBitmap(m);
-    TestVersion(m);
-    FreeLibrary(m);
-  } else {
-    check::Case c("resources: file opens as data");
-    c.That(false, "LoadLibraryEx");
-  }
-  if (tl) tl->Release();
   CoUninitialize();
   return check::Failures();
 }

@@ -23,6 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/com_object.h"
+#include "platform/win32/com_ptr.h"
+
 namespace {
 
 std::atomic<long> g_objects{0};
@@ -63,31 +66,16 @@ std::wstring OdbcMessage(SQLSMALLINT type, SQLHANDLE h) {
   return L"ODBC call failed";
 }
 
-// Base of the three dispatch objects: names to ids, refcounting.
-class Dispatch : public IDispatch {
+// Base of the three dispatch objects: names to ids.
+class Dispatch : public win32::ComObject<win32::Interface<IDispatch, IID_IDispatch>> {
  public:
   struct Name {
     const wchar_t* name;
     DISPID id;
   };
   explicit Dispatch(std::vector<Name> names) : names_(std::move(names)) { ++g_objects; }
-  virtual ~Dispatch() { --g_objects; }
+  ~Dispatch() override { --g_objects; }
 
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IDispatch) {
-      *ppv = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override {
-    ULONG n = --refs_;
-    if (!n) delete this;
-    return n;
-  }
   STDMETHODIMP GetTypeInfoCount(UINT* n) override {
     *n = 0;
     return S_OK;
@@ -106,7 +94,6 @@ class Dispatch : public IDispatch {
 
  private:
   std::vector<Name> names_;
-  std::atomic<ULONG> refs_{1};
 };
 
 const VARIANT& Arg(DISPPARAMS* p, UINT i) { return p->rgvarg[p->cArgs - 1 - i]; }
@@ -396,24 +383,14 @@ class Recordset : public Dispatch {
   std::shared_ptr<Result> r_;
 };
 
-class Factory : public IClassFactory {
+// One for the module: its own first reference keeps it alive however
+// clients count.
+class Factory final : public win32::ComObject<win32::Interface<IClassFactory, IID_IClassFactory>> {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *ppv = this;
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
   STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
     if (outer) return CLASS_E_NOAGGREGATION;
-    auto* rs = new Recordset();
-    HRESULT hr = rs->QueryInterface(riid, ppv);
-    rs->Release();
-    return hr;
+    win32::ComPtr<Recordset> rs = win32::Adopt(new Recordset());
+    return rs->QueryInterface(riid, ppv);
   }
   STDMETHODIMP LockServer(BOOL) override { return S_OK; }
 };

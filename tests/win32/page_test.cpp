@@ -30,11 +30,15 @@
 
 #include "check.h"
 #include "pik_h.h"
-#include "platform/win32/owners.h"
+#include "platform/win32/com_object.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_bstr.h"
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/unique_window_dc.h"
 
 namespace {
 
-using win32::Bstr;
+using win32::UniqueBstr;
 using win32::ComPtr;
 
 // The page's controls as designed: child ids are 100 + the index in this
@@ -64,9 +68,8 @@ const wchar_t* g_ready = nullptr;
 const wchar_t* g_done = nullptr;
 
 double TwipsPerPixel(int index) {
-  HDC dc = GetDC(nullptr);
-  int dpi = GetDeviceCaps(dc, index);
-  ReleaseDC(nullptr, dc);
+  win32::UniqueWindowDC screen(nullptr);
+  int dpi = GetDeviceCaps(screen.Get(), index);
   return 1440.0 / (dpi > 0 ? dpi : 96);
 }
 int PixelsX(int twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel(LOGPIXELSX))); }
@@ -230,7 +233,7 @@ struct Values {
 
 Values Read(_PIK* p) {
   Values v;
-  Bstr t, s;
+  UniqueBstr t, s;
   p->get_PikTitle(t.Out());
   p->get_PikSQL(s.Out());
   v.title = std::wstring(t.View());
@@ -241,7 +244,7 @@ Values Read(_PIK* p) {
 }
 
 void Set(_PIK* p, const Values& v) {
-  Bstr t(v.title), s(v.sql);
+  UniqueBstr t(v.title), s(v.sql);
   p->put_PikTitle(t.Get());
   p->put_PikSQL(s.Get());
   p->put_PikHeight(v.height);
@@ -390,20 +393,8 @@ void TestInvalidHeight() {
 // ------------------------------------------------- without a frame
 
 // A page site that records the status the page reports.
-class Site final : public IPropertyPageSite {
+class Site final : public win32::ComObject<win32::Interface<IPropertyPageSite, IID_IPropertyPageSite>> {
  public:
-  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
-    if (!ppv) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPropertyPageSite) {
-      *ppv = static_cast<IPropertyPageSite*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs_; }  // lives on the test's stack
   STDMETHODIMP OnStatusChange(DWORD flags) override {
     statuses.push_back(flags);
     return S_OK;
@@ -420,13 +411,12 @@ class Site final : public IPropertyPageSite {
   STDMETHODIMP TranslateAccelerator(MSG*) override { return S_FALSE; }
 
   std::vector<DWORD> statuses;
-  ULONG refs_ = 1;
 };
 
 std::wstring ErrorDescription() {
   ComPtr<IErrorInfo> info;
   if (GetErrorInfo(0, info.Out()) != S_OK || !info) return L"";
-  Bstr d;
+  UniqueBstr d;
   info->GetDescription(d.Out());
   return std::wstring(d.View());
 }
@@ -447,7 +437,8 @@ void TestPageObject() {
     c.Eq(info.size.cy, PixelsY(kPageHeightTwips), "height in pixels");
     CoTaskMemFree(info.pszTitle);
   }
-  Site site;
+  ComPtr<Site> owned = win32::Adopt(new Site());
+  Site& site = *owned.Get();
   c.Hr(page->SetPageSite(&site), "SetPageSite");
   IUnknown* notDispatch = &site;
   c.Eq(page->SetObjects(1, &notDispatch), E_NOINTERFACE, "an object without IDispatch");
@@ -463,7 +454,7 @@ void TestPageObject() {
   IUnknown* obj = pik.Get();
   c.Hr(page->SetObjects(1, &obj), "SetObjects");
 
-  win32::OwnedWindow parent(CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 600, 300, nullptr, nullptr,
+  win32::UniqueWindow parent(CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 600, 300, nullptr, nullptr,
                                             GetModuleHandleW(nullptr), nullptr));
   RECT rect = {10, 10, 10 + PixelsX(kPageWidthTwips), 10 + PixelsY(kPageHeightTwips)};
   if (!c.Hr(page->Activate(parent.Get(), &rect, TRUE), "Activate")) return;

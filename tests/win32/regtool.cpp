@@ -14,27 +14,27 @@
 #include <cwchar>
 
 #include "pik_h.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_bstr.h"
+#include "platform/win32/unique_handle.h"
+#include "platform/win32/unique_lent.h"
 
 namespace {
 
 const GUID& kLib = LIBID_prjjPIK;
 
 int FoundTypeLib() {
-  BSTR path = nullptr;
-  if (FAILED(QueryPathOfRegTypeLib(kLib, 1, 0, 0, &path))) return 1;
-  ITypeLib* lib = nullptr;
-  HRESULT hr = LoadRegTypeLib(kLib, 1, 0, 0, &lib);
+  win32::UniqueBstr path;
+  if (FAILED(QueryPathOfRegTypeLib(kLib, 1, 0, 0, path.Out()))) return 1;
+  win32::ComPtr<ITypeLib> lib;
+  HRESULT hr = LoadRegTypeLib(kLib, 1, 0, 0, lib.Out());
   const wchar_t* system = L"?";
   if (SUCCEEDED(hr)) {
-    TLIBATTR* la = nullptr;
-    if (SUCCEEDED(lib->GetLibAttr(&la))) {
+    win32::UniqueLibAttr la;
+    if (SUCCEEDED(lib->GetLibAttr(la.Out(lib.Get()))))
       system = la->syskind == SYS_WIN64 ? L"win64" : la->syskind == SYS_WIN32 ? L"win32" : L"?";
-      lib->ReleaseTLibAttr(la);
-    }
-    lib->Release();
   }
-  std::wprintf(L"%ls|%ls\n", path, system);
-  SysFreeString(path);
+  std::wprintf(L"%ls|%ls\n", path.Get(), system);
   return SUCCEEDED(hr) ? 0 : 1;
 }
 
@@ -44,12 +44,11 @@ int wmain(int argc, wchar_t** argv) {
   if (argc == 2 && std::wcscmp(argv[1], L"typelib") == 0) return FoundTypeLib();
   if (argc != 3) return 2;
   if (std::wcscmp(argv[1], L"volatile") == 0) {
-    HKEY key;
+    win32::UniqueRegKey key;
     DWORD disposition;
     LONG rc = RegCreateKeyExW(HKEY_CLASSES_ROOT, argv[2], 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                              &key, &disposition);
+                              key.Out(), &disposition);
     if (rc != ERROR_SUCCESS) return 1;
-    RegCloseKey(key);
     return disposition == REG_CREATED_NEW_KEY ? 0 : 1;
   }
   if (std::wcscmp(argv[1], L"delete") == 0) return RegDeleteKeyW(HKEY_CLASSES_ROOT, argv[2]) == ERROR_SUCCESS ? 0 : 1;
