@@ -155,6 +155,8 @@ SectionEnd
 ; its own registration back already), and the setup ends with a failure.
 ; An older version's files were overwritten, so its entry goes too.
 Function Rollback
+  ; A folder that is the current one cannot be removed.
+  SetOutPath "$TEMP"
   !insertmacro RemoveKit "$INSTDIR"
   ${If} $Dir64 != ""
     !insertmacro RemoveFiles "$Dir64"

@@ -84,7 +84,13 @@ void CallByName(IDispatch* object, const wchar_t* name, WORD kind, VARIANT* args
   DISPID id = 0;
   LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
   Check(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id), "GetIDsOfNames");
+  // A property put names its one argument as the value put.
+  DISPID put = DISPID_PROPERTYPUT;
   DISPPARAMS params = {args, nullptr, count, 0};
+  if (kind == DISPATCH_PROPERTYPUT) {
+    params.rgdispidNamedArgs = &put;
+    params.cNamedArgs = 1;
+  }
   Check(object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, kind, &params, nullptr, nullptr, nullptr), "ADO call");
 }
 
@@ -111,7 +117,8 @@ void Run(const wchar_t* connection) {
   VariantInit(&arg);
   arg.vt = VT_BSTR;
   arg.bstrVal = connStr.Get();  // still owned by connStr
-  CallByName(conn.Get(), L"Open", DISPATCH_METHOD, &arg, 1);
+  CallByName(conn.Get(), L"ConnectionString", DISPATCH_PROPERTYPUT, &arg, 1);
+  CallByName(conn.Get(), L"Open", DISPATCH_METHOD, nullptr, 0);
 
   Com<_PIK> pik;
   Check(CoCreateInstance(CLSID_PIK, nullptr, CLSCTX_INPROC_SERVER, IID__PIK, pik.Out()), "create PIK");

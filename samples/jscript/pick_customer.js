@@ -11,7 +11,8 @@ var connStr = WScript.Arguments.length > 0 ? WScript.Arguments(0) : "Data Source
 
 // The application's own connection: PIK opens none.
 var conn = new ActiveXObject("ADODB.Connection");
-conn.Open(connStr);
+conn.ConnectionString = connStr;
+conn.Open();
 
 var pik = new ActiveXObject("prjjPIK.PIK");
 pik.ActiveConnection(conn);

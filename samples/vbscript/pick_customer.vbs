@@ -17,7 +17,8 @@ If WScript.Arguments.Count > 0 Then connStr = WScript.Arguments(0)
 
 ' The application's own connection: PIK opens none.
 Set conn = CreateObject("ADODB.Connection")
-conn.Open connStr
+conn.ConnectionString = connStr
+conn.Open
 
 Set pik = CreateObject("prjjPIK.PIK")
 pik.ActiveConnection conn

@@ -1,6 +1,7 @@
 // Reads the type library of a file (PIK.ocx or a .tlb) as an object browser
 // does and checks that the library, each of its types and each member of
-// each interface carry a help string. One line per check, "ok ..." or
+// each interface that a browser shows (all but the restricted ones inherited
+// from IUnknown and IDispatch) carry a help string. One line per check, "ok ..." or
 // "not ok ...", then every member as "doc|<type>.<member>|<text>".
 //
 //   typelib_docs <file>
@@ -71,7 +72,11 @@ int wmain(int argc, wchar_t** argv) {
           }
           const MEMBERID id = fd->memid;
           const INVOKEKIND kind = fd->invkind;
+          // The dispatch view of a dual interface lists IUnknown's and
+          // IDispatch's methods too, restricted: no browser shows them.
+          const bool restricted = (fd->wFuncFlags & FUNCFLAG_FRESTRICTED) != 0;
           info->ReleaseFuncDesc(fd);
+          if (restricted) continue;
           Bstr memberName, memberDoc;
           info->GetDocumentation(id, memberName.Out(), memberDoc.Out(), nullptr, nullptr);
           const wchar_t* how = kind == INVOKE_PROPERTYGET ? L" (get)" : kind == INVOKE_FUNC ? L"" : L" (put)";
