@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs every test: the Linux tests in a
 # normal build and again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then a short run of every fuzz target, then the Windows component
-# library's tests under Wine.
+# library's tests under Wine, then the Windows release (build/release-windows)
+# and its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -40,4 +41,7 @@ scripts/fuzz.sh "${PIK_FUZZ_SECONDS:-20}"
 if [ "${PIK_NO_WINDOWS:-0}" != "1" ] && [ -f tests/win32/run.sh ]; then
   echo "== Windows library under Wine"
   bash tests/win32/run.sh
+  echo "== Windows release: made, then installed and tested under Wine"
+  scripts/release-windows.sh
+  bash tests/release/run.sh
 fi

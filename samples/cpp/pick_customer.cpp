@@ -118,7 +118,7 @@ void Run(const wchar_t* connection) {
   arg.vt = VT_BSTR;
   arg.bstrVal = connStr.Get();  // still owned by connStr
   CallByName(conn.Get(), L"ConnectionString", DISPATCH_PROPERTYPUT, &arg, 1);
-  CallByName(conn.Get(), L"Open", DISPATCH_METHOD, nullptr, 0);
+  CallByName(conn.Get(), L"Open", DISPATCH_METHOD, &arg, 1);
 
   Com<_PIK> pik;
   Check(CoCreateInstance(CLSID_PIK, nullptr, CLSCTX_INPROC_SERVER, IID__PIK, pik.Out()), "create PIK");
@@ -134,8 +134,8 @@ void Run(const wchar_t* connection) {
   Check(pik->get_PikWidth(&width), "PikWidth");
   Print(L"Size: " + std::to_wstring(height) + L" x " + std::to_wstring(width));
 
-  // Column headers and widths in twips; without them the columns would be
-  // titled by the query's field names.
+  // Column headers and widths in twips, one per field. Without any, PIK
+  // says so and shows the fields in columns of no width.
   AddHeader(pik.Get(), 0, L"Code", 900);
   AddHeader(pik.Get(), 1, L"Name", 2400);
   AddHeader(pik.Get(), 2, L"City", 2000);

@@ -12,7 +12,7 @@ var connStr = WScript.Arguments.length > 0 ? WScript.Arguments(0) : "Data Source
 // The application's own connection: PIK opens none.
 var conn = new ActiveXObject("ADODB.Connection");
 conn.ConnectionString = connStr;
-conn.Open();
+conn.Open(connStr);
 
 var pik = new ActiveXObject("prjjPIK.PIK");
 pik.ActiveConnection(conn);
@@ -22,8 +22,8 @@ pik.PikHeight = 6000;
 pik.PikWidth = 12000;  // above the upper bound: kept at 10000
 WScript.Echo("Size: " + pik.PikHeight + " x " + pik.PikWidth);
 
-// Column headers and widths in twips; without them the columns would be
-// titled by the query's field names.
+// Column headers and widths in twips, one per field. Without any, PIK
+// says so and shows the fields in columns of no width.
 pik.AddHeader(0, "Code", 900);
 pik.AddHeader(1, "Name", 2400);
 pik.AddHeader(2, "City", 2000);

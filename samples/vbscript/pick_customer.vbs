@@ -18,7 +18,7 @@ If WScript.Arguments.Count > 0 Then connStr = WScript.Arguments(0)
 ' The application's own connection: PIK opens none.
 Set conn = CreateObject("ADODB.Connection")
 conn.ConnectionString = connStr
-conn.Open
+conn.Open connStr
 
 Set pik = CreateObject("prjjPIK.PIK")
 pik.ActiveConnection conn
@@ -28,8 +28,8 @@ pik.PikHeight = 6000
 pik.PikWidth = 12000  ' above the upper bound: kept at 10000
 WScript.Echo "Size: " & pik.PikHeight & " x " & pik.PikWidth
 
-' Column headers and widths in twips; without them the columns would be
-' titled by the query's field names.
+' Column headers and widths in twips, one per field. Without any, PIK
+' says so and shows the fields in columns of no width.
 pik.AddHeader 0, "Code", 900
 pik.AddHeader 1, "Name", 2400
 pik.AddHeader 2, "City", 2000

@@ -141,7 +141,7 @@ regsvr 64 /u "$DIR64\\PIK.ocx"
 regsvr 32 /u "$DIR32\\PIK.ocx"
 rm -rf "$U32" "$U64"
 same "[own registration] unregistering both leaves the keys as they were" "$EMPTY" "$(snapshot)"
-check "[own registration] registers keys in both views" grep -q '^== 64 CLSID' <<<"$REF_BOTH"
+check "[own registration] registers keys for both bitnesses" bash -c "grep -q '^32 == CLSID' <<<\"\$1\" && grep -q '^64 == CLSID' <<<\"\$1\"" _ "$REF_BOTH"
 
 UNINST='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 entries() { # the DisplayName lines of PIK's entries under installed programs, both views

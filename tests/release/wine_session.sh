@@ -87,21 +87,23 @@ snapshot_keys() {
   done
 }
 
-# Every key and value of SNAPSHOT_KEYS in both registry views, as text;
-# one batch file, so that the queries run in one Wine program.
+# Every key and value of SNAPSHOT_KEYS as a 32-bit and as a 64-bit program
+# sees them (its own view, with the keys both views share), as text; one
+# batch file a bitness, so that the queries run in one Wine program.
 snapshot() {
-  local bat=$C/pik-snapshot.bat out=$C/pik-snapshot.txt view k
+  local bat=$C/pik-snapshot.bat out=$C/pik-snapshot.txt bits k
   {
     echo '@echo off'
-    for view in 32 64; do
-      for k in "${SNAPSHOT_KEYS[@]}"; do
-        echo "echo == $view $k"
-        echo "reg query \"HKCR\\$k\" /s /reg:$view 2>nul"
-      done
+    for k in "${SNAPSHOT_KEYS[@]}"; do
+      echo "echo == $k"
+      echo "reg query \"HKCR\\$k\" /s 2>nul"
     done
   } | sed 's/$/\r/' >"$bat"
-  rm -f "$out"
-  "$WINE64" cmd /c 'C:\pik-snapshot.bat' >"$out" 2>/dev/null
-  # Keys that do not exist leave only their heading: dropped.
-  tr -d '\r' <"$out" | sed '/^$/d' | awk '/^== /{ head = $0; next } { if (head) { print head; head = "" } print }'
+  for bits in 32 64; do
+    rm -f "$out"
+    "$(wine_for "$bits")" cmd /c 'C:\pik-snapshot.bat' >"$out" 2>/dev/null
+    # Keys that do not exist leave only their heading (and reg's complaint).
+    tr -d '\r' <"$out" | sed -e '/^$/d' -e '/^reg: /d' |
+      awk -v bits="$bits" '/^== /{ head = $0; next } { if (head) { print bits " " head; head = "" } print }'
+  done
 }
