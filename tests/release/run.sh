@@ -268,8 +268,15 @@ for arch in x64 x86; do
   msi="C:\\release\\$NAME-$arch.msi"
   timeout 300 "$WINE64" msiexec /i "$msi" /qn >/dev/null 2>&1
   check "[msi $arch] msiexec /i /qn installs" test $? = 0
-  want=$([ $arch = x64 ] && printf '%s' "$REF_BOTH" || printf '%s' "$REF32")
-  same "[msi $arch] the registry is what the libraries' own registration writes" "$want" "$(snapshot)"
+  if [ $arch = x64 ]; then
+    same "[msi $arch] the registry is what the libraries' own registration writes" "$REF_BOTH" "$(snapshot)"
+  else
+    # Only 32-bit programs use the 32-bit control. (Wine's 32-bit
+    # registration also writes the keys it shares with 64-bit programs where
+    # those see them; the installer writes the 32-bit view alone.)
+    same "[msi $arch] the registry, as 32-bit programs see it, is what the library's own registration writes" \
+      "$(awk '/^64 == /{exit} {print}' <<<"$REF32")" "$(snapshot | awk '/^64 == /{exit} {print}')"
+  fi
   for bits in 32 64; do
     [ $arch = x86 ] && [ $bits = 64 ] && continue
     run_sample "[msi $arch, $bits-bit]" "$(wine_for $bits)" cscript //nologo 'C:\kit\samples\vbscript\pick_customer.vbs'
