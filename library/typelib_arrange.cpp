@@ -199,6 +199,11 @@ class Arranger {
     f.lprgscode = nullptr;
     f.cScodes = 0;
     Check(e.dst->AddFuncDesc(i, &f), "AddFuncDesc");
+    // The member's help string, for object browsers; a property's get and
+    // put share one id and carry the same text.
+    Bstr help;
+    Check(e.src->GetDocumentation(fd->memid, nullptr, help.Out(), nullptr, nullptr), "member documentation");
+    if (help) Check(e.dst->SetFuncDocString(i, help.Get()), "SetFuncDocString");
 
     // Names: the function's own, and for methods the names of the arguments
     // before the result; property arguments and results stay unnamed.

@@ -15,9 +15,11 @@ LINUX_PKGS=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-d
   clang libclang-rt-14-dev clang-format clang-tidy gcovr)
 # The Windows component library: cross compilers, type-library compiler,
 # Wine to register and run it, an X server for its dialog (and ImageMagick
-# to take screenshots of it), ODBC for data.
+# to take screenshots of it), ODBC for data; NSIS, wixl and zip for the
+# release (scripts/release-windows.sh).
 WIN_PKGS=(mingw-w64 mingw-w64-tools libwine-dev wine wine64 wine32:i386 xvfb imagemagick
-  unixodbc libsqliteodbc libsqliteodbc:i386 libodbc2:i386 libodbcinst2:i386)
+  unixodbc libsqliteodbc libsqliteodbc:i386 libodbc2:i386 libodbcinst2:i386
+  nsis wixl msitools zip)
 
 want=("${LINUX_PKGS[@]}")
 if [ "${PIK_NO_WINDOWS:-0}" != "1" ]; then want+=("${WIN_PKGS[@]}"); fi

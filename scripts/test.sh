@@ -3,6 +3,7 @@
 # test: the Linux tests in a normal build (with clang-tidy over its sources)
 # and again under AddressSanitizer and UndefinedBehaviorSanitizer, then a
 # short run of every fuzz target, then the Windows component library's
+# tests under Wine, then the Windows release (build/release-windows) and its
 # tests under Wine. The Linux and sanitizer builds treat warnings as errors
 # (scripts/build-ocx.sh does too for PIK.ocx; the Wine tests not yet).
 set -euo pipefail
@@ -51,4 +52,7 @@ scripts/fuzz.sh "${PIK_FUZZ_SECONDS:-20}"
 if [ "${PIK_NO_WINDOWS:-0}" != "1" ] && [ -f tests/win32/run.sh ]; then
   echo "== Windows library under Wine"
   bash tests/win32/run.sh
+  echo "== Windows release: made, then installed and tested under Wine"
+  scripts/release-windows.sh
+  bash tests/release/run.sh
 fi
