@@ -201,7 +201,7 @@ class Arranger {
     Check(e.dst->AddFuncDesc(i, &f), "AddFuncDesc");
     // The member's help string, for object browsers; a property's get and
     // put share one id and carry the same text.
-    Bstr help;
+    UniqueBstr help;
     Check(e.src->GetDocumentation(fd->memid, nullptr, help.Out(), nullptr, nullptr), "member documentation");
     if (help) Check(e.dst->SetFuncDocString(i, help.Get()), "SetFuncDocString");
 

@@ -84,7 +84,7 @@ class RecordStore : public std::enable_shared_from_this<RecordStore> {
 
   static constexpr std::int32_t kStride = 32;
   static constexpr std::size_t kFirstBlock = 1024;
-  static constexpr std::size_t kLargestBlock = 64 * 1024;
+  static constexpr std::size_t kLargestBlock = std::size_t{64} * 1024;
   // Each new block adds an eighth of what the store holds: the room not yet
   // used stays within that part.
   static constexpr std::size_t kGrowthDivisor = 8;

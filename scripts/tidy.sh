@@ -10,7 +10,7 @@ build=${1:-build/release}
 [ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json" >&2; exit 2; }
 # The compile commands point at the build's include roots, which are links
 # into this tree: the headers are checked once, as the sources see them.
-sources='/(runtime|control|dialog|proppage|platform/(common|headless|sqlite|odbc|terminal)|apps/pik)/[^/]*\.cpp$'
+sources='/(runtime|control|dialog|proppage|platform/(common|headless|sqlite|odbc|postgres|terminal)|apps/pik)/[^/]*\.cpp$'
 run-clang-tidy -quiet -p "$build" -j "${PIK_TIDY_JOBS:-$(nproc)}" "$sources" >"$build/tidy.log" 2>&1 || true
 if grep -qE '(warning|error): ' "$build/tidy.log"; then
   grep -E -A3 '(warning|error): ' "$build/tidy.log" | head -200 >&2

@@ -137,7 +137,9 @@ TEST(RecordStore, RecordsComeBackFromAnyPlace) {
     ASSERT_TRUE(store->Cell(r, 0, out));
     EXPECT_EQ(out, cell(r, 0));
     EXPECT_EQ(store->Cell(r, 1, out), r % 7 != 0);
-    if (r % 7 != 0) EXPECT_EQ(out, cell(r, 1));
+    if (r % 7 != 0) {
+      EXPECT_EQ(out, cell(r, 1));
+    }
     ASSERT_TRUE(store->Cell(r, 2, out));
     EXPECT_EQ(out, cell(r, 2));
     EXPECT_FALSE(store->Cell(r, 3, out));  // past the cells: empty

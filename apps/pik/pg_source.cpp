@@ -14,6 +14,7 @@ namespace {
 
 std::vector<std::pair<std::string, std::string>> Bound(const std::vector<Param>& params) {
   std::vector<std::pair<std::string, std::string>> values;
+  values.reserve(params.size());
   for (const Param& p : params) values.emplace_back(":" + p.name, p.value);
   return values;
 }

@@ -26,6 +26,7 @@ class SqliteSource : public Source {
   host::DataAccess& Data() override { return data_; }
   QueryShape Check(const std::string& sql, const std::vector<Param>& params) override {
     std::vector<std::pair<std::string, std::string>> named;
+    named.reserve(params.size());
     for (const Param& p : params) named.emplace_back(p.name, p.value);
     try {
       return QueryShape{sqlite::CheckReadQuery(guard_, sql, named)};

@@ -452,6 +452,7 @@ std::vector<rt::Text> Connection::ResultColumns(const rt::Text& sql) {
   ResultHandle r = Exec(conn_.get(), kDescribe);
   Expect(r, conn_.get(), PGRES_TUPLES_OK);
   std::vector<rt::Text> names;
+  names.reserve(static_cast<std::size_t>(PQnfields(r.get())));
   for (int i = 0; i < PQnfields(r.get()); ++i) names.push_back(rt::FromUtf8(PQfname(r.get(), i)));
   return names;
 }

@@ -105,7 +105,6 @@ class Connection : public host::Connection {
   void RefuseOutsidePowers(bool allow);
 
   ConnectionHandle conn_;
-  int utf8_ = -1;  // libpq's number of the UTF8 encoding
   bool serverAscii_ = false;
   ReadOptions read_;
   bool lastResultCut_ = false;
