@@ -46,7 +46,8 @@ inline std::string ShapeQuery(int rows, int columns) {
   for (int c = 0; c < columns; ++c) {
     if (c) q += ", ";
     q += kColumnNames[c % kBaseColumns];
-    if (c >= kBaseColumns) q += " AS " + std::string(kColumnNames[c % kBaseColumns]) + std::to_string(c / kBaseColumns);
+    if (c >= kBaseColumns)
+      q += " AS " + std::string(kColumnNames[c % kBaseColumns]) + std::to_string(c / kBaseColumns);
   }
   return q + " FROM data LIMIT " + std::to_string(rows);
 }

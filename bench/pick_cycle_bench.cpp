@@ -63,7 +63,9 @@ const int kRowSteps[] = {1000, 8192, 32768};
 const int kColumnSteps[] = {1, 4, 16};
 
 struct Statement {
-  explicit Statement(const std::string& sql) { sqlite3_prepare_v2(Database()->Handle(), sql.c_str(), -1, &st, nullptr); }
+  explicit Statement(const std::string& sql) {
+    sqlite3_prepare_v2(Database()->Handle(), sql.c_str(), -1, &st, nullptr);
+  }
   ~Statement() { sqlite3_finalize(st); }
   sqlite3_stmt* st = nullptr;
 };
@@ -101,14 +103,9 @@ void BM_Floor(benchmark::State& state) {
     while (sqlite3_step(s.st) == SQLITE_ROW) {
       for (int i = 0; i < columns; ++i) {
         switch (sqlite3_column_type(s.st, i)) {
-          case SQLITE_INTEGER:
-            buffer += sqlite::IntegerText(sqlite3_column_int64(s.st, i));
-            break;
-          case SQLITE_FLOAT:
-            buffer += sqlite::RealText(sqlite3_column_double(s.st, i));
-            break;
-          case SQLITE_NULL:
-            break;
+          case SQLITE_INTEGER: buffer += sqlite::IntegerText(sqlite3_column_int64(s.st, i)); break;
+          case SQLITE_FLOAT: buffer += sqlite::RealText(sqlite3_column_double(s.st, i)); break;
+          case SQLITE_NULL: break;
           default: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s.st, i));
             buffer.append(p, static_cast<std::size_t>(sqlite3_column_bytes(s.st, i)));
@@ -188,11 +185,14 @@ class Reporter : public benchmark::ConsoleReporter {
     const Result* pick = Find("BM_PickCycle" + shown);
     const Result* plain = Find("BM_PlainLoop" + shown);
     const Result* floor = Find("BM_Floor" + shown);
-    if (pick && plain) std::printf("pick / plain loop (%d x %d): %.2fx\n", kRowsShown, kColumnsShown, pick->ms / plain->ms);
+    if (pick && plain)
+      std::printf("pick / plain loop (%d x %d): %.2fx\n", kRowsShown, kColumnsShown, pick->ms / plain->ms);
     if (pick && floor)
-      std::printf("pick / floor (%d x %d, target <= 1.15x): %.2fx\n", kRowsShown, kColumnsShown, pick->ms / floor->ms);
+      std::printf("pick / floor (%d x %d, target <= 1.15x): %.2fx\n", kRowsShown, kColumnsShown,
+                  pick->ms / floor->ms);
     if (pick && pick->text > 0)
-      std::printf("peak heap / text (%d x %d, target <= 1.5x): %.2fx\n", kRowsShown, kColumnsShown, pick->peak / pick->text);
+      std::printf("peak heap / text (%d x %d, target <= 1.5x): %.2fx\n", kRowsShown, kColumnsShown,
+                  pick->peak / pick->text);
     std::printf("cost growth: rows x columns, pick ms, floor ms, pick / floor, peak heap KiB, peak / text\n");
     for (int rows : kRowSteps)
       for (int columns : kColumnSteps) {
@@ -208,7 +208,9 @@ class Reporter : public benchmark::ConsoleReporter {
   struct Result {
     double ms = 0, peak = 0, text = 0;
   };
-  static std::string Shape(int rows, int columns) { return "/" + std::to_string(rows) + "/" + std::to_string(columns); }
+  static std::string Shape(int rows, int columns) {
+    return "/" + std::to_string(rows) + "/" + std::to_string(columns);
+  }
   const Result* Find(const std::string& name) const {
     auto it = results_.find(name);
     return it == results_.end() ? nullptr : &it->second;

@@ -88,8 +88,7 @@ rt::Boolean Pik::ShowPik() {
     host_.Load(*dlg);
     // A failed open has already been reported; the cycle ends as a cancel
     // instead of showing an empty list.
-    if (dlg->p_bEmptyList == rt::False && dlg->p_bOpenFailed == rt::False)
-      host_.Show(*dlg, host::kModal);
+    if (dlg->p_bEmptyList == rt::False && dlg->p_bOpenFailed == rt::False) host_.Show(*dlg, host::kModal);
 
     if (dlg->PikCanceled() == rt::True) {
       m_bCancel = rt::True;
@@ -102,8 +101,7 @@ rt::Boolean Pik::ShowPik() {
       } else {
         host::ListItem item = dlg->lstPik().SelectedItem();
         m_aSelText[0] = rt::Trim(item.Text());
-        rt::ForInt16(1, dlg->p_iMaxCols,
-                     [&](rt::Int16 i) { m_aSelText[i] = rt::Trim(item.ListSubItems(i)); });
+        rt::ForInt16(1, dlg->p_iMaxCols, [&](rt::Int16 i) { m_aSelText[i] = rt::Trim(item.ListSubItems(i)); });
       }
     }
     host_.Unload(*dlg);
@@ -115,9 +113,8 @@ rt::Boolean Pik::ShowPik() {
     result = rt::False;
     m_bCancel = rt::True;
     try {
-      host_.MsgBox(e.Number() == rt::err::kObjectNotSet
-                       ? rt::Text(kObjectNotSet)
-                       : rt::IntToText(e.Number()) + u"-" + e.Description(),
+      host_.MsgBox(e.Number() == rt::err::kObjectNotSet ? rt::Text(kObjectNotSet)
+                                                        : rt::IntToText(e.Number()) + u"-" + e.Description(),
                    host::kMsgOkOnly);
     } catch (...) {
     }
@@ -158,10 +155,8 @@ struct Pik::Binding {
 
 const Pik::Binding& Pik::BindingOf(StoredId id) {
   static constexpr Binding kBindings[] = {
-      Binding::Text(&Pik::m_sPikSQL, &Pik::PikSQL),
-      Binding::Int16(&Pik::m_iPikHeight, &Pik::PikHeight),
-      Binding::Int16(&Pik::m_iPikWidth, &Pik::PikWidth),
-      Binding::Text(&Pik::m_sPikTitle, &Pik::PikTitle),
+      Binding::Text(&Pik::m_sPikSQL, &Pik::PikSQL),       Binding::Int16(&Pik::m_iPikHeight, &Pik::PikHeight),
+      Binding::Int16(&Pik::m_iPikWidth, &Pik::PikWidth),  Binding::Text(&Pik::m_sPikTitle, &Pik::PikTitle),
       Binding::Text(&Pik::m_sFaceCaption, &Pik::Caption),
   };
   static_assert(std::size(kBindings) == kStoredCount, "one binding per stored property");
@@ -242,7 +237,8 @@ void Pik::ReadProperties(host::PropertyBag& PropBag) {
 }
 
 void Pik::WriteProperties(host::PropertyBag& PropBag) {
-  for (const StoredProperty& p : kStoredProperties) PropBag.WriteProperty(p.bagKey, StoredValue(IdOf(p)), p.Default());
+  for (const StoredProperty& p : kStoredProperties)
+    PropBag.WriteProperty(p.bagKey, StoredValue(IdOf(p)), p.Default());
 }
 
 void Pik::Resize() {

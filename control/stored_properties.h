@@ -64,7 +64,11 @@ struct StoredProperty {
 enum class StoredId : std::size_t { kPikSQL, kPikHeight, kPikWidth, kPikTitle, kCaption };
 
 inline constexpr std::array<StoredProperty, 5> kStoredProperties = {{
-    {.name = "PikSQL", .dispId = 0x68030004, .type = StoredType::kText, .bagKey = "PikSQL", .pageBox = "txtPikSQL",
+    {.name = "PikSQL",
+     .dispId = 0x68030004,
+     .type = StoredType::kText,
+     .bagKey = "PikSQL",
+     .pageBox = "txtPikSQL",
      .pageStep = 2},
     {.name = "PikHeight",
      .dispId = 0x68030002,
@@ -92,7 +96,11 @@ inline constexpr std::array<StoredProperty, 5> kStoredProperties = {{
      .pageBox = "txtPikTitle",
      .pageStep = 3},
     // Read through its setter: the face shows the stored caption.
-    {.name = "Caption", .dispId = 0x68030000, .type = StoredType::kText, .bagKey = "Caption", .readThroughSetter = true},
+    {.name = "Caption",
+     .dispId = 0x68030000,
+     .type = StoredType::kText,
+     .bagKey = "Caption",
+     .readThroughSetter = true},
 }};
 
 inline constexpr std::size_t kStoredCount = kStoredProperties.size();
@@ -147,8 +155,8 @@ constexpr bool TableHolds() {
 // below the page's count is taken once.
 static_assert(detail::TableHolds(), "the stored property table contradicts itself");
 static_assert(Stored(StoredId::kPikSQL).name == "PikSQL" && Stored(StoredId::kPikHeight).name == "PikHeight" &&
-                  Stored(StoredId::kPikWidth).name == "PikWidth" && Stored(StoredId::kPikTitle).name == "PikTitle" &&
-                  Stored(StoredId::kCaption).name == "Caption",
+                  Stored(StoredId::kPikWidth).name == "PikWidth" &&
+                  Stored(StoredId::kPikTitle).name == "PikTitle" && Stored(StoredId::kCaption).name == "Caption",
               "StoredId and the table disagree");
 
 }  // namespace control

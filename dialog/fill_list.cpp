@@ -5,8 +5,7 @@
 namespace dialog {
 
 namespace {
-constexpr char16_t kOpenFailed[] =
-    u"Active Connection may not be initialised or SQL Query may be wrong.";
+constexpr char16_t kOpenFailed[] = u"Active Connection may not be initialised or SQL Query may be wrong.";
 constexpr char16_t kNoHeaders[] = u"Atleast one Column Header must be initialised";
 
 // Shows a message if it can be shown at all: without memory for it, the
@@ -62,9 +61,8 @@ void FrmPik::FillList() {
       });
       firstNamed = rt::Inc(u);
     }
-    rt::ForInt16(firstNamed, p_iMaxCols, [&](rt::Int16 j) {
-      list.ColumnHeadersAdd(rt::UCase(fields.Item(j).Name()), 0);
-    });
+    rt::ForInt16(firstNamed, p_iMaxCols,
+                 [&](rt::Int16 j) { list.ColumnHeadersAdd(rt::UCase(fields.Item(j).Name()), 0); });
 
     if (rs->RecordCount() == 0) {
       p_bEmptyList = rt::True;

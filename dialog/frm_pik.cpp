@@ -18,8 +18,7 @@ const host::FormDesign& FrmPikDesign() {
     host::ControlDesign ok{host::ControlKind::kCommandButton, "cmdOk", 3840, 6135, 975, 350, u"&Ok"};
     ok.tabIndex = 1;
     ok.isDefault = true;
-    host::ControlDesign cancel{host::ControlKind::kCommandButton, "cmdCancel", 4920, 6135, 975, 350,
-                               u"&Cancel"};
+    host::ControlDesign cancel{host::ControlKind::kCommandButton, "cmdCancel", 4920, 6135, 975, 350, u"&Cancel"};
     cancel.tabIndex = 2;
     cancel.isCancel = true;
     d.controls = {list, ok, cancel};
@@ -29,8 +28,7 @@ const host::FormDesign& FrmPikDesign() {
 }
 
 FrmPik& FrmPik::Shared(host::ControlHost& host) {
-  return static_cast<FrmPik&>(
-      host.SharedForm("frmPIK", [&host] { return std::make_unique<FrmPik>(host); }));
+  return static_cast<FrmPik&>(host.SharedForm("frmPIK", [&host] { return std::make_unique<FrmPik>(host); }));
 }
 
 const host::FormDesign& FrmPik::Design() const { return FrmPikDesign(); }

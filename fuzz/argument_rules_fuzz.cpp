@@ -16,8 +16,8 @@ namespace {
 using namespace variant_model;
 using Rules = pik::ArgumentRules<Ops>;
 
-constexpr VarType kTypes[] = {kEmpty, kNull, kI2, kI4, kR4, kR8, kCy, kDate, kBstr, kDispatch, kError,
-                              kBool, kVariant, kUnknown, kI1, kUI1, kUI2, kUI4, kI8, kUI8, kInt, kUInt};
+constexpr VarType kTypes[] = {kEmpty, kNull,    kI2,      kI4, kR4,  kR8,  kCy,  kDate, kBstr, kDispatch, kError,
+                              kBool,  kVariant, kUnknown, kI1, kUI1, kUI2, kUI4, kI8,   kUI8,  kInt,      kUInt};
 constexpr std::size_t kPool = 4;
 constexpr std::size_t kMaxText = 12;
 
@@ -35,14 +35,25 @@ struct Targets {
 
 void* Slot(Targets& t, VarType base, std::size_t i, std::array<Variant, kPool>& pool) {
   switch (base) {
-    case kI1: case kUI1: return &t.i1[i];
-    case kI2: case kUI2: case kBool: return &t.i2[i];
-    case kI4: case kUI4: case kInt: case kUInt: case kError: return &t.i4[i];
-    case kI8: case kUI8: case kCy: return &t.i8[i];
+    case kI1:
+    case kUI1: return &t.i1[i];
+    case kI2:
+    case kUI2:
+    case kBool: return &t.i2[i];
+    case kI4:
+    case kUI4:
+    case kInt:
+    case kUInt:
+    case kError: return &t.i4[i];
+    case kI8:
+    case kUI8:
+    case kCy: return &t.i8[i];
     case kR4: return &t.r4[i];
-    case kR8: case kDate: return &t.r8[i];
+    case kR8:
+    case kDate: return &t.r8[i];
     case kBstr: return &t.bstr[i];
-    case kDispatch: case kUnknown: return &t.object[i];
+    case kDispatch:
+    case kUnknown: return &t.object[i];
     case kVariant: return &pool[i];
     default: return nullptr;
   }
@@ -99,14 +110,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     v.vt = base == kVariant ? kEmpty : base;  // a variant by value holds a value
     switch (base) {
-      case kI1: case kUI1: v.i1 = t.i1[i]; break;
-      case kI2: case kUI2: case kBool: v.i2 = t.i2[i]; break;
-      case kI4: case kUI4: case kInt: case kUInt: case kError: v.i4 = t.i4[i]; break;
-      case kI8: case kUI8: case kCy: v.i8 = t.i8[i]; break;
+      case kI1:
+      case kUI1: v.i1 = t.i1[i]; break;
+      case kI2:
+      case kUI2:
+      case kBool: v.i2 = t.i2[i]; break;
+      case kI4:
+      case kUI4:
+      case kInt:
+      case kUInt:
+      case kError: v.i4 = t.i4[i]; break;
+      case kI8:
+      case kUI8:
+      case kCy: v.i8 = t.i8[i]; break;
       case kR4: v.r4 = t.r4[i]; break;
-      case kR8: case kDate: v.r8 = t.r8[i]; break;
+      case kR8:
+      case kDate: v.r8 = t.r8[i]; break;
       case kBstr: v.bstr = t.bstr[i]; break;
-      case kDispatch: case kUnknown: v.object = t.object[i]; break;
+      case kDispatch:
+      case kUnknown: v.object = t.object[i]; break;
       default: break;
     }
   }

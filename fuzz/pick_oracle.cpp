@@ -11,8 +11,7 @@ namespace pik_fuzz {
 
 namespace {
 
-constexpr char16_t kOpenFailed[] =
-    u"Active Connection may not be initialised or SQL Query may be wrong.";
+constexpr char16_t kOpenFailed[] = u"Active Connection may not be initialised or SQL Query may be wrong.";
 constexpr char16_t kNoHeaders[] = u"Atleast one Column Header must be initialised";
 constexpr rt::Int16 kStyleOk = 0;
 constexpr rt::Int16 kStyleCritical = 16;
@@ -93,8 +92,7 @@ struct Outcome {
 
 }  // namespace
 
-std::optional<Records> ReadRecords(host::DataAccess& data, const host::ConnectionRef& conn,
-                                   const rt::Text& sql) {
+std::optional<Records> ReadRecords(host::DataAccess& data, const host::ConnectionRef& conn, const rt::Text& sql) {
   std::unique_ptr<host::Recordset> rs;
   try {
     rs = data.CreateRecordset();
@@ -205,9 +203,7 @@ void RunAndCheck(host::DataAccess& data, const host::ConnectionRef& conn, const 
       FUZZ_CHECK(seen.cells.size() <= n);
       const std::size_t c = rec.names.size();
       if (!fillFailed) {
-        const std::int32_t want = lastHeader >= 0 && lastHeader > rec.fieldCount
-                                      ? lastHeader
-                                      : rec.fieldCount - 1;
+        const std::int32_t want = lastHeader >= 0 && lastHeader > rec.fieldCount ? lastHeader : rec.fieldCount - 1;
         FUZZ_CHECK(seen.maxCols == want);
         // Every descriptor makes a column, also one past the last field.
         const std::int32_t lastColumn = lastHeader > want ? lastHeader : want;
@@ -244,7 +240,8 @@ void RunAndCheck(host::DataAccess& data, const host::ConnectionRef& conn, const 
     FUZZ_CHECK(rowChosen && IsPickAct(in.act));
     const std::vector<rt::Text>& row = seen.cells[static_cast<std::size_t>(in.row)];
     for (rt::Int16 i = 0; i <= seen.maxCols; ++i) {
-      const rt::Text want = static_cast<std::size_t>(i) < row.size() ? rt::Trim(row[static_cast<std::size_t>(i)]) : rt::Text();
+      const rt::Text want =
+          static_cast<std::size_t>(i) < row.size() ? rt::Trim(row[static_cast<std::size_t>(i)]) : rt::Text();
       FUZZ_CHECK(pik.SelectedText(i) == want);
     }
     bool refused = false;

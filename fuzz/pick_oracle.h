@@ -22,8 +22,7 @@ struct Records {
   std::vector<std::vector<std::optional<rt::Text>>> rows;
   bool readFailed = false;  // opened, but a later call failed
 };
-std::optional<Records> ReadRecords(host::DataAccess& data, const host::ConnectionRef& conn,
-                                   const rt::Text& sql);
+std::optional<Records> ReadRecords(host::DataAccess& data, const host::ConnectionRef& conn, const rt::Text& sql);
 
 enum class UserAct { kEnter, kOk, kDblClick, kEsc, kCancel, kCloseBox };
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::int32_t kWide = 32768;   // one more field than a 16-bit index reaches
+constexpr std::int32_t kWide = 32768;  // one more field than a 16-bit index reaches
 constexpr std::int32_t kMaxFields = 8;
 constexpr std::int32_t kMaxRows = 12;
 constexpr int kMaxHeaders = 6;
@@ -25,8 +25,8 @@ rt::Text Units(FuzzedDataProvider& in) {
   const std::string raw = in.ConsumeRandomLengthString(kMaxUnits * 2);
   rt::Text t;
   for (std::size_t i = 0; i + 1 < raw.size(); i += 2)
-    t.push_back(static_cast<char16_t>(static_cast<unsigned char>(raw[i]) |
-                                      (static_cast<unsigned char>(raw[i + 1]) << 8)));
+    t.push_back(
+        static_cast<char16_t>(static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8)));
   return t;
 }
 
@@ -44,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // 32,768 every column is made before the index overflows, which is slow,
   // so that edge is taken rarely.
   if (wide) {
-    shape.fieldCount = in.ConsumeIntegralInRange<int>(0, 15) == 15 ? kWide
-                                                                  : in.ConsumeIntegralInRange<std::int32_t>(kWide + 1, INT32_MAX);
+    shape.fieldCount = in.ConsumeIntegralInRange<int>(0, 15) == 15
+                           ? kWide
+                           : in.ConsumeIntegralInRange<std::int32_t>(kWide + 1, INT32_MAX);
   } else {
     shape.fieldCount = in.ConsumeIntegralInRange<std::int32_t>(0, kMaxFields);
   }
@@ -66,9 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default: shape.recordCount = rows;
   }
   if (in.ConsumeIntegralInRange<int>(0, 3) == 3)
-    shape.failingRead = {{in.ConsumeIntegralInRange<std::int32_t>(0, rows),
-                          in.ConsumeIntegralInRange<std::int32_t>(0, named)}};
-  if (in.ConsumeIntegralInRange<int>(0, 5) == 5) shape.failingMove = in.ConsumeIntegralInRange<std::int32_t>(0, rows);
+    shape.failingRead = {
+        {in.ConsumeIntegralInRange<std::int32_t>(0, rows), in.ConsumeIntegralInRange<std::int32_t>(0, named)}};
+  if (in.ConsumeIntegralInRange<int>(0, 5) == 5)
+    shape.failingMove = in.ConsumeIntegralInRange<std::int32_t>(0, rows);
   shape.closeFails = in.ConsumeIntegralInRange<int>(0, 7) == 7;
 
   pik_fuzz::CycleInput cycle;

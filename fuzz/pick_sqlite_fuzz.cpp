@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr int kMaxColumns = 120;       // "many"; SQLite's own limit is 2000
+constexpr int kMaxColumns = 120;  // "many"; SQLite's own limit is 2000
 constexpr int kFewColumns = 6;
 constexpr int kMaxRows = 24;
 constexpr int kMaxHeaders = 8;
-constexpr std::size_t kHugeMin = 60 * 1024;   // about one 64 KiB storage block
+constexpr std::size_t kHugeMin = 60 * 1024;  // about one 64 KiB storage block
 constexpr std::size_t kHugeMax = 70 * 1024;
 // One cell kind in kKindChoices is huge, and only in one input of
 // kHugeInputs, so that most inputs stay fast.
@@ -41,19 +41,17 @@ int Authorize(void*, int action, const char* a, const char*, const char*, const 
   switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
-    case SQLITE_RECURSIVE:
-      return SQLITE_OK;
+    case SQLITE_RECURSIVE: return SQLITE_OK;
     case SQLITE_FUNCTION: {
       static constexpr const char* kChanging[] = {
-          "random", "randomblob", "changes", "total_changes", "last_insert_rowid", "date", "time",
-          "datetime", "julianday", "strftime", "unixepoch", "timediff", "current_date",
-          "current_time", "current_timestamp", "sqlite_offset"};
+          "random",       "randomblob",   "changes",           "total_changes", "last_insert_rowid", "date",
+          "time",         "datetime",     "julianday",         "strftime",      "unixepoch",         "timediff",
+          "current_date", "current_time", "current_timestamp", "sqlite_offset"};
       for (const char* f : kChanging)
         if (sqlite3_stricmp(a, f) == 0) return SQLITE_DENY;
       return SQLITE_OK;
     }
-    default:
-      return SQLITE_DENY;
+    default: return SQLITE_DENY;
   }
 }
 
@@ -109,12 +107,8 @@ struct Cell {
 // decimal, reals that read back exactly, texts unchanged, blobs as X'hex'.
 void CheckCellText(const Cell& cell, const std::optional<rt::Text>& value) {
   switch (cell.kind) {
-    case Kind::kNull:
-      FUZZ_CHECK(!value);
-      return;
-    case Kind::kInteger:
-      FUZZ_CHECK(value && rt::ToUtf8(*value) == std::to_string(cell.integer));
-      return;
+    case Kind::kNull: FUZZ_CHECK(!value); return;
+    case Kind::kInteger: FUZZ_CHECK(value && rt::ToUtf8(*value) == std::to_string(cell.integer)); return;
     case Kind::kReal: {
       if (std::isnan(cell.real)) {  // SQLite stores a NaN as null
         FUZZ_CHECK(!value);
@@ -156,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int headers = in.ConsumeIntegralInRange<int>(0, kMaxHeaders);
   for (int i = 0; i < headers; ++i) {
     // Indexes mostly ascend from 0, sometimes repeat or skip.
-    const rt::Int16 index = in.ConsumeBool() ? static_cast<rt::Int16>(i) : in.ConsumeIntegralInRange<rt::Int16>(0, kMaxHeaders);
+    const rt::Int16 index =
+        in.ConsumeBool() ? static_cast<rt::Int16>(i) : in.ConsumeIntegralInRange<rt::Int16>(0, kMaxHeaders);
     const std::string raw = in.ConsumeRandomLengthString(kShortText);
     cycle.headerTexts.emplace_back(index, in.ConsumeBool() ? rt::FromUtf8(raw) : Utf16Units(raw));
     cycle.headerWidths.push_back(in.ConsumeIntegral<rt::Int16>());
@@ -173,8 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     row.resize(static_cast<std::size_t>(columns));
     for (Cell& cell : row) {
       const int choice = in.ConsumeIntegralInRange<int>(0, kKindChoices - 1);
-      cell.kind = choice == kKindChoices - 1 ? Kind::kHuge
-                                             : static_cast<Kind>(choice % static_cast<int>(Kind::kHuge));
+      cell.kind =
+          choice == kKindChoices - 1 ? Kind::kHuge : static_cast<Kind>(choice % static_cast<int>(Kind::kHuge));
       switch (cell.kind) {
         case Kind::kInteger: cell.integer = in.ConsumeIntegral<long long>(); break;
         case Kind::kReal: cell.real = in.ConsumeFloatingPoint<double>(); break;

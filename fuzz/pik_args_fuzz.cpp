@@ -13,12 +13,12 @@
 
 namespace {
 
-constexpr const char* kWords[] = {"--db",     "--sql",  "--title", "--height", "--width", "--header",
-                                  "--json",   "--demo", "--help",  "-h",       "-",       "--",
-                                  "--db=",    "--height=", "--header=", "--json=", "c",   "0c",
-                                  "32767",    "32768",  "273c",    "274c",     "a:b:1",   ":",
-                                  "--tsv",    "--csv",  "--param", "--print",  "--limit", "--strict",
-                                  "--version", "--no-header-line", "--select-1", "--raw", "--json=", "name:v"};
+constexpr const char* kWords[] = {
+    "--db",       "--sql", "--title", "--height", "--width", "--header",  "--json",    "--demo",
+    "--help",     "-h",    "-",       "--",       "--db=",   "--height=", "--header=", "--json=",
+    "c",          "0c",    "32767",   "32768",    "273c",    "274c",      "a:b:1",     ":",
+    "--tsv",      "--csv", "--param", "--print",  "--limit", "--strict",  "--version", "--no-header-line",
+    "--select-1", "--raw", "--json=", "name:v"};
 constexpr int kMaxArgs = 12;
 constexpr std::size_t kMaxArg = 24;
 
@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> owned;
   const int n = in.ConsumeIntegralInRange<int>(0, kMaxArgs);
   for (int i = 0; i < n; ++i) {
-    if (in.ConsumeBool()) owned.emplace_back(kWords[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kWords) - 1)]);
+    if (in.ConsumeBool())
+      owned.emplace_back(kWords[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kWords) - 1)]);
     else owned.push_back("");
     owned.back() += in.ConsumeRandomLengthString(kMaxArg);
   }

@@ -53,8 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   headless::Bag bag;
   const int entries = in.ConsumeIntegralInRange<int>(0, kMaxEntries);
   for (int i = 0; i < entries; ++i) {
-    std::string name = in.ConsumeBool() ? kKeys[in.ConsumeIntegralInRange<int>(0, 4)]
-                                        : in.ConsumeRandomLengthString(kMaxText);
+    std::string name =
+        in.ConsumeBool() ? kKeys[in.ConsumeIntegralInRange<int>(0, 4)] : in.ConsumeRandomLengthString(kMaxText);
     bag.values[name] = RandomValue(in);
   }
 

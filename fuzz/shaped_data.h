@@ -14,13 +14,13 @@ namespace pik_fuzz {
 
 struct Shape {
   bool openFails = false;
-  bool noResultSet = false;       // opens, but as a command without rows
-  std::int32_t fieldCount = 1;    // names past `names` are made up
+  bool noResultSet = false;     // opens, but as a command without rows
+  std::int32_t fieldCount = 1;  // names past `names` are made up
   std::vector<rt::Text> names;
-  std::vector<std::vector<std::optional<rt::Text>>> rows;  // cells past a row's end are null
-  std::int32_t recordCount = 0;   // what RecordCount says
+  std::vector<std::vector<std::optional<rt::Text>>> rows;            // cells past a row's end are null
+  std::int32_t recordCount = 0;                                      // what RecordCount says
   std::optional<std::pair<std::int32_t, std::int32_t>> failingRead;  // record, field
-  std::optional<std::int32_t> failingMove;  // MoveNext from this record fails
+  std::optional<std::int32_t> failingMove;                           // MoveNext from this record fails
   bool closeFails = false;
 };
 

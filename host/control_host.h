@@ -61,7 +61,7 @@ struct FormDesign {
 class Window {
  public:
   virtual ~Window() = default;
-  virtual float Width() const = 0;   // outer size, twips
+  virtual float Width() const = 0;  // outer size, twips
   virtual float Height() const = 0;
   virtual void SetWidth(float v) = 0;
   virtual void SetHeight(float v) = 0;
@@ -111,8 +111,7 @@ class PropertyBag {
   virtual ~PropertyBag() = default;
   // The value stored under `name`, or `defaultValue` when there is none.
   virtual rt::Variant ReadProperty(std::string_view name, const rt::Variant& defaultValue) = 0;
-  virtual void WriteProperty(std::string_view name, const rt::Variant& value,
-                             const rt::Variant& defaultValue) = 0;
+  virtual void WriteProperty(std::string_view name, const rt::Variant& value, const rt::Variant& defaultValue) = 0;
 };
 
 // ------------------------------------------------------------ Control face
@@ -245,8 +244,7 @@ class ControlHost {
 
   // The one instance of a form class on this user-interface thread, made by
   // `make` on first use. Making it does not load it.
-  virtual Form& SharedForm(std::string_view key,
-                           const std::function<std::unique_ptr<Form>()>& make) = 0;
+  virtual Form& SharedForm(std::string_view key, const std::function<std::unique_ptr<Form>()>& make) = 0;
   // Builds the window from the design and raises Load; an error that the
   // handler lets through reaches the caller, the form staying loaded.
   virtual void Load(Form& form) = 0;

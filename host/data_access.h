@@ -65,8 +65,8 @@ class Recordset {
  public:
   virtual ~Recordset() = default;  // closes a recordset that is still open
   virtual void SetCursorLocation(std::int32_t location) = 0;
-  virtual void Open(const rt::Text& source, const ConnectionRef& connection,
-                    std::int32_t cursorType, std::int32_t lockType, std::int32_t options) = 0;
+  virtual void Open(const rt::Text& source, const ConnectionRef& connection, std::int32_t cursorType,
+                    std::int32_t lockType, std::int32_t options) = 0;
   virtual Fields& GetFields() = 0;
   virtual std::int32_t RecordCount() = 0;
   virtual void MoveFirst() = 0;

@@ -25,7 +25,8 @@ class FieldRecords {
     texts_.resize(static_cast<std::size_t>(count));
     nulls_.resize(static_cast<std::size_t>(count));
     auto read = [&](std::int32_t k) {
-      nulls_[static_cast<std::size_t>(k)] = !fields.Item(rt::CInt16(k)).ReadValue(texts_[static_cast<std::size_t>(k)]);
+      nulls_[static_cast<std::size_t>(k)] =
+          !fields.Item(rt::CInt16(k)).ReadValue(texts_[static_cast<std::size_t>(k)]);
     };
     for (std::int32_t k = 1; k < count; ++k) read(k);
     if (count > 0) read(0);

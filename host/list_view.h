@@ -24,8 +24,8 @@ class ListItem {
   bool IsNothing() const { return view_ == nullptr; }
   std::int32_t Index() const { return index_; }
 
-  rt::Text Text() const;                                // column 0
-  rt::Text ListSubItems(rt::Int16 i) const;             // column i, from 1
+  rt::Text Text() const;                     // column 0
+  rt::Text ListSubItems(rt::Int16 i) const;  // column i, from 1
   void SubItems(rt::Int16 i, const rt::Text& text) const;
 
  private:
@@ -65,8 +65,6 @@ inline ListView& ListItem::View() const {
 }
 inline rt::Text ListItem::Text() const { return View().ItemText(index_); }
 inline rt::Text ListItem::ListSubItems(rt::Int16 i) const { return View().SubItemText(index_, i); }
-inline void ListItem::SubItems(rt::Int16 i, const rt::Text& text) const {
-  View().SetSubItemText(index_, i, text);
-}
+inline void ListItem::SubItems(rt::Int16 i, const rt::Text& text) const { View().SetSubItemText(index_, i, text); }
 
 }  // namespace host

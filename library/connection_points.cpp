@@ -65,8 +65,8 @@ void OutPoint(const ComPtr<IConnectionPoint>& p, IConnectionPoint** out) {
 }
 
 using ConnectionEnum = Enumerator<IEnumConnections, IID_IEnumConnections, CONNECTDATA, Connection, OutConnection>;
-using PointEnum =
-    Enumerator<IEnumConnectionPoints, IID_IEnumConnectionPoints, IConnectionPoint*, ComPtr<IConnectionPoint>, OutPoint>;
+using PointEnum = Enumerator<IEnumConnectionPoints, IID_IEnumConnectionPoints, IConnectionPoint*,
+                             ComPtr<IConnectionPoint>, OutPoint>;
 
 }  // namespace
 
@@ -89,8 +89,7 @@ STDMETHODIMP ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   if (!sink) return E_POINTER;
   // The sink must speak the point's interface; it is kept as that.
   ComPtr<IUnknown> held;
-  if (FAILED(sink->QueryInterface(iid_, held.OutVoid())) || !held)
-    return CONNECT_E_CANNOTCONNECT;
+  if (FAILED(sink->QueryInterface(iid_, held.OutVoid())) || !held) return CONNECT_E_CANNOTCONNECT;
   try {
     sinks_.emplace_back(nextCookie_, std::move(held));
   } catch (const std::bad_alloc&) {

@@ -29,17 +29,14 @@ struct VariantOps {
   static HRESULT ChangeType(VARIANT& v, VARTYPE type) { return VariantChangeType(&v, &v, 0, type); }
   static SHORT I2(const VARIANT& v) { return V_I2(&v); }
   static rt::Text TextOf(const VARIANT& v) { return FromBstr(V_BSTR(&v)); }
-  static IUnknown* Object(const VARIANT& v) {
-    return V_VT(&v) == VT_DISPATCH ? V_DISPATCH(&v) : V_UNKNOWN(&v);
-  }
+  static IUnknown* Object(const VARIANT& v) { return V_VT(&v) == VT_DISPATCH ? V_DISPATCH(&v) : V_UNKNOWN(&v); }
 };
 using Rules = ArgumentRules<VariantOps>;
 
 }  // namespace
 
 BSTR ToBstr(const rt::Text& text) {
-  BSTR b = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()),
-                             static_cast<UINT>(text.size()));
+  BSTR b = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), static_cast<UINT>(text.size()));
   if (!b) rt::Raise(rt::err::kOutOfMemory);
   return b;
 }
@@ -102,8 +99,7 @@ HRESULT ReportError(const rt::Error& e, const wchar_t* source, REFIID iid) noexc
       create->SetSource(const_cast<LPOLESTR>(source));
       create->SetGUID(iid);
       ComPtr<IErrorInfo> info;
-      if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, info.OutVoid())))
-        SetErrorInfo(0, info.Get());
+      if (SUCCEEDED(create->QueryInterface(IID_IErrorInfo, info.OutVoid()))) SetErrorInfo(0, info.Get());
     }
   } catch (...) {
     return E_OUTOFMEMORY;

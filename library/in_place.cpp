@@ -62,11 +62,8 @@ LRESULT CALLBACK FaceWindowClass::Procedure(HWND hwnd, UINT msg, WPARAM wp, LPAR
       SetWindowLongPtrW(hwnd, GWLP_USERDATA,
                         reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
       break;
-    case WM_NCDESTROY:
-      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-      break;
-    case WM_ERASEBKGND:
-      return 1;  // the face covers the whole window
+    case WM_NCDESTROY: SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0); break;
+    case WM_ERASEBKGND: return 1;  // the face covers the whole window
     case WM_PAINT: {
       Painting p(hwnd);
       RECT r;
@@ -80,8 +77,7 @@ LRESULT CALLBACK FaceWindowClass::Procedure(HWND hwnd, UINT msg, WPARAM wp, LPAR
       if (object && wp) object->PaintFace(reinterpret_cast<HDC>(wp), r);
       return 0;
     }
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }

@@ -126,10 +126,8 @@ STDMETHODIMP PikObject::DoVerb(LONG verb, LPMSG, IOleClientSite* activeSite, LON
       // The control has no user interface of its own to activate: in place
       // is as far as it goes.
       return InPlaceActivate(activeSite);
-    case OLEIVERB_HIDE:
-      return InPlaceDeactivate();
-    case OLEIVERB_DISCARDUNDOSTATE:
-      return S_OK;
+    case OLEIVERB_HIDE: return InPlaceDeactivate();
+    case OLEIVERB_DISCARDUNDOSTATE: return S_OK;
     case OLEIVERB_PROPERTIES: {
       CAUUID pages = {};
       HRESULT hr = GetPages(&pages);
@@ -139,10 +137,8 @@ STDMETHODIMP PikObject::DoVerb(LONG verb, LPMSG, IOleClientSite* activeSite, LON
       return OleCreatePropertyFrame(parent, 0, 0, L"PIK", 1, &self, pages.cElems, pages.pElems,
                                     LOCALE_USER_DEFAULT, 0, nullptr);
     }
-    case OLEIVERB_OPEN:
-      return E_NOTIMPL;  // no window of its own to open in
-    default:
-      break;
+    case OLEIVERB_OPEN: return E_NOTIMPL;  // no window of its own to open in
+    default: break;
   }
   if (verb > 0) {
     // An unknown positive verb acts as the primary one.

@@ -54,11 +54,22 @@ rt::Variant FromVariant(const VARIANT& in) {
     case VT_I2: return V_I2(&v);
     case VT_BSTR: return FromBstr(V_BSTR(&v));
     case VT_BOOL: return static_cast<rt::Int16>(V_BOOL(&v));
-    case VT_I1: case VT_UI1: case VT_UI2: case VT_I4: case VT_INT: {
+    case VT_I1:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_I4:
+    case VT_INT: {
       if (FAILED(VariantChangeType(&v, &v, 0, VT_I4))) rt::Raise(rt::err::kTypeMismatch);
       return static_cast<std::int32_t>(V_I4(&v));
     }
-    case VT_UI4: case VT_UINT: case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_CY: case VT_DECIMAL: {
+    case VT_UI4:
+    case VT_UINT:
+    case VT_I8:
+    case VT_UI8:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DECIMAL: {
       // Beyond 32 bits as a double: the core's conversion gives the
       // overflow a size beyond 16 bits deserves.
       if (FAILED(VariantChangeType(&v, &v, 0, VT_R8))) rt::Raise(rt::err::kTypeMismatch);
@@ -128,7 +139,7 @@ class ValuesBag : public host::PropertyBag {
     for (const control::StoredProperty& p : control::kStoredProperties) {
       const rt::Variant& v = values_[Index(p)];
       const bool typed = p.type == control::StoredType::kText ? std::holds_alternative<rt::Text>(v)
-                                                               : std::holds_alternative<rt::Int16>(v);
+                                                              : std::holds_alternative<rt::Int16>(v);
       if (!written_[Index(p)] || !typed) throw HresultError{E_UNEXPECTED};
     }
     return values_;
@@ -203,8 +214,7 @@ HRESULT PikObject::LoadValues(IStream* s) {
       if (FAILED(hr)) return hr;
     }
     if (got != size) return FaultHresult(stream::Fault::kTruncated);
-    if (stream::Fault f = stream::ReadPayload(payload, values); f != stream::Fault::kNone)
-      return FaultHresult(f);
+    if (stream::Fault f = stream::ReadPayload(payload, values); f != stream::Fault::kNone) return FaultHresult(f);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

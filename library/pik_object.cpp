@@ -13,7 +13,6 @@ namespace {
 
 constexpr wchar_t kPikSource[] = L"prjjPIK.PIK";
 
-
 }  // namespace
 
 // ------------------------------------------------------------------ PIK
@@ -39,9 +38,7 @@ STDMETHODIMP PikObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
   return OwnIdsOfNames(IID__PIK, names, count, ids);
 }
 
-STDMETHODIMP PikObject::InterfaceSupportsErrorInfo(REFIID riid) {
-  return riid == IID__PIK ? S_OK : S_FALSE;
-}
+STDMETHODIMP PikObject::InterfaceSupportsErrorInfo(REFIID riid) { return riid == IID__PIK ? S_OK : S_FALSE; }
 
 HRESULT PikObject::Run(const std::function<void()>& f) {
   const unsigned revision = site_.Face().Revision();
@@ -58,9 +55,7 @@ HRESULT PikObject::Run(const std::function<void()>& f) {
   return hr;
 }
 
-void PikObject::SetConnection(IUnknown* object) {
-  pik_.ActiveConnection(win32::AdoConnectionFrom(object));
-}
+void PikObject::SetConnection(IUnknown* object) { pik_.ActiveConnection(win32::AdoConnectionFrom(object)); }
 
 // ---- the dual interface's own entries
 
@@ -148,8 +143,8 @@ STDMETHODIMP PikObject::ShowPik(VARIANT_BOOL* r) {
 // standard dispatch helper, which refuses a variant passed by reference
 // where the library declares a typed reference, as scripts pass variables.
 
-STDMETHODIMP PikObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
-                               VARIANT* result, EXCEPINFO* excep, UINT* argErr) {
+STDMETHODIMP PikObject::Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                               EXCEPINFO* excep, UINT* argErr) {
   if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   static DISPPARAMS none = {nullptr, nullptr, 0, 0};
   if (!params) params = &none;

@@ -141,8 +141,7 @@ STDMETHODIMP PropPikObject::SetObjects(ULONG count, IUnknown** objects) {
   for (ULONG i = 0; i < count; ++i) {
     // The page reaches each control by name only.
     win32::ComPtr<IDispatch> d;
-    if (!objects[i] || FAILED(objects[i]->QueryInterface(IID_IDispatch, d.OutVoid())) || !d)
-      return E_NOINTERFACE;
+    if (!objects[i] || FAILED(objects[i]->QueryInterface(IID_IDispatch, d.OutVoid())) || !d) return E_NOINTERFACE;
     chosen.push_back(std::make_unique<win32::DispatchByName>(std::move(d)));
   }
   selection_ = std::move(chosen);

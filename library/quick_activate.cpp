@@ -10,7 +10,8 @@ STDMETHODIMP PikObject::QuickActivate(QACONTAINER* container, QACONTROL* control
   if (!container || !control) return E_POINTER;
   // Only the fields up to the ambient flags are read, so an older, shorter
   // structure will do.
-  if (container->cbSize < offsetof(QACONTAINER, dwAmbientFlags) + sizeof(DWORD) || control->cbSize < sizeof(QACONTROL))
+  if (container->cbSize < offsetof(QACONTAINER, dwAmbientFlags) + sizeof(DWORD) ||
+      control->cbSize < sizeof(QACONTROL))
     return E_INVALIDARG;
   clientSite_ = container->pClientSite;
   // The container says the mode with the call; it need not be asked.

@@ -111,11 +111,9 @@ class Journal {
       if (it->existed)
         RegSetValueExW(key.Get(), it->name.c_str(), 0, it->type, it->bytes.data(),
                        static_cast<DWORD>(it->bytes.size()));
-      else
-        RegDeleteValueW(key.Get(), it->name.c_str());
+      else RegDeleteValueW(key.Get(), it->name.c_str());
     }
-    for (auto it = created_.rbegin(); it != created_.rend(); ++it)
-      RegDeleteKeyW(HKEY_CLASSES_ROOT, it->c_str());
+    for (auto it = created_.rbegin(); it != created_.rend(); ++it) RegDeleteKeyW(HKEY_CLASSES_ROOT, it->c_str());
     values_.clear();
     created_.clear();
   }
@@ -154,8 +152,8 @@ class Journal {
 
 bool KeyIsEmpty(HKEY key) {
   DWORD subkeys = 0, values = 0;
-  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
-                       nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr,
+                       nullptr, nullptr) != ERROR_SUCCESS)
     return false;
   return subkeys == 0 && values == 0;
 }
@@ -207,9 +205,7 @@ bool OtherViewHas(REFCLSID clsid) { return !OtherViewServer(clsid).empty(); }
 HRESULT FromWin32(LONG rc) { return rc == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(rc); }
 
 // The key below the type library's version that holds this file's path.
-std::wstring OwnPathKey() {
-  return L"TypeLib\\" + GuidText(LIBID_prjjPIK) + L"\\1.0\\0\\" + kOwnPlatformKey;
-}
+std::wstring OwnPathKey() { return L"TypeLib\\" + GuidText(LIBID_prjjPIK) + L"\\1.0\\0\\" + kOwnPlatformKey; }
 
 // Whether this file's path is registered already (a registration again).
 bool OwnPathRegistered() {

@@ -113,7 +113,8 @@ extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID riid,
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
   win32::ComPtr<IClassFactory> factory;
-  if (clsid == CLSID_PIK) factory = win32::Adopt<IClassFactory>(new (std::nothrow) pik::ClassFactory<pik::PikObject>());
+  if (clsid == CLSID_PIK)
+    factory = win32::Adopt<IClassFactory>(new (std::nothrow) pik::ClassFactory<pik::PikObject>());
   else if (clsid == CLSID_PropPik)
     factory = win32::Adopt<IClassFactory>(new (std::nothrow) pik::ClassFactory<pik::PropPikObject>());
   else return CLASS_E_CLASSNOTAVAILABLE;

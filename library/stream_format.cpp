@@ -64,8 +64,7 @@ std::vector<std::uint8_t> Encode(const Values& values) {
   for (std::size_t i = 0; i < control::kStoredCount; ++i) {
     if (control::kStoredProperties[i].type == control::StoredType::kText)
       PutText(payload, std::get<rt::Text>(values[i]));
-    else
-      Put16(payload, static_cast<std::uint16_t>(std::get<rt::Int16>(values[i])));
+    else Put16(payload, static_cast<std::uint16_t>(std::get<rt::Int16>(values[i])));
   }
 
   std::vector<std::uint8_t> out(std::begin(kSignature), std::end(kSignature));

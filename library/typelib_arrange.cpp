@@ -36,8 +36,8 @@ void Check(HRESULT hr, const char* what) {
   if (FAILED(hr)) throw Fail{what, hr};
 }
 
-using win32::UniqueBstr;
 using win32::ComPtr;
+using win32::UniqueBstr;
 
 struct Entry {
   std::wstring name;
@@ -220,8 +220,7 @@ class Arranger {
     UINT want = 1;
     if (fd->invkind == INVOKE_FUNC) {
       want = 1 + fd->cParams;
-      if (fd->cParams > 0 && (fd->lprgelemdescParam[fd->cParams - 1].paramdesc.wParamFlags &
-                              PARAMFLAG_FRETVAL))
+      if (fd->cParams > 0 && (fd->lprgelemdescParam[fd->cParams - 1].paramdesc.wParamFlags & PARAMFLAG_FRETVAL))
         --want;
     }
     if (got < want) throw Fail{"argument names missing", E_FAIL};

@@ -46,7 +46,8 @@ void RecordStore::Grow(std::size_t n) {
   if (need > size) size = need > kLargestBlock ? 2 * need : kLargestBlock;
   if (blocks_.size() >= std::numeric_limits<std::uint32_t>::max()) Raise(err::kOutOfMemory);
   // Room in the table first, so that a failure below leaves it as it was.
-  if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(kFirstTable, 2 * blocks_.size()));
+  if (blocks_.size() == blocks_.capacity())
+    blocks_.reserve(std::max<std::size_t>(kFirstTable, 2 * blocks_.size()));
   auto data = std::make_unique_for_overwrite<char[]>(size);
   if (length) std::memcpy(data.get(), open_, length);
   if (!blocks_.empty()) {

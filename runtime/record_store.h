@@ -127,9 +127,7 @@ class RecordStore : public std::enable_shared_from_this<RecordStore> {
     if (n > static_cast<std::size_t>(end_ - cur_)) Grow(n);
     return cur_;
   }
-  std::uint32_t Offset(const char* p) const {
-    return static_cast<std::uint32_t>(p - blocks_.back().data.get());
-  }
+  std::uint32_t Offset(const char* p) const { return static_cast<std::uint32_t>(p - blocks_.back().data.get()); }
   void Grow(std::size_t n);
   void PutLong(std::string_view bytes);
   static constexpr std::size_t kShortCell = 0x7F;  // shorter cells have a one-byte prefix

@@ -63,8 +63,7 @@ Error CurrentError() noexcept {
 // -------------------------------------------------------- 16-bit integers
 
 Int16 CInt16(std::int64_t v) {
-  if (v < std::numeric_limits<Int16>::min() || v > std::numeric_limits<Int16>::max())
-    Raise(err::kOverflow);
+  if (v < std::numeric_limits<Int16>::min() || v > std::numeric_limits<Int16>::max()) Raise(err::kOverflow);
   return static_cast<Int16>(v);
 }
 
@@ -93,11 +92,17 @@ double ParseNumber(const Text& t) {
   bool negative = false;
   if (i < n && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
   std::size_t digits = 0;
-  while (i < n && t[i] >= u'0' && t[i] <= u'9') { ascii.push_back(static_cast<char>(t[i++])); ++digits; }
+  while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+    ascii.push_back(static_cast<char>(t[i++]));
+    ++digits;
+  }
   if (i < n && t[i] == u'.') {
     ascii.push_back('.');
     ++i;
-    while (i < n && t[i] >= u'0' && t[i] <= u'9') { ascii.push_back(static_cast<char>(t[i++])); ++digits; }
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+      ascii.push_back(static_cast<char>(t[i++]));
+      ++digits;
+    }
   }
   if (digits == 0) Raise(err::kTypeMismatch);
   if (i < n && (t[i] == u'e' || t[i] == u'E')) {
@@ -105,7 +110,10 @@ double ParseNumber(const Text& t) {
     ++i;
     if (i < n && (t[i] == u'+' || t[i] == u'-')) ascii.push_back(static_cast<char>(t[i++]));
     std::size_t expDigits = 0;
-    while (i < n && t[i] >= u'0' && t[i] <= u'9') { ascii.push_back(static_cast<char>(t[i++])); ++expDigits; }
+    while (i < n && t[i] >= u'0' && t[i] <= u'9') {
+      ascii.push_back(static_cast<char>(t[i++]));
+      ++expDigits;
+    }
     if (expDigits == 0) Raise(err::kTypeMismatch);
   }
   if (i != n) Raise(err::kTypeMismatch);
@@ -113,8 +121,7 @@ double ParseNumber(const Text& t) {
   auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), v);
   if (ec == std::errc::result_out_of_range) {
     // from_chars reports underflow the same way; a tiny number is simply 0.
-    bool tiny = ascii.find('e') != std::string::npos &&
-                ascii.find("e-") != std::string::npos;
+    bool tiny = ascii.find('e') != std::string::npos && ascii.find("e-") != std::string::npos;
     if (!tiny) Raise(err::kOverflow);
     v = 0;
   } else if (ec != std::errc() || end != ascii.data() + ascii.size()) {
@@ -150,8 +157,7 @@ std::int32_t TextToLong(const Text& t) {
 
 Int16 TextToInt16(const Text& t) {
   double r = RoundHalfEven(ParseNumber(t));
-  if (r < std::numeric_limits<Int16>::min() || r > std::numeric_limits<Int16>::max())
-    Raise(err::kOverflow);
+  if (r < std::numeric_limits<Int16>::min() || r > std::numeric_limits<Int16>::max()) Raise(err::kOverflow);
   return static_cast<Int16>(r);
 }
 

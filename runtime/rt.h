@@ -185,9 +185,9 @@ Text IntToText(std::int64_t value);
 // A number written as text: optional blanks around it, an optional sign,
 // digits with an optional '.' fraction and an optional exponent. Anything
 // else, the empty text included, is error 13.
-float TextToSingle(const Text& text);      // error 6 beyond single range
-std::int32_t TextToLong(const Text& text); // fraction rounds half to even; 6 out of range
-Int16 TextToInt16(const Text& text);       // same rounding; 6 out of range
+float TextToSingle(const Text& text);       // error 6 beyond single range
+std::int32_t TextToLong(const Text& text);  // fraction rounds half to even; 6 out of range
+Int16 TextToInt16(const Text& text);        // same rounding; 6 out of range
 
 // The text with leading and trailing space characters removed.
 Text Trim(const Text& text);

@@ -39,10 +39,16 @@ std::size_t AsciiPrefix(const char* s, std::size_t n) {
 std::size_t DecodeOne(const char* s, std::size_t i, std::size_t n, bool surrogates, char32_t& cp) {
   const unsigned char c = static_cast<unsigned char>(s[i]);
   std::size_t len;
-  if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-  else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-  else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-  else return 0;
+  if ((c & 0xE0) == 0xC0) {
+    cp = c & 0x1F;
+    len = 2;
+  } else if ((c & 0xF0) == 0xE0) {
+    cp = c & 0x0F;
+    len = 3;
+  } else if ((c & 0xF8) == 0xF0) {
+    cp = c & 0x07;
+    len = 4;
+  } else return 0;
   if (i + len > n) return 0;
   for (std::size_t k = 1; k < len; ++k) {
     const unsigned char cc = static_cast<unsigned char>(s[i + k]);
@@ -113,8 +119,9 @@ std::size_t AsciiUnits(std::u16string_view t) {
 std::size_t EncodedLength(std::u16string_view t, bool surrogates) {
   if (AsciiUnits(t) == t.size()) return t.size();
   std::size_t n = 0;
-  ForEachCodePoint(t, surrogates,
-                   [&](char32_t cp) { n += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; });
+  ForEachCodePoint(t, surrogates, [&](char32_t cp) {
+    n += cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+  });
   return n;
 }
 
@@ -204,7 +211,8 @@ Decoded DecodeUtf8(std::string_view s, std::size_t at, bool surrogates) {
 Decoded DecodeUtf16(std::u16string_view t, std::size_t at) {
   const char32_t u = t[at];
   if (!IsSurrogate(u)) return {u, 1};
-  if (IsHigh(u) && at + 1 < t.size() && IsLow(t[at + 1])) return {0x10000 + ((u - kHighFirst) << 10) + (t[at + 1] - kLowFirst), 2};
+  if (IsHigh(u) && at + 1 < t.size() && IsLow(t[at + 1]))
+    return {0x10000 + ((u - kHighFirst) << 10) + (t[at + 1] - kLowFirst), 2};
   return {kReplacement, 1};
 }
 

@@ -42,8 +42,14 @@ inline std::optional<PgServer> TestServer() {
     return text.str();
   };
   auto adminFile = Env("PIK_PG_ADMIN_PASSWORD_FILE");
-  return PgServer{*host, *port, *db, *user, read(*pwfile), Env("PIK_PG_PID").value_or(""),
-                  Env("PIK_PG_ADMIN_USER").value_or(""), adminFile ? read(*adminFile) : ""};
+  return PgServer{*host,
+                  *port,
+                  *db,
+                  *user,
+                  read(*pwfile),
+                  Env("PIK_PG_PID").value_or(""),
+                  Env("PIK_PG_ADMIN_USER").value_or(""),
+                  adminFile ? read(*adminFile) : ""};
 }
 
 inline constexpr char kNoServer[] =
@@ -63,17 +69,17 @@ inline std::string PgConnectionString(const PgServer& s, const std::string& extr
 }
 
 inline std::string SqliteConnectionString(const std::string& path, const std::string& extra = "") {
-  return std::string("Driver={") + kSqliteDriver + "};Database=" + odbc::QuoteValue(path) +
-         ";NoCreat=1" + (extra.empty() ? "" : ";" + extra);
+  return std::string("Driver={") + kSqliteDriver + "};Database=" + odbc::QuoteValue(path) + ";NoCreat=1" +
+         (extra.empty() ? "" : ";" + extra);
 }
 
 }  // namespace pik_test
 
 // Skips the test when there is no server and none is required.
-#define PIK_NEED_SERVER(server)                                              \
-  do {                                                                       \
-    if (!(server)) {                                                         \
-      if (::pik_test::ServerRequired()) FAIL() << ::pik_test::kNoServer;     \
-      GTEST_SKIP() << ::pik_test::kNoServer;                                 \
-    }                                                                        \
+#define PIK_NEED_SERVER(server)                                          \
+  do {                                                                   \
+    if (!(server)) {                                                     \
+      if (::pik_test::ServerRequired()) FAIL() << ::pik_test::kNoServer; \
+      GTEST_SKIP() << ::pik_test::kNoServer;                             \
+    }                                                                    \
   } while (0)

@@ -18,8 +18,8 @@ class FillTest : public PickTest {
   // Runs a cycle that records the list and then cancels.
   Seen RunAndLook(int maxRows = 5) {
     Seen seen;
-    host.Script({Action::Inspect([&](headless::Window& w) { seen = Look(w, maxRows); }),
-                 Action::Click("cmdCancel")});
+    host.Script(
+        {Action::Inspect([&](headless::Window& w) { seen = Look(w, maxRows); }), Action::Click("cmdCancel")});
     pik.ShowPik();
     return seen;
   }
@@ -45,8 +45,9 @@ class FillTest : public PickTest {
 
 TEST_F(FillTest, DescriptorsAgainstFields) {
   // u is the last descriptor index, c the number of fields.
-  db->Execute("CREATE TABLE four (first, second, third, fourth);"
-              "INSERT INTO four VALUES ('a', 'b', 'c', 'd');");
+  db->Execute(
+      "CREATE TABLE four (first, second, third, fourth);"
+      "INSERT INTO four VALUES ('a', 'b', 'c', 'd');");
   struct Case {
     const char* name;
     int descriptors;
@@ -55,12 +56,24 @@ TEST_F(FillTest, DescriptorsAgainstFields) {
     std::vector<std::string> row;
     rt::Int16 maxCols;
   } cases[] = {
-      {"u < c: field-name columns of width 0 carry the rest", 2, u"SELECT * FROM four",
-       {{"H0", 100}, {"H1", 200}, {"THIRD", 0}, {"FOURTH", 0}}, {"a", "b", "c", "d"}, 3},
-      {"u = c: the extra column stays empty", 3, u"SELECT first, second FROM four",
-       {{"H0", 100}, {"H1", 200}, {"H2", 300}}, {"a", "b", ""}, 1},
-      {"u < c with one descriptor per field", 4, u"SELECT * FROM four",
-       {{"H0", 100}, {"H1", 200}, {"H2", 300}, {"H3", 400}}, {"a", "b", "c", "d"}, 3},
+      {"u < c: field-name columns of width 0 carry the rest",
+       2,
+       u"SELECT * FROM four",
+       {{"H0", 100}, {"H1", 200}, {"THIRD", 0}, {"FOURTH", 0}},
+       {"a", "b", "c", "d"},
+       3},
+      {"u = c: the extra column stays empty",
+       3,
+       u"SELECT first, second FROM four",
+       {{"H0", 100}, {"H1", 200}, {"H2", 300}},
+       {"a", "b", ""},
+       1},
+      {"u < c with one descriptor per field",
+       4,
+       u"SELECT * FROM four",
+       {{"H0", 100}, {"H1", 200}, {"H2", 300}, {"H3", 400}},
+       {"a", "b", "c", "d"},
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,22 +144,23 @@ TEST_F(FillTest, GeneralFailureShowsItsMessageBeforeLettingGo) {
 }
 
 TEST_F(FillTest, FieldNamesInEveryScriptBecomeUpperCaseTitles) {
-  db->Execute("CREATE TABLE names (\"\u03BA\u03C9\u03B4\u03B9\u03BA\u03CC\u03C2\", \"\u0438\u043C\u044F\","
-              " \"\uFF4E\uFF41\uFF4D\uFF45\", \"stra\u00DFe\");"
-              "INSERT INTO names VALUES (1, 2, 3, 4);");
+  db->Execute(
+      "CREATE TABLE names (\"\u03BA\u03C9\u03B4\u03B9\u03BA\u03CC\u03C2\", \"\u0438\u043C\u044F\","
+      " \"\uFF4E\uFF41\uFF4D\uFF45\", \"stra\u00DFe\");"
+      "INSERT INTO names VALUES (1, 2, 3, 4);");
   pik.PikSQL(u"SELECT * FROM names");
   Seen seen = RunAndLook();
-  EXPECT_EQ(seen.columns, (std::vector<std::pair<std::string, float>>{
-                              {"\u039A\u03A9\u0394\u0399\u039A\u038C\u03A3", 0},
-                              {"\u0418\u041C\u042F", 0},
-                              {"\uFF2E\uFF21\uFF2D\uFF25", 0},
-                              {"STRA\u00DFE", 0}}));
+  EXPECT_EQ(seen.columns,
+            (std::vector<std::pair<std::string, float>>{{"\u039A\u03A9\u0394\u0399\u039A\u038C\u03A3", 0},
+                                                        {"\u0418\u041C\u042F", 0},
+                                                        {"\uFF2E\uFF21\uFF2D\uFF25", 0},
+                                                        {"STRA\u00DFE", 0}}));
 }
 
 TEST_F(FillTest, WithoutDescriptorsEveryFieldIsAZeroWidthUpperCaseColumn) {
   Seen seen = RunAndLook();
-  EXPECT_EQ(seen.columns, (std::vector<std::pair<std::string, float>>{
-                              {"CODE", 0}, {"NAME", 0}, {"GRP", 0}, {"PRICE", 0}}));
+  EXPECT_EQ(seen.columns,
+            (std::vector<std::pair<std::string, float>>{{"CODE", 0}, {"NAME", 0}, {"GRP", 0}, {"PRICE", 0}}));
   ASSERT_EQ(seen.rows.size(), 3u);
   EXPECT_EQ(seen.rows[1], (std::vector<std::string>{"B2", "  Banana split  ", "", "2.25"}));
   ASSERT_GE(host.Messages().size(), 1u);
@@ -187,8 +201,7 @@ TEST_F(FillTest, CommandWithoutResultSetFailsAtTheFirstUse) {
   pik.PikSQL(u"CREATE TABLE side_effect (x)");
   Seen seen = RunAndLook();
   ASSERT_EQ(host.Messages().size(), 1u);
-  EXPECT_EQ(U(host.Messages()[0].prompt),
-            "3704The recordset is closed: the command returned no result set.");
+  EXPECT_EQ(U(host.Messages()[0].prompt), "3704The recordset is closed: the command returned no result set.");
   EXPECT_EQ(host.Messages()[0].style, 16);
   EXPECT_TRUE(seen.columns.empty());
 }
@@ -225,11 +238,20 @@ TEST_F(FillTest, LoadLaysTheDialogOutFromTheRequestedSize) {
   pik.PikHeight(5000);
   pik.PikTitle(u"Sized");
   Headers(4);
-  struct Layout { float width, height, scaleWidth, scaleHeight, listW, listH, okTop, cancelTop, okLeft, cancelLeft; } got{};
+  struct Layout {
+    float width, height, scaleWidth, scaleHeight, listW, listH, okTop, cancelTop, okLeft, cancelLeft;
+  } got{};
   host.Script({Action::Inspect([&](headless::Window& w) {
-                 got = {w.Width(), w.Height(), w.ScaleWidth(), w.ScaleHeight(),
-                        w.List("lstPik").Width(), w.List("lstPik").Height(), w.Control("cmdOk").Top(),
-                        w.Control("cmdCancel").Top(), w.Control("cmdOk").Left(), w.Control("cmdCancel").Left()};
+                 got = {w.Width(),
+                        w.Height(),
+                        w.ScaleWidth(),
+                        w.ScaleHeight(),
+                        w.List("lstPik").Width(),
+                        w.List("lstPik").Height(),
+                        w.Control("cmdOk").Top(),
+                        w.Control("cmdCancel").Top(),
+                        w.Control("cmdOk").Left(),
+                        w.Control("cmdCancel").Left()};
                  EXPECT_EQ(w.Caption(), u"Sized");
                  EXPECT_EQ(w.Control("cmdOk").Width(), 975);
                  EXPECT_EQ(w.Control("cmdOk").Height(), 350);

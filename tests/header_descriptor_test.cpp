@@ -23,17 +23,17 @@ TEST(HeaderDescriptor, Parsing) {
     std::optional<int> error;
   } cases[] = {
       {u"Code||975", u"Code", 975, {}},
-      {u"Code||", u"Code", 0, {}},             // empty width text: width 0
-      {u"||975", u"", 975, {}},                // starts with the separator
+      {u"Code||", u"Code", 0, {}},  // empty width text: width 0
+      {u"||975", u"", 975, {}},     // starts with the separator
       {u"Neg||-15", u"Neg", -15, {}},
-      {u" Pad ||10", u" Pad ", 10, {}},        // title kept as it is
+      {u" Pad ||10", u" Pad ", 10, {}},  // title kept as it is
       {u"mixedCase||1", u"mixedCase", 1, {}},
-      {u"975", u"", 75, {}},                   // no separator: width from the 2nd character
+      {u"975", u"", 75, {}},  // no separator: width from the 2nd character
       {u"", u"", 0, {}},
       {u"X", u"", 0, {}},
-      {u"Half||12.5", u"Half", 12, {}},        // half to even
+      {u"Half||12.5", u"Half", 12, {}},  // half to even
       {u"Half||13.5", u"Half", 14, {}},
-      {u"A||B||5", nullptr, 0, 13},            // the title's "||" cuts it; "B||5" is no number
+      {u"A||B||5", nullptr, 0, 13},  // the title's "||" cuts it; "B||5" is no number
       {u"Wide||abc", nullptr, 0, 13},
       {u"Big||99999999999", nullptr, 0, 6},
   };

@@ -21,7 +21,7 @@ TEST(ListStore, CellsComeBackUnitForUnit) {
   store.SetCell(0, 3, u"three");  // skipping a cell: the row is written anew
   store.AddRowBytes("plain");
   store.SetCellBytes(1, 1, "\xED\xA0\x80");
-  store.SetCell(0, 2, u"two");    // an earlier row changed after a later one
+  store.SetCell(0, 2, u"two");  // an earlier row changed after a later one
   EXPECT_EQ(store.CellText(0, 0), lone);
   EXPECT_EQ(store.CellText(0, 1), pair);
   EXPECT_EQ(store.CellText(0, 2), u"two");
@@ -35,7 +35,9 @@ TEST(ListStore, CellsComeBackUnitForUnit) {
 TEST(ListStore, RowsWiderThanAStorageBlockCostWhatTheirTextCosts) {
   // Rows of many cells with one of 70 KB: each later cell of such a row
   // once copied the whole row again.
-  struct Shape { int rows, cells, wideCell; } shapes[] = {{10, 1000, 500}, {40, 2000, 3}, {3, 5, 0}};
+  struct Shape {
+    int rows, cells, wideCell;
+  } shapes[] = {{10, 1000, 500}, {40, 2000, 3}, {3, 5, 0}};
   for (const Shape& s : shapes) {
     SCOPED_TRACE(std::to_string(s.rows) + " x " + std::to_string(s.cells));
     platform::ListStore store;
@@ -121,7 +123,9 @@ TEST(RecordStore, RecordsComeBackFromAnyPlace) {
   auto store = rt::RecordStore::Make(3);
   const std::string wide(3 * rt::RecordStore::kLargestBlock, 'w');
   constexpr int kRecords = 5000;
-  auto cell = [&](int r, int k) { return r == 4321 && k == 2 ? wide : std::to_string(r) + "/" + std::to_string(k); };
+  auto cell = [&](int r, int k) {
+    return r == 4321 && k == 2 ? wide : std::to_string(r) + "/" + std::to_string(k);
+  };
   for (int r = 0; r < kRecords; ++r) {
     store->BeginRecord();
     store->PutBytes(cell(r, 0));

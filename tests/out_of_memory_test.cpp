@@ -71,8 +71,9 @@ TEST(OutOfMemory, EveryAllocationOfASmallPickFailingEndsThePickCleanly) {
   for (; n < kSweepLimit; ++n) {
     SCOPED_TRACE("allocations allowed: " + std::to_string(n));
     auto db = sqlite::Connection::OpenMemory();
-    db->Execute("CREATE TABLE items (code TEXT, name TEXT);"
-                "INSERT INTO items VALUES ('A1', 'Apple'), ('B2', ' Banana '), ('C3', NULL);");
+    db->Execute(
+        "CREATE TABLE items (code TEXT, name TEXT);"
+        "INSERT INTO items VALUES ('A1', 'Apple'), ('B2', ' Banana '), ('C3', NULL);");
     sqlite::DataAccess data;
     headless::Host host(data);
     headless::Site site;

@@ -38,16 +38,15 @@ TEST_P(ChosenRow, EndsAsAPickWithTrimmedTexts) {
   EXPECT_FALSE(Dlg().IsLoaded());  // every cycle ends with the dialog unloaded
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Ways, ChosenRow,
-    ::testing::Values(
-        Way{"OkButton", {Action::SelectRow(1), Action::Click("cmdOk")}},
-        Way{"Enter", {Action::SelectRow(1), Action::Enter()}},
-        Way{"ShiftEnter", {Action::SelectRow(1), Action::Enter(1)}},
-        Way{"CtrlEnter", {Action::SelectRow(1), Action::Enter(2)}},
-        Way{"DoubleClick", {Action::DblClick(1)}},
-        Way{"TabToOkThenEnter", {Action::SelectRow(1), Action::Tab(), Action::Enter()}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ways, ChosenRow,
+                         ::testing::Values(Way{"OkButton", {Action::SelectRow(1), Action::Click("cmdOk")}},
+                                           Way{"Enter", {Action::SelectRow(1), Action::Enter()}},
+                                           Way{"ShiftEnter", {Action::SelectRow(1), Action::Enter(1)}},
+                                           Way{"CtrlEnter", {Action::SelectRow(1), Action::Enter(2)}},
+                                           Way{"DoubleClick", {Action::DblClick(1)}},
+                                           Way{"TabToOkThenEnter",
+                                               {Action::SelectRow(1), Action::Tab(), Action::Enter()}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class CancelledCycle : public PickTest, public ::testing::WithParamInterface<Way> {};
 
@@ -71,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Way{"CancelButton", {Action::SelectRow(1), Action::Click("cmdCancel")}},
                       Way{"Esc", {Action::SelectRow(1), Action::Esc()}},
                       Way{"CloseBox", {Action::SelectRow(1), Action::CloseBox()}},
-                      Way{"EnterOnCancel",
-                          {Action::SelectRow(1), Action::Tab(), Action::Tab(), Action::Enter()}}),
+                      Way{"EnterOnCancel", {Action::SelectRow(1), Action::Tab(), Action::Tab(), Action::Enter()}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PickTest, EmptyResultIsNotShownAndReportsEmpty) {
@@ -213,7 +211,11 @@ TEST_F(PickTest, CycleWritesTheDialogFields) {
 
 TEST_F(PickTest, FailedOpenEndsAsACancelWhateverTheEarlierCycleLeft) {
   DefineFourColumns(pik);
-  struct Case { const char* name; const char16_t* before; const char16_t* query = u"SELEKT nothing"; } cases[] = {
+  struct Case {
+    const char* name;
+    const char16_t* before;
+    const char16_t* query = u"SELEKT nothing";
+  } cases[] = {
       {"first cycle", nullptr},
       {"a new control's empty query", nullptr, u""},
       {"a blank query", nullptr, u"  \r\n "},
@@ -237,8 +239,7 @@ TEST_F(PickTest, FailedOpenEndsAsACancelWhateverTheEarlierCycleLeft) {
     EXPECT_EQ(pik.EmptyList(), rt::False);
     EXPECT_EQ(host.modalShows, 0);
     ASSERT_EQ(host.Messages().size(), 1u);
-    EXPECT_EQ(host.Messages()[0].prompt,
-              u"Active Connection may not be initialised or SQL Query may be wrong.");
+    EXPECT_EQ(host.Messages()[0].prompt, u"Active Connection may not be initialised or SQL Query may be wrong.");
     EXPECT_EQ(host.Messages()[0].style, 0);
     EXPECT_EQ(Dlg().mConn, db);  // kept after a failed open
   }
@@ -248,8 +249,7 @@ TEST_F(PickTest, UnsetOrClosedConnectionIsAnOpenFailure) {
   DefineFourColumns(pik);
   pik.ActiveConnection(nullptr);
   EXPECT_EQ(pik.ShowPik(), rt::False);
-  EXPECT_EQ(host.Messages().at(0).prompt,
-            u"Active Connection may not be initialised or SQL Query may be wrong.");
+  EXPECT_EQ(host.Messages().at(0).prompt, u"Active Connection may not be initialised or SQL Query may be wrong.");
   auto closed = sqlite::Connection::OpenMemory();
   closed->Close();
   pik.ActiveConnection(closed);
@@ -268,8 +268,10 @@ TEST_F(PickTest, CycleStartedInsideARunningCycleFailsAndLeavesTheRunningOneAlone
   ASSERT_EQ(other.EmptyList(), rt::True);
   other.PikSQL(u"SELECT name FROM items");
 
-  struct Case { const char* name; control::Pik* inner; } cases[] = {
-      {"the same control", &pik}, {"another control sharing the dialog", &other}};
+  struct Case {
+    const char* name;
+    control::Pik* inner;
+  } cases[] = {{"the same control", &pik}, {"another control sharing the dialog", &other}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     host.ClearMessages();
@@ -296,13 +298,17 @@ TEST_F(PickTest, CycleStartedInsideARunningCycleFailsAndLeavesTheRunningOneAlone
 TEST_F(PickTest, TextsComeBackUnitForUnit) {
   // A lone surrogate as a UTF-16 client stores it; malformed bytes as the
   // text they read as.
-  db->Execute("CREATE TABLE odd (a, b);"
-              "INSERT INTO odd VALUES (CAST(X'20EDA08078' AS TEXT), CAST(X'EDB0807A' AS TEXT));"
-              "INSERT INTO odd VALUES (CAST(X'61FF' AS TEXT), CAST(X'F09F8D92' AS TEXT));");
+  db->Execute(
+      "CREATE TABLE odd (a, b);"
+      "INSERT INTO odd VALUES (CAST(X'20EDA08078' AS TEXT), CAST(X'EDB0807A' AS TEXT));"
+      "INSERT INTO odd VALUES (CAST(X'61FF' AS TEXT), CAST(X'F09F8D92' AS TEXT));");
   pik.PikSQL(u"SELECT a, b FROM odd");
   pik.AddHeader(0, u"A", 900);
   pik.AddHeader(1, u"B", 900);
-  struct Case { int row; rt::Text a, b; } cases[] = {
+  struct Case {
+    int row;
+    rt::Text a, b;
+  } cases[] = {
       {0, rt::Text{char16_t(0xD800), u'x'}, rt::Text{char16_t(0xDC00), u'z'}},
       {1, u"a\uFFFD", u"\U0001F352"},
   };

@@ -17,9 +17,11 @@ class Properties : public ::testing::Test {
 };
 
 TEST_F(Properties, SizesAreClampedWithSignedComparisons) {
-  struct Case { rt::Int16 set, height, width; } cases[] = {
-      {-32768, 5000, 7000}, {-1, 5000, 7000}, {0, 5000, 7000},     {4999, 5000, 7000},
-      {5000, 5000, 7000},   {6999, 6999, 7000}, {7000, 7000, 7000}, {8000, 8000, 8000},
+  struct Case {
+    rt::Int16 set, height, width;
+  } cases[] = {
+      {-32768, 5000, 7000}, {-1, 5000, 7000},     {0, 5000, 7000},      {4999, 5000, 7000},
+      {5000, 5000, 7000},   {6999, 6999, 7000},   {7000, 7000, 7000},   {8000, 8000, 8000},
       {8001, 8000, 8001},   {10000, 8000, 10000}, {10001, 8000, 10000}, {32767, 8000, 10000},
   };
   for (const Case& c : cases) {
@@ -43,7 +45,7 @@ TEST_F(Properties, NewControlStartsWithTheWidthBelowItsClamp) {
 TEST_F(Properties, EverySetterCallNotifiesOnceAtItsEnd) {
   pik.PikTitle(u"Same");
   pik.PikTitle(u"Same");
-  pik.PikHeight(1);      // clamped
+  pik.PikHeight(1);  // clamped
   pik.PikWidth(7000);
   pik.PikSQL(u"SELECT 1");
   pik.Caption(u"");
@@ -74,7 +76,8 @@ TEST(PropertyNotices, ComeOnceTheValueIsStoredAndTheFaceIsFitted) {
     if (name == "PikHeight") return std::to_string(pik.PikHeight());
     if (name == "PikWidth") return std::to_string(pik.PikWidth());
     return U(pik.Caption()) + " | " + U(face.FindLabel("lblPik")->Caption()) + " | " +
-           std::to_string(static_cast<int>(face.Width())) + " x " + std::to_string(static_cast<int>(face.Height()));
+           std::to_string(static_cast<int>(face.Width())) + " x " +
+           std::to_string(static_cast<int>(face.Height()));
   };
   pik.PikTitle(u"T");
   pik.PikSQL(u"S");
@@ -90,7 +93,8 @@ TEST_F(Properties, CaptionSetsTheLabelThenPlacesItThenFitsTheControl) {
   face.events = nullptr;  // only the setter's own steps, without the resizes they raise
   face.steps.clear();
   pik.Caption(u"Items");
-  EXPECT_EQ(face.steps, (std::vector<std::string>{"lblPik.Caption", "lblPik.Top", "lblPik.Left", "Height", "Width"}));
+  EXPECT_EQ(face.steps,
+            (std::vector<std::string>{"lblPik.Caption", "lblPik.Top", "lblPik.Left", "Height", "Width"}));
 }
 
 TEST_F(Properties, NeverChangedControlWritesItsValuesWithTheirDefaults) {
@@ -165,15 +169,18 @@ TEST_F(Properties, BadStoredSizeStopsTheReadAtItsEntry) {
     headless::Site s{control::PikFaceDesign()};
     control::Pik p(host, s);
     headless::Bag bag;
-    bag.values = {{"PikSQL", rt::Text(u"SELECT 1")}, {"PikHeight", rt::Int16{6000}},
-                  {"PikWidth", rt::Int16{9000}}, {"PikTitle", rt::Text(u"T")}, {"Caption", rt::Text(u"C")}};
+    bag.values = {{"PikSQL", rt::Text(u"SELECT 1")},
+                  {"PikHeight", rt::Int16{6000}},
+                  {"PikWidth", rt::Int16{9000}},
+                  {"PikTitle", rt::Text(u"T")},
+                  {"Caption", rt::Text(u"C")}};
     bag.values[c.key] = c.value;
     EXPECT_EQ(ErrorOf([&] { p.ReadProperties(bag); }), c.error);
     EXPECT_EQ(p.PikSQL(), u"SELECT 1");  // before the bad entry: applied
     if (std::string(c.key) == "PikWidth") {
       EXPECT_EQ(p.PikHeight(), 6000);
     }
-    EXPECT_EQ(p.PikWidth(), 5000);       // the bad entry or after it: not
+    EXPECT_EQ(p.PikWidth(), 5000);  // the bad entry or after it: not
     EXPECT_EQ(p.PikTitle(), u"");
     EXPECT_EQ(p.Caption(), u"");
     EXPECT_TRUE(s.notices.empty());
@@ -199,7 +206,10 @@ TEST_F(Properties, FaceFitsTheControlToItsLabel) {
   EXPECT_EQ(face.Height(), 195);
   EXPECT_TRUE(site.notices.empty());  // a resize is no property change
 
-  struct Case { const char16_t* caption; const char16_t* shown; } cases[] = {
+  struct Case {
+    const char16_t* caption;
+    const char16_t* shown;
+  } cases[] = {
       {u"", u"PIK: "},
       {u"Customers of the northern region", u"PIK: Customers of the northern region"},
       {u"two\nlines", u"PIK: two\nlines"},

@@ -29,7 +29,11 @@ class Page : public ::testing::Test {
 };
 
 TEST_F(Page, LabelsShowTheirDesignedCaptionsInPlace) {
-  struct Case { const char* name; const char16_t* caption; float left, top; } cases[] = {
+  struct Case {
+    const char* name;
+    const char16_t* caption;
+    float left, top;
+  } cases[] = {
       {"Label1", u"PIK Title:", 120, 225},
       {"lblPikSQL", u"PIK SQL:", 120, 480},
       {"lblPikHeigth", u"PIK Heigth:", 120, 1080},

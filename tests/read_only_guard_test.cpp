@@ -30,10 +30,11 @@ struct Guarded {
 
 TEST(ReadOnlyGuard, QueriesThatOnlyReadPass) {
   Guarded db;
-  for (const char* sql : {"select * from t", "select * from json_each('[1, 2]')",
-                          "select value from json_tree('{\"a\": [1]}')", "select * from docs where docs match 'hello'",
-                          "select * from docs('hello')", "select name from pragma_table_info('t')",
-                          "pragma table_info(t)", "select * from t, json_each('[1]') where a = 1"}) {
+  for (const char* sql :
+       {"select * from t", "select * from json_each('[1, 2]')", "select value from json_tree('{\"a\": [1]}')",
+        "select * from docs where docs match 'hello'", "select * from docs('hello')",
+        "select name from pragma_table_info('t')", "pragma table_info(t)",
+        "select * from t, json_each('[1]') where a = 1"}) {
     SCOPED_TRACE(sql);
     EXPECT_EQ(db.Check(sql), "");
   }

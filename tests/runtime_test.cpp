@@ -16,9 +16,13 @@ TEST(Runtime, BooleansAreSixteenBitAllOnesForTrue) {
 }
 
 TEST(Runtime, ErrorsCarryNumberAndStandardDescription) {
-  struct Case { int number; const char16_t* description; } cases[] = {
-      {6, u"Overflow"}, {9, u"Subscript out of range"}, {13, u"Type mismatch"},
-      {91, u"Object variable or With block variable not set"}};
+  struct Case {
+    int number;
+    const char16_t* description;
+  } cases[] = {{6, u"Overflow"},
+               {9, u"Subscript out of range"},
+               {13, u"Type mismatch"},
+               {91, u"Object variable or With block variable not set"}};
   for (const Case& c : cases) {
     rt::Error e(c.number);
     EXPECT_EQ(e.Number(), c.number);
@@ -75,15 +79,31 @@ TEST(Runtime, DynamicArrayBoundsAndResizing) {
 }
 
 TEST(Runtime, TextToLongRoundsHalfToEvenAndChecks) {
-  struct Case { const char16_t* text; std::optional<int> value; std::optional<int> error; } cases[] = {
-      {u"975", 975, {}},        {u"-15", -15, {}},      {u" 42 ", 42, {}},
-      {u"+7", 7, {}},           {u"2.5", 2, {}},        {u"3.5", 4, {}},
-      {u"-2.5", -2, {}},        {u"2.51", 3, {}},       {u"1e3", 1000, {}},
-      {u".5", 0, {}},           {u"2147483647", 2147483647, {}},
-      {u"2147483648", {}, 6},   {u"1e400", {}, 6},      {u"", {}, 13},
-      {u" ", {}, 13},           {u"abc", {}, 13},       {u"12abc", {}, 13},
-      {u"1,5", {}, 13},         {u"B||5", {}, 13},      {u"-", {}, 13},
-      {u"1e", {}, 13}};
+  struct Case {
+    const char16_t* text;
+    std::optional<int> value;
+    std::optional<int> error;
+  } cases[] = {{u"975", 975, {}},
+               {u"-15", -15, {}},
+               {u" 42 ", 42, {}},
+               {u"+7", 7, {}},
+               {u"2.5", 2, {}},
+               {u"3.5", 4, {}},
+               {u"-2.5", -2, {}},
+               {u"2.51", 3, {}},
+               {u"1e3", 1000, {}},
+               {u".5", 0, {}},
+               {u"2147483647", 2147483647, {}},
+               {u"2147483648", {}, 6},
+               {u"1e400", {}, 6},
+               {u"", {}, 13},
+               {u" ", {}, 13},
+               {u"abc", {}, 13},
+               {u"12abc", {}, 13},
+               {u"1,5", {}, 13},
+               {u"B||5", {}, 13},
+               {u"-", {}, 13},
+               {u"1e", {}, 13}};
   for (const Case& c : cases) {
     SCOPED_TRACE(rt::ToUtf8(c.text));
     if (c.error) {
@@ -118,25 +138,37 @@ TEST(Runtime, TextHelpers) {
 }
 
 TEST(Runtime, Utf8RoundTripIncludingSurrogatePairs) {
-  const std::string s = "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8D\x92";  // "Grüße 🍒"
+  const std::string s =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xF0\x9F\x8D\x92";  // "Grüße 🍒"
   rt::Text t = rt::FromUtf8(s);
   EXPECT_EQ(t.size(), 8u);
   EXPECT_EQ(rt::ToUtf8(t), s);
-  EXPECT_EQ(rt::FromUtf8("\xFF" "a"), u"\uFFFD" u"a");  // bad bytes never crash
+  EXPECT_EQ(rt::FromUtf8("\xFF"
+                         "a"),
+            u"\uFFFD"
+            u"a");  // bad bytes never crash
 }
 
 TEST(Runtime, UpperCaseInEveryScriptKeepsTheLength) {
-  struct Case { const char16_t* text; const char16_t* upper; } cases[] = {
-      {u"code_\u00E91", u"CODE_\u00C91"},                       // ASCII and Latin-1
-      {u"\u00FF\u00F7", u"\u0178\u00F7"},                       // y with diaeresis leaves Latin-1
-      {u"\u03BA\u03C9\u03B4\u03B9\u03BA\u03CC\u03C2", u"\u039A\u03A9\u0394\u0399\u039A\u038C\u03A3"},  // Greek, final sigma
-      {u"\u0438\u043C\u044F", u"\u0418\u041C\u042F"},           // Cyrillic
-      {u"\uFF4E\uFF41\uFF4D\uFF45", u"\uFF2E\uFF21\uFF2D\uFF25"},   // full-width Latin
-      {u"\u0561\u0562", u"\u0531\u0532"},                       // Armenian
-      {u"\U00010428x", u"\U00010400X"},                         // Deseret, outside the BMP
-      {u"stra\u00DFe", u"STRA\u00DFE"},                         // no one-to-one upper form: kept
-      {u"\u540D\u524D 1", u"\u540D\u524D 1"},                   // no case at all
-      {u"a\xD800" u"b\xDC00", u"A\xD800" u"B\xDC00"},                   // lone surrogates stay
+  struct Case {
+    const char16_t* text;
+    const char16_t* upper;
+  } cases[] = {
+      {u"code_\u00E91", u"CODE_\u00C91"},  // ASCII and Latin-1
+      {u"\u00FF\u00F7", u"\u0178\u00F7"},  // y with diaeresis leaves Latin-1
+      {u"\u03BA\u03C9\u03B4\u03B9\u03BA\u03CC\u03C2",
+       u"\u039A\u03A9\u0394\u0399\u039A\u038C\u03A3"},             // Greek, final sigma
+      {u"\u0438\u043C\u044F", u"\u0418\u041C\u042F"},              // Cyrillic
+      {u"\uFF4E\uFF41\uFF4D\uFF45", u"\uFF2E\uFF21\uFF2D\uFF25"},  // full-width Latin
+      {u"\u0561\u0562", u"\u0531\u0532"},                          // Armenian
+      {u"\U00010428x", u"\U00010400X"},                            // Deseret, outside the BMP
+      {u"stra\u00DFe", u"STRA\u00DFE"},                            // no one-to-one upper form: kept
+      {u"\u540D\u524D 1", u"\u540D\u524D 1"},                      // no case at all
+      {u"a\xD800"
+       u"b\xDC00",
+       u"A\xD800"
+       u"B\xDC00"},  // lone surrogates stay
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(rt::ToUtf8(c.text));
@@ -145,12 +177,20 @@ TEST(Runtime, UpperCaseInEveryScriptKeepsTheLength) {
 }
 
 TEST(Runtime, GeneralizedUtf8KeepsEveryUnit) {
-  struct Case { const char* name; rt::Text text; std::string bytes; } cases[] = {
-      {"lone high surrogate", rt::Text(u"a") + char16_t(0xD800) + u"b", "a\xED\xA0\x80" "b"},
+  struct Case {
+    const char* name;
+    rt::Text text;
+    std::string bytes;
+  } cases[] = {
+      {"lone high surrogate", rt::Text(u"a") + char16_t(0xD800) + u"b",
+       "a\xED\xA0\x80"
+       "b"},
       {"lone low surrogate at the end", rt::Text(u"x") + char16_t(0xDFFF), "x\xED\xBF\xBF"},
       {"low before high", rt::Text{char16_t(0xDC00), char16_t(0xD800)}, "\xED\xB0\x80\xED\xA0\x80"},
       {"a real pair is one character", u"\U0001F352", "\xF0\x9F\x8D\x92"},
-      {"plain text", u"Gr\u00FC\u00DFe", "Gr\xC3\xBC\xC3\x9F" "e"},
+      {"plain text", u"Gr\u00FC\u00DFe",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,7 +205,11 @@ TEST(Runtime, GeneralizedUtf8KeepsEveryUnit) {
 }
 
 TEST(Runtime, BytesThatDoNotComeBackAsTheyAreAreNotExact) {
-  struct Case { const char* name; std::string bytes; rt::Text text; } cases[] = {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    rt::Text text;
+  } cases[] = {
       {"stray continuation byte", "a\x80", u"a\uFFFD"},
       {"cut sequence", "\xE2\x82", u"\uFFFD\uFFFD"},
       {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD"},

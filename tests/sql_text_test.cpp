@@ -26,7 +26,7 @@ TEST(SqlText, CountsStatementsAsTheServerReadsThem) {
       {"select \"a\"\";b\" from t", 1, false},
       {"select $$;$$", 1, false},
       {"select $body$ ; $$ ; $body$", 1, false},
-      {"select $1; delete from t", 2, false},  // $1 is a parameter, not a quote
+      {"select $1; delete from t", 2, false},           // $1 is a parameter, not a quote
       {"select a$b$ from t; delete from t", 2, false},  // $ inside a word
       {"select 1 /* ; /* nested ; */ still ; */", 1, false},
       {"select E'\\'; delete from t; '", 1, false},  // E'' takes backslash escapes
@@ -77,12 +77,16 @@ TEST(SqlText, NamedParametersBecomePlaceholdersOutsideQuotes) {
     const char* text;
     std::vector<std::string> bound;
   } cases[] = {
-      {"select * from t where c = :c and n = :name", Placeholder::kQuestion,
-       "select * from t where c = ? and n = ?", {"it's", "\xE4\xB8\xAD"}},
+      {"select * from t where c = :c and n = :name",
+       Placeholder::kQuestion,
+       "select * from t where c = ? and n = ?",
+       {"it's", "\xE4\xB8\xAD"}},
       {"select :c, :NAME, :c", Placeholder::kNumbered, "select $1, $2, $1", {"it's", "\xE4\xB8\xAD"}},
       {"select :c, :name, :c", Placeholder::kQuestion, "select ?, ?, ?", {"it's", "\xE4\xB8\xAD", "it's"}},
-      {"select ':x', \":y\", $$:z$$, x::int, a[1:n], :c /* :w */, :name -- :v", Placeholder::kNumbered,
-       "select ':x', \":y\", $$:z$$, x::int, a[1:n], $1 /* :w */, $2 -- :v", {"it's", "\xE4\xB8\xAD"}},
+      {"select ':x', \":y\", $$:z$$, x::int, a[1:n], :c /* :w */, :name -- :v",
+       Placeholder::kNumbered,
+       "select ':x', \":y\", $$:z$$, x::int, a[1:n], $1 /* :w */, $2 -- :v",
+       {"it's", "\xE4\xB8\xAD"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);

@@ -27,7 +27,10 @@ class SqliteData : public ::testing::Test {
 };
 
 TEST_F(SqliteData, ValuesBecomeTheTextsUsersExpect) {
-  struct Case { const char16_t* expr; std::optional<rt::Text> text; } cases[] = {
+  struct Case {
+    const char16_t* expr;
+    std::optional<rt::Text> text;
+  } cases[] = {
       {u"42", u"42"},
       {u"-7", u"-7"},
       {u"9223372036854775807", u"9223372036854775807"},
@@ -107,7 +110,10 @@ TEST_F(SqliteData, CommandWithoutResultSetRunsAndLeavesTheRecordsetClosed) {
 }
 
 TEST_F(SqliteData, CommandTextMustHoldExactlyOneStatement) {
-  struct Case { const char16_t* sql; bool accepted; } cases[] = {
+  struct Case {
+    const char16_t* sql;
+    bool accepted;
+  } cases[] = {
       {u"", false},
       {u"   \n\t ", false},
       {u"-- nothing but a comment", false},
@@ -138,8 +144,9 @@ TEST_F(SqliteData, CommandTextMustHoldExactlyOneStatement) {
 
 TEST_F(SqliteData, ForwardOnlyCursorStartsOverWithMoveFirstAfterGivingRowsBack) {
   // Enough records for many storage chunks, so that those passed are gone.
-  db->Execute("CREATE TABLE t(a); WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n"
-              " WHERE i < 19999) INSERT INTO t SELECT printf('value %d', i) FROM n;");
+  db->Execute(
+      "CREATE TABLE t(a); WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n"
+      " WHERE i < 19999) INSERT INTO t SELECT printf('value %d', i) FROM n;");
   auto rs = Open(u"SELECT a FROM t");
   host::Field& a = rs->GetFields().Item(0);
   for (int i = 0; i < 15000; ++i) rs->MoveNext();
@@ -152,7 +159,10 @@ TEST_F(SqliteData, ForwardOnlyCursorStartsOverWithMoveFirstAfterGivingRowsBack) 
 }
 
 TEST_F(SqliteData, TextsKeepALoneSurrogateAndReplaceMalformedBytes) {
-  struct Case { const char16_t* expr; rt::Text text; } cases[] = {
+  struct Case {
+    const char16_t* expr;
+    rt::Text text;
+  } cases[] = {
       // A lone surrogate as a UTF-16 client leaves it: its 3-byte form.
       {u"CAST(X'61EDA08062' AS TEXT)", rt::Text(u"a") + char16_t(0xD800) + u"b"},
       {u"CAST(X'61FF62' AS TEXT)", u"a\uFFFDb"},

@@ -45,7 +45,7 @@ std::string Between(const std::string& text, const std::string& from, const std:
 std::vector<Member> PikMembers(const std::string& idl) {
   const std::string body = Between(idl, "interface _PIK : IDispatch", "};");
   static const std::regex member(
-      R"(\[id\((0x[0-9A-Fa-f]+)\)(?:,\s*(propget|propput))?\]\s*HRESULT\s+(\w+)\s*\(([^)]*)\))");
+      R"(\[id\((0x[0-9A-Fa-f]+)\)(?:,\s*(propget|propput))?(?:,\s*helpstring\("[^"]*"\))?\]\s*HRESULT\s+(\w+)\s*\(([^)]*)\))");
   static const std::regex param(R"(\[[^\]]*\]\s*(\w+)\s*\*?\s*\w+\s*$)");
   std::vector<Member> out;
   for (auto it = std::sregex_iterator(body.begin(), body.end(), member); it != std::sregex_iterator(); ++it) {

@@ -17,7 +17,8 @@ namespace {
 constexpr std::size_t kMaxConnectionFile = std::size_t{64} * 1024;
 }  // namespace
 
-std::string ReadConnectionFile(const std::string& path, const std::function<bool(const std::string&)>& holdsPassword) {
+std::string ReadConnectionFile(const std::string& path,
+                               const std::function<bool(const std::string&)>& holdsPassword) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0)
     throw Failure{"cannot read the connection file " + path + ": " + std::strerror(errno)};

@@ -11,6 +11,7 @@ namespace pik_app {
 // file that is not a regular file, is too long for a connection text, or
 // holds more than one line. A file that others can read is used, with a
 // word of warning when `holdsPassword` says its text holds one.
-std::string ReadConnectionFile(const std::string& path, const std::function<bool(const std::string&)>& holdsPassword);
+std::string ReadConnectionFile(const std::string& path,
+                               const std::function<bool(const std::string&)>& holdsPassword);
 
 }  // namespace pik_app

@@ -16,7 +16,6 @@ constexpr char kQuote = '"';
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kReadChunk = 1 << 16;
 
-
 // Closes a descriptor of its own when it goes.
 class Descriptor {
  public:
@@ -77,8 +76,7 @@ void DelimitedParser::Feed(std::string_view bytes) {
   std::size_t i = 0;
   if (atStart_) {
     // The mark may come in pieces; what is not the mark is data.
-    while (i < bytes.size() && mark_.size() < kByteOrderMark.size() &&
-           bytes[i] == kByteOrderMark[mark_.size()])
+    while (i < bytes.size() && mark_.size() < kByteOrderMark.size() && bytes[i] == kByteOrderMark[mark_.size()])
       mark_.push_back(bytes[i++]);
     if (mark_.size() == kByteOrderMark.size()) {
       atStart_ = false;
@@ -185,8 +183,7 @@ void DelimitedParser::Finish() {
   }
   if (fields_.empty()) fields_.emplace_back();
   switch (state_) {
-    case State::kQuoted:
-      Fail(quoteLine_, "a quoted field is not closed");
+    case State::kQuoted: Fail(quoteLine_, "a quoted field is not closed");
     case State::kFieldStart:
     case State::kUnquoted:
     case State::kQuoteInQuoted:
@@ -194,8 +191,7 @@ void DelimitedParser::Finish() {
       EndRecord();
       break;
     case State::kRecordStart:
-    case State::kAfterCr:
-      break;
+    case State::kAfterCr: break;
   }
   state_ = State::kRecordStart;
 }
@@ -230,7 +226,8 @@ void ReadDelimited(const std::string& path, Dialect dialect, const RecordSink& s
     if (fd < 0) throw Failure{"cannot read " + name + ": " + std::strerror(errno)};
   }
   if (::fstat(fd, &st) != 0) throw Failure{"cannot read " + name + ": " + std::strerror(errno)};
-  if (const char* kind = RefusedKind(st.st_mode, standardInput)) throw Failure{"cannot read " + name + ": " + kind};
+  if (const char* kind = RefusedKind(st.st_mode, standardInput))
+    throw Failure{"cannot read " + name + ": " + kind};
 
   DelimitedParser parser(dialect, sink);
   std::string buffer(kReadChunk, '\0');

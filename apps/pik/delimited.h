@@ -53,8 +53,8 @@ class DelimitedParser {
   Dialect dialect_;
   RecordSink sink_;
   State state_ = State::kRecordStart;
-  bool atStart_ = true;  // for the byte-order mark
-  std::string mark_;     // the bytes of what may be a byte-order mark
+  bool atStart_ = true;              // for the byte-order mark
+  std::string mark_;                 // the bytes of what may be a byte-order mark
   std::vector<std::string> fields_;  // keep their room from record to record
   std::size_t used_ = 0;             // fields_ of the record being read
   std::vector<std::string_view> views_;

@@ -23,7 +23,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-[[noreturn]] void LoadFailed(sqlite3* db) { throw Failure{std::string("cannot load the input: ") + sqlite3_errmsg(db)}; }
+[[noreturn]] void LoadFailed(sqlite3* db) {
+  throw Failure{std::string("cannot load the input: ") + sqlite3_errmsg(db)};
+}
 
 void Run(sqlite3* db, const std::string& sql) {
   char* err = nullptr;
@@ -86,8 +88,8 @@ void InputTable::Add(const std::vector<std::string_view>& fields, std::size_t li
   sqlite3_stmt* stmt = insert_.get();
   for (std::size_t i = 0; i < columns_; ++i) {
     const int at = static_cast<int>(i + 1);
-    const int rc = i < fields.size() ? sqlite3_bind_text(stmt, at, fields[i].data(), static_cast<int>(fields[i].size()),
-                                                         SQLITE_STATIC)
+    const int rc = i < fields.size() ? sqlite3_bind_text(stmt, at, fields[i].data(),
+                                                         static_cast<int>(fields[i].size()), SQLITE_STATIC)
                                      : sqlite3_bind_null(stmt, at);
     if (rc == SQLITE_TOOBIG) throw Failure{"input line " + std::to_string(line) + ": a field is too long"};
     if (rc != SQLITE_OK) LoadFailed(db_);
@@ -103,10 +105,10 @@ void InputTable::Finish() {
 }
 
 void LoadInputTable(sqlite::Connection& conn, const std::string& path, Dialect dialect, bool headerLine) {
-  InputTable table(conn, headerLine && dialect != Dialect::kLines, dialect == Dialect::kLines ? kLinesColumn : "c1");
-  ReadDelimited(path, dialect, [&](const std::vector<std::string_view>& fields, std::size_t line) {
-    table.Add(fields, line);
-  });
+  InputTable table(conn, headerLine && dialect != Dialect::kLines,
+                   dialect == Dialect::kLines ? kLinesColumn : "c1");
+  ReadDelimited(path, dialect,
+                [&](const std::vector<std::string_view>& fields, std::size_t line) { table.Add(fields, line); });
   table.Finish();
 }
 

@@ -26,9 +26,8 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 bool IsSecretKey(string_view key) {
   for (string_view k : kSecretKeys)
-    if (key.size() == k.size() && std::equal(key.begin(), key.end(), k.begin(), [](char a, char b) {
-          return Lower(a) == b;
-        }))
+    if (key.size() == k.size() &&
+        std::equal(key.begin(), key.end(), k.begin(), [](char a, char b) { return Lower(a) == b; }))
       return true;
   return false;
 }
@@ -297,9 +296,8 @@ void Remember(const std::vector<std::string>& secrets) {
     if (!s.empty() && std::find(g_secrets.begin(), g_secrets.end(), s) == g_secrets.end()) g_secrets.push_back(s);
   // The longest first, so that a secret inside another is not masked
   // piecemeal and the rest shown.
-  std::sort(g_secrets.begin(), g_secrets.end(), [](const std::string& a, const std::string& b) {
-    return a.size() > b.size();
-  });
+  std::sort(g_secrets.begin(), g_secrets.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
 }
 
 }  // namespace pik_app

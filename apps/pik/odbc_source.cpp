@@ -74,7 +74,8 @@ std::string ConnectionString(const Options& o) {
   if (o.odbcFile)
     return ReadConnectionFile(*o.odbcFile, [](const std::string& s) { return !odbc::SecretsOf(s).empty(); });
   const char* env = std::getenv(kOdbcEnvironment);
-  if (env == nullptr || *env == '\0') throw Failure{std::string("--odbc-env: ") + kOdbcEnvironment + " is not set"};
+  if (env == nullptr || *env == '\0')
+    throw Failure{std::string("--odbc-env: ") + kOdbcEnvironment + " is not set"};
   return env;
 }
 

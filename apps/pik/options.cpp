@@ -47,9 +47,9 @@ struct ShortOption {
   bool takesValue;
 };
 constexpr ShortOption kShortOptions[] = {
-    {'q', "--query", true}, {'s', "--sql", true},   {'t', "--title", true}, {'p', "--param", true},
-    {'1', "--select-1", false}, {'j', "--json", false}, {'r', "--raw", false}, {'h', "--help", false},
-    {'V', "--version", false},
+    {'q', "--query", true}, {'s', "--sql", true},       {'t', "--title", true},
+    {'p', "--param", true}, {'1', "--select-1", false}, {'j', "--json", false},
+    {'r', "--raw", false},  {'h', "--help", false},     {'V', "--version", false},
 };
 
 }  // namespace
@@ -64,8 +64,7 @@ std::variant<Size, UsageError> ParseSize(string_view what, string_view text) {
   const std::string shown = std::string(what) + " " + Quoted(text);
   if (!digits.empty() && digits.front() == '-' && IsDigits(digits.substr(1)))
     return UsageError{shown + " is negative"};
-  if (!IsDigits(digits))
-    return UsageError{shown + " is not a number of twips, nor of cells with the suffix c"};
+  if (!IsDigits(digits)) return UsageError{shown + " is not a number of twips, nor of cells with the suffix c"};
   const std::int32_t limit = size.unit == Size::Unit::kCells ? kMaxCells : kMaxTwips;
   std::int64_t v = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
@@ -270,8 +269,7 @@ ParseResult ParseArguments(std::span<const string_view> args) {
       bool none = false;
       flag(none);
       o.headerLine = !none;
-    }
-    else if (arg == "--param") param();
+    } else if (arg == "--param") param();
     else if (arg == "--json") output(OutputFormat::kJson);
     else if (arg == "--raw") output(OutputFormat::kRaw);
     else if (arg == "--print") print();
@@ -292,14 +290,16 @@ ParseResult ParseArguments(std::span<const string_view> args) {
   if (o.limit && o.strict) return UsageError{"--limit and --strict exclude each other"};
   if (!o.headerLine && (o.input == InputFormat::kNone || o.input == InputFormat::kLines))
     return UsageError{"--no-header-line needs --tsv or --csv"};
-  if (o.input == InputFormat::kLines && (o.sql || !o.headers.empty() || !o.print.empty() || o.output == OutputFormat::kJson))
+  if (o.input == InputFormat::kLines &&
+      (o.sql || !o.headers.empty() || !o.print.empty() || o.output == OutputFormat::kJson))
     return UsageError{"--lines shows and prints each line as it is: no --sql, --header, --print or --json"};
   const int odbcSources = (o.odbc ? 1 : 0) + (o.odbcFile ? 1 : 0) + (o.dsn ? 1 : 0) + (o.odbcEnv ? 1 : 0);
   const int pgSources = (o.pg ? 1 : 0) + (o.pgFile ? 1 : 0) + (o.pgEnv ? 1 : 0);
   if (odbcSources + pgSources > 0) {
     if (odbcSources + pgSources > 1 || o.db || o.input != InputFormat::kNone || o.demo)
       return UsageError{
-          "one source of rows: --db, --tsv, --csv, --demo, --odbc, --odbc-file, --odbc-env, --dsn, --pg, --pg-file "
+          "one source of rows: --db, --tsv, --csv, --demo, --odbc, --odbc-file, --odbc-env, --dsn, --pg, "
+          "--pg-file "
           "or --pg-env"};
     if (!o.sql) return UsageError{"--sql QUERY is missing"};
     return o;
@@ -310,12 +310,17 @@ ParseResult ParseArguments(std::span<const string_view> args) {
     return o;
   }
   if (o.input != InputFormat::kNone) {
-    if (o.db) return UsageError{"--db and --" + std::string(o.input == InputFormat::kTsv ? "tsv" : o.input == InputFormat::kCsv ? "csv" : "lines") +
-                                " exclude each other"};
+    if (o.db)
+      return UsageError{"--db and --" +
+                        std::string(o.input == InputFormat::kTsv   ? "tsv"
+                                    : o.input == InputFormat::kCsv ? "csv"
+                                                                   : "lines") +
+                        " exclude each other"};
     return o;  // without --sql, every row of the input
   }
   if (!o.db)
-    return UsageError{"--db FILE is missing (or --tsv FILE, --csv FILE, --odbc CONNECTION, --dsn NAME, --pg [CONNINFO])"};
+    return UsageError{
+        "--db FILE is missing (or --tsv FILE, --csv FILE, --odbc CONNECTION, --dsn NAME, --pg [CONNINFO])"};
   if (!o.sql) return UsageError{"--sql QUERY is missing"};
   return o;
 }

@@ -55,7 +55,8 @@ class PgSource : public Source {
 std::string Conninfo(const Options& o) {
   if (o.pg) return *o.pg;
   if (o.pgFile) {
-    std::string s = ReadConnectionFile(*o.pgFile, [](const std::string& t) { return !postgres::SecretsOf(t).empty(); });
+    std::string s =
+        ReadConnectionFile(*o.pgFile, [](const std::string& t) { return !postgres::SecretsOf(t).empty(); });
     if (s.find_first_not_of(" \t") == std::string::npos)
       throw Failure{"the connection file " + *o.pgFile + " is empty (give --pg alone for libpq's defaults)"};
     return s;

@@ -58,7 +58,8 @@ host::Recordset& PrefetchedData::Prefetch(const rt::Text& source, const host::Co
   return *prefetched_;
 }
 
-std::unique_ptr<host::Recordset> PrefetchedData::Take(const rt::Text& source, const host::ConnectionRef& connection) {
+std::unique_ptr<host::Recordset> PrefetchedData::Take(const rt::Text& source,
+                                                      const host::ConnectionRef& connection) {
   if (prefetched_ == nullptr || source != source_ || connection != connection_) return nullptr;
   prefetched_->MoveFirst();
   connection_.reset();

@@ -85,7 +85,8 @@ std::vector<std::size_t> PrintedColumns(const std::vector<std::string>& asked, c
       std::size_t at = 0;
       const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), at);
       if (ec != std::errc() || end != item.data() + item.size() || at < 1 || at > shape.columns.size())
-        throw Failure{"--print " + item + ": the query's columns are 1 to " + std::to_string(shape.columns.size())};
+        throw Failure{"--print " + item + ": the query's columns are 1 to " +
+                      std::to_string(shape.columns.size())};
       columns.push_back(at - 1);
       continue;
     }
@@ -151,8 +152,8 @@ std::string Preamble(const Options& o, const std::string& filter, const std::str
   return lines;
 }
 
-int Print(const std::string& preamble, const std::vector<std::string>& row, const std::vector<std::size_t>& columns,
-          OutputFormat format) {
+int Print(const std::string& preamble, const std::vector<std::string>& row,
+          const std::vector<std::size_t>& columns, OutputFormat format) {
   std::vector<std::string> texts;
   if (columns.empty()) {
     texts = row;
@@ -179,7 +180,10 @@ std::vector<std::string> CurrentRow(host::Recordset& rs) {
 
 int Run(const Options& o) {
   const bool lines = o.input == InputFormat::kLines;
-  std::string sql = lines ? kLinesQuery : o.sql ? *o.sql : o.input != InputFormat::kNone ? kInputQuery : kDemoQuery;
+  std::string sql = lines                           ? kLinesQuery
+                    : o.sql                         ? *o.sql
+                    : o.input != InputFormat::kNone ? kInputQuery
+                                                    : kDemoQuery;
   std::unique_ptr<Source> source = OpenSource(o, SampleDatabase());
   // A line is printed as it was read, found by its number.
   auto printChosen = [&](const std::string& preamble, const std::vector<std::string>& row,
@@ -194,8 +198,7 @@ int Run(const Options& o) {
   // On a server, Ctrl+C, SIGTERM or SIGHUP while the query is checked or
   // read stops it there before the program ends.
   std::optional<CancelOnInterrupt> interrupt;
-  if (source->Cancellable())
-    interrupt.emplace([&source] { source->Cancel(); }, [&source] { source->Abandon(); });
+  if (source->Cancellable()) interrupt.emplace([&source] { source->Cancel(); }, [&source] { source->Abandon(); });
   auto endIfInterrupted = [&interrupt] {
     if (interrupt) interrupt->EndIfInterrupted();
   };
@@ -218,7 +221,8 @@ int Run(const Options& o) {
     host::Recordset& rs = data.Prefetch(query, source->Connection());
     count = rs.RecordCount();
     endIfInterrupted();
-    if (count == 1 && o.selectOne && !source->LastResultCut()) return printChosen(Preamble(o, o.query.value_or(""), ""), CurrentRow(rs), printed);
+    if (count == 1 && o.selectOne && !source->LastResultCut())
+      return printChosen(Preamble(o, o.query.value_or(""), ""), CurrentRow(rs), printed);
   } catch (const rt::Error& e) {
     endIfInterrupted();
     throw Failure{rt::ToUtf8(e.Description())};

@@ -49,7 +49,8 @@ class SqliteSource : public Source {
     if (sqlite3_bind_int64(stmt.get(), 1, n) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
       throw Failure{"cannot read the chosen line"};
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt.get(), 0));
-    return std::string(bytes != nullptr ? bytes : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 0)));
+    return std::string(bytes != nullptr ? bytes : "",
+                       static_cast<std::size_t>(sqlite3_column_bytes(stmt.get(), 0)));
   }
 
  private:

@@ -31,7 +31,7 @@ std::optional<pik_test::PgServer> g_server;
 
 void BM_LibpqFetch(benchmark::State& state) {
   const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-  const char* values[] = {g_server->host.c_str(), g_server->port.c_str(), g_server->database.c_str(),
+  const char* values[] = {g_server->host.c_str(), g_server->port.c_str(),     g_server->database.c_str(),
                           g_server->user.c_str(), g_server->password.c_str(), nullptr};
   std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdbParams(keys, values, 0), &PQfinish);
   if (PQstatus(conn.get()) != CONNECTION_OK) {
@@ -181,7 +181,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   ReportPeakMemory();
-  return pik_bench::RunWithRatio(argc, argv,
-                                 {"BM_PickCycleOverOdbc", "BM_LibpqFetch",
-                                  "ODBC pick cycle / libpq fetch (target <= 2.0x)"});
+  return pik_bench::RunWithRatio(
+      argc, argv, {"BM_PickCycleOverOdbc", "BM_LibpqFetch", "ODBC pick cycle / libpq fetch (target <= 2.0x)"});
 }

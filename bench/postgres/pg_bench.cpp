@@ -73,8 +73,9 @@ void BM_LibpqCursorFetch(benchmark::State& state) {
   postgres::ConnectionHandle conn(PQconnectdb(pik_test::TestConninfo(*g_server).c_str()));
   for (auto _ : state) {
     postgres::ResultHandle(PQexec(conn.get(), "BEGIN TRANSACTION READ ONLY"));
-    postgres::ResultHandle(PQexecParams(conn.get(), (std::string("DECLARE c NO SCROLL CURSOR FOR ") + kQuery).c_str(),
-                                        0, nullptr, nullptr, nullptr, nullptr, 0));
+    postgres::ResultHandle(PQexecParams(conn.get(),
+                                        (std::string("DECLARE c NO SCROLL CURSOR FOR ") + kQuery).c_str(), 0,
+                                        nullptr, nullptr, nullptr, nullptr, 0));
     std::size_t sum = 0;
     int rows = 0;
     for (;;) {
@@ -171,7 +172,8 @@ int ReadInChild(long rows) {
   postgres::DataAccess data;
   auto rs = data.CreateRecordset();
   rs->Open(rt::FromUtf8("SELECT 'C' || i, 'Customer number ' || i, 'City ' || (i % 97), (i * 37 % 10000) / 100.0 "
-                        "FROM generate_series(1, " + std::to_string(rows) + ") i"),
+                        "FROM generate_series(1, " +
+                        std::to_string(rows) + ") i"),
            conn, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
   if (rs->RecordCount() != std::min<long>(rows, kCut) || conn->LastResultCut() != (rows > kCut)) return 1;
   // Its own peak, from the kernel: a size taken by the parent (wait4's
@@ -199,7 +201,8 @@ long PeakOfChild(long rows) {
   close(fds[1]);
   std::string said;
   char buf[64];
-  for (ssize_t n; spawned && (n = read(fds[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; spawned && (n = read(fds[0], buf, sizeof buf)) > 0;)
+    said.append(buf, static_cast<std::size_t>(n));
   close(fds[0]);
   int status = 0;
   if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return 0;
@@ -243,7 +246,8 @@ int main(int argc, char** argv) {
     return Measure(argv[1] + sizeof kMeasureFlag - 1);
   g_self = "/proc/self/exe";
   char path[4096];
-  if (const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1); n > 0) g_self.assign(path, static_cast<std::size_t>(n));
+  if (const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1); n > 0)
+    g_self.assign(path, static_cast<std::size_t>(n));
   return pik_bench::RunWithRatio(
       argc, argv,
       pik_bench::RatioReporter(std::vector<pik_bench::Ratio>{

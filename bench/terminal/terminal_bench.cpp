@@ -37,7 +37,6 @@ using pik_bench::Database;
 using pik_bench::Define;
 using pik_bench::kRows;
 
-
 void BM_HeadlessCycle(benchmark::State& state) {
   sqlite::DataAccess data;
   headless::Host host(data);
@@ -51,7 +50,6 @@ void BM_HeadlessCycle(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HeadlessCycle)->Unit(benchmark::kMillisecond);
-
 
 void BM_TerminalFirstScreen(benchmark::State& state) {
   terminal::PseudoTerminal pty;
@@ -151,7 +149,10 @@ void BM_TerminalFilterKeystroke(benchmark::State& state) {
   host.Close();
   state.counters["rows"] = kFilterRows;
 }
-BENCHMARK(BM_TerminalFilterKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kFilterIterations);
+BENCHMARK(BM_TerminalFilterKeystroke)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kFilterIterations);
 
 // The first keystroke of a dialog just shown: once the index the filter
 // needs is built ahead of it, it costs what the next ones cost.
@@ -233,7 +234,8 @@ int main(int argc, char** argv) {
   return pik_bench::RunWithRatio(
       argc, argv,
       pik_bench::RatioReporter(
-          {{"BM_TerminalFirstScreen", "BM_HeadlessCycle", "terminal first screen / headless cycle (target <= 1.5x)"},
+          {{"BM_TerminalFirstScreen", "BM_HeadlessCycle",
+            "terminal first screen / headless cycle (target <= 1.5x)"},
            {"BM_TerminalFilterKeystroke", "BM_FzfFilterKeystroke",
             "filter keystroke / fzf's (target <= 1x, and <= 16 ms)"},
            {"BM_TerminalFilterKeystroke", "BM_TerminalFirstScreen", "filter keystroke / first screen"},

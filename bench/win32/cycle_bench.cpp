@@ -33,7 +33,8 @@ IDispatch* OpenConnection(const std::wstring& dsn) {
   CLSID clsid;
   IDispatch* conn = nullptr;
   if (FAILED(CLSIDFromProgID(L"ADODB.Connection", &clsid)) ||
-      FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&conn))))
+      FAILED(
+          CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, reinterpret_cast<void**>(&conn))))
     return nullptr;
   std::wstring cs = L"Data Source=" + dsn;
   for (const wchar_t* name : {L"ConnectionString", L"Open"}) {
@@ -47,7 +48,8 @@ IDispatch* OpenConnection(const std::wstring& dsn) {
     DISPID put = DISPID_PROPERTYPUT;
     bool isPut = name[0] == L'C';
     DISPPARAMS dp = {&a, isPut ? &put : nullptr, 1, isPut ? 1u : 0u};
-    HRESULT hr = conn->Invoke(id, IID_NULL, 0, isPut ? DISPATCH_PROPERTYPUT : DISPATCH_METHOD, &dp, nullptr, nullptr, nullptr);
+    HRESULT hr = conn->Invoke(id, IID_NULL, 0, isPut ? DISPATCH_PROPERTYPUT : DISPATCH_METHOD, &dp, nullptr,
+                              nullptr, nullptr);
     VariantClear(&a);
     if (FAILED(hr)) return nullptr;
   }
@@ -101,7 +103,8 @@ double DialogCycle(IDispatch* conn) {
   CLSID clsid;
   _PIK* p = nullptr;
   CLSIDFromProgID(L"prjjPIK.PIK", &clsid);
-  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__PIK, reinterpret_cast<void**>(&p)))) return -1;
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID__PIK, reinterpret_cast<void**>(&p))))
+    return -1;
   p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
   for (short i = 0; i < 2; ++i) {
     BSTR h = SysAllocString(i ? L"Label" : L"N");
@@ -176,9 +179,10 @@ int wmain(int argc, wchar_t** argv) {
   for (size_t i = 0; i < dialog.size(); ++i)
     if (headless[i] > 0) ratios.push_back(dialog[i] / headless[i]);
   double d = Median(dialog), h = Median(headless);
-  std::printf("%ls, median of %d: ShowPik to the list painted %.1f ms; headless cycle %.1f ms; ratio %.2f; "
-              "median of the ratios of each pair %.2f\n",
-              argc > 3 ? argv[3] : L"big32768", reps, d, h, h > 0 ? d / h : 0.0, Median(ratios));
+  std::printf(
+      "%ls, median of %d: ShowPik to the list painted %.1f ms; headless cycle %.1f ms; ratio %.2f; "
+      "median of the ratios of each pair %.2f\n",
+      argc > 3 ? argv[3] : L"big32768", reps, d, h, h > 0 ? d / h : 0.0, Median(ratios));
   conn->Release();
   CoUninitialize();
   return 0;

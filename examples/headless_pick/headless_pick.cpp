@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   // [doc:host]
   sqlite::DataAccess data;  // where the host gets its recordsets
   headless::Host host(data);
-  headless::Site site;      // told when a stored property changes
+  headless::Site site;  // told when a stored property changes
   // [doc-end]
   // [doc:control]
   control::Pik pik(host, site);

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   try {
     // [doc:server]
     auto conn = odbc::Connection::Open(connectionString);  // or OpenDsn("shop")
-    odbc::AnyDataAccess data;  // SQLite and ODBC connections alike
+    odbc::AnyDataAccess data;                              // SQLite and ODBC connections alike
     headless::Host host(data);
     headless::Site site;
     control::Pik pik(host, site);

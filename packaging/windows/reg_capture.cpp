@@ -54,10 +54,11 @@ class ScratchKey {
   ScratchKey() {
     name_ = L"PIK-reg-capture-" + std::to_wstring(GetCurrentProcessId());
     RegKey parent;
-    Check(RegOpenKeyExW(HKEY_CURRENT_USER, kScratchParent, 0, KEY_ALL_ACCESS, parent.Out()), L"open HKCU\\Software");
+    Check(RegOpenKeyExW(HKEY_CURRENT_USER, kScratchParent, 0, KEY_ALL_ACCESS, parent.Out()),
+          L"open HKCU\\Software");
     RegDeleteTreeW(parent.Get(), name_.c_str());
-    Check(RegCreateKeyExW(parent.Get(), name_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                          key_.Out(), nullptr),
+    Check(RegCreateKeyExW(parent.Get(), name_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                          nullptr, key_.Out(), nullptr),
           L"create the scratch key");
   }
   ~ScratchKey() {

@@ -63,7 +63,7 @@ class Arena {
   std::size_t openOffset_ = 0;  // where the open run starts in the last chunk
   std::size_t nextSize_ = kFirstChunk;
   std::size_t live_ = 0;
-  std::size_t released_ = 0;    // chunks before this one are given back
+  std::size_t released_ = 0;      // chunks before this one are given back
   mutable std::size_t hint_ = 0;  // the chunk the last Data() found
 };
 

@@ -36,7 +36,8 @@ std::size_t ListRows::RunOf(std::int32_t row) const {
     const Run& h = runs_[hint_];
     if (row >= h.firstRow && row - h.firstRow < h.count) return hint_;
   }
-  auto it = std::upper_bound(runs_.begin(), runs_.end(), row, [](std::int32_t r, const Run& run) { return r < run.firstRow; });
+  auto it = std::upper_bound(runs_.begin(), runs_.end(), row,
+                             [](std::int32_t r, const Run& run) { return r < run.firstRow; });
   hint_ = static_cast<std::size_t>(it - runs_.begin()) - 1;
   return hint_;
 }

@@ -25,8 +25,7 @@ inline constexpr char kAllowServerRolesOption[] = "--allow-server-roles";
 
 inline std::string OutsidePowersRefusal(const std::string& powers) {
   return "the server role can act outside the database (" + powers +
-         "); connect as a role with SELECT rights only, or give " + kAllowServerRolesOption +
-         " to accept it";
+         "); connect as a role with SELECT rights only, or give " + kAllowServerRolesOption + " to accept it";
 }
 
 }  // namespace platform

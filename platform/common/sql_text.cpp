@@ -14,9 +14,8 @@ bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c =
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return LowerAscii(x) == LowerAscii(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 class Scanner {
@@ -161,7 +160,9 @@ bool SameParameters(const SqlScan& a, const SqlScan& b) {
   return true;
 }
 
-std::string WithoutColon(const std::string& name) { return !name.empty() && name[0] == ':' ? name.substr(1) : name; }
+std::string WithoutColon(const std::string& name) {
+  return !name.empty() && name[0] == ':' ? name.substr(1) : name;
+}
 
 }  // namespace
 
@@ -188,8 +189,9 @@ BindResult BindNamedParameters(std::string_view sql, Placeholder style,
   }
   const SqlScan other = ScanSql(sql, true);
   if (!other.error.empty() || !SameParameters(scan, other)) {
-    r.error = "the query's parameters stand inside a text that servers read in two ways (backslash escapes); "
-              "write the text without backslashes";
+    r.error =
+        "the query's parameters stand inside a text that servers read in two ways (backslash escapes); "
+        "write the text without backslashes";
     return r;
   }
   for (std::size_t a = 0; a < values.size(); ++a)

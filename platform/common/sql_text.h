@@ -25,7 +25,7 @@ enum class Placeholder {
 };
 
 struct NamedParameter {
-  std::string name;  // without its colon
+  std::string name;                // without its colon
   std::size_t begin = 0, end = 0;  // the ":NAME" in the text
 };
 

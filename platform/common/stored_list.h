@@ -20,8 +20,7 @@ class StoredList : public WithGeometry<host::ListView> {
     rt::Text text;
     float width;
   };
-  explicit StoredList(const host::ControlDesign& d)
-      : WithGeometry(d.left, d.top, d.width, d.height), design(d) {}
+  explicit StoredList(const host::ControlDesign& d) : WithGeometry(d.left, d.top, d.width, d.height), design(d) {}
 
   void ListItemsClear() override;
   // A negative width is refused with 380.

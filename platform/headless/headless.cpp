@@ -11,8 +11,7 @@ void Host::MsgBox(const rt::Text& prompt, rt::Int16 style) {
   if (onMessage) onMessage(messages_.back());
 }
 
-host::Form& Host::SharedForm(std::string_view key,
-                             const std::function<std::unique_ptr<host::Form>()>& make) {
+host::Form& Host::SharedForm(std::string_view key, const std::function<std::unique_ptr<host::Form>()>& make) {
   return forms_.Shared(key, make);
 }
 
@@ -119,9 +118,7 @@ void Host::Perform(host::Form& form, Window& window, Action& a) {
         form.DblClick(l->design.name);
       }
       break;
-    case Action::Kind::kCloseBox:
-      Unload(form);
-      break;
+    case Action::Kind::kCloseBox: Unload(form); break;
     case Action::Kind::kTab: {
       std::vector<std::string> order = window.TabOrder();
       if (order.empty()) break;
@@ -231,8 +228,7 @@ rt::Variant Bag::ReadProperty(std::string_view name, const rt::Variant& defaultV
   return it == values.end() ? defaultValue : it->second;
 }
 
-void Bag::WriteProperty(std::string_view name, const rt::Variant& value,
-                        const rt::Variant& defaultValue) {
+void Bag::WriteProperty(std::string_view name, const rt::Variant& value, const rt::Variant& defaultValue) {
   writes.push_back({std::string(name), value, defaultValue});
   values[std::string(name)] = value;
 }
@@ -266,8 +262,7 @@ PageHost::~PageHost() { page_.AttachPage(nullptr, nullptr); }
 
 host::NamedObject& PageHost::SelectedControls(std::int32_t index) {
   ++selectionQueries;
-  if (index < 0 || static_cast<std::size_t>(index) >= selection_.size())
-    rt::Raise(rt::err::kSubscriptOutOfRange);
+  if (index < 0 || static_cast<std::size_t>(index) >= selection_.size()) rt::Raise(rt::err::kSubscriptOutOfRange);
   return *selection_[static_cast<std::size_t>(index)];
 }
 

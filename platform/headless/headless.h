@@ -29,8 +29,7 @@ using platform::Geometry;
 
 class Button : public Geometry {
  public:
-  explicit Button(const host::ControlDesign& d)
-      : Geometry(d.left, d.top, d.width, d.height), design(d) {}
+  explicit Button(const host::ControlDesign& d) : Geometry(d.left, d.top, d.width, d.height), design(d) {}
   host::ControlDesign design;
 };
 
@@ -38,8 +37,7 @@ using List = platform::StoredList;
 
 class Window : public platform::DesignedWindow<List, Button> {
  public:
-  explicit Window(const host::FormDesign& design)
-      : DesignedWindow(design, {kBorder, kCaptionBar, kBorder}) {}
+  explicit Window(const host::FormDesign& design) : DesignedWindow(design, {kBorder, kCaptionBar, kBorder}) {}
 };
 
 struct Message {
@@ -51,9 +49,9 @@ struct Message {
 struct Action {
   enum class Kind { kSelectRow, kClick, kEnter, kEsc, kDblClick, kCloseBox, kTab, kInspect };
   Kind kind;
-  std::int32_t row = -1;      // kSelectRow, kDblClick (-1: none / empty area)
-  std::string control;        // kClick
-  rt::Int16 shift = 0;        // kEnter, kTab: 1 Shift, 2 Ctrl
+  std::int32_t row = -1;  // kSelectRow, kDblClick (-1: none / empty area)
+  std::string control;    // kClick
+  rt::Int16 shift = 0;    // kEnter, kTab: 1 Shift, 2 Ctrl
   std::function<void(Window&)> inspect;
 
   static Action SelectRow(std::int32_t row) { return {Kind::kSelectRow, row}; }
@@ -148,8 +146,7 @@ class Bag : public host::PropertyBag {
     bool operator==(const Write&) const = default;
   };
   rt::Variant ReadProperty(std::string_view name, const rt::Variant& defaultValue) override;
-  void WriteProperty(std::string_view name, const rt::Variant& value,
-                     const rt::Variant& defaultValue) override;
+  void WriteProperty(std::string_view name, const rt::Variant& value, const rt::Variant& defaultValue) override;
   std::map<std::string, rt::Variant, std::less<>> values;
   std::vector<Write> writes;
   std::vector<std::string> reads;
@@ -204,8 +201,7 @@ class Host : public host::ControlHost {
   explicit Host(host::DataAccess& data) : data_(data) {}
 
   void MsgBox(const rt::Text& prompt, rt::Int16 style) override;
-  host::Form& SharedForm(std::string_view key,
-                         const std::function<std::unique_ptr<host::Form>()>& make) override;
+  host::Form& SharedForm(std::string_view key, const std::function<std::unique_ptr<host::Form>()>& make) override;
   void Load(host::Form& form) override;
   void Show(host::Form& form, rt::Int16 style) override;
   void Unload(host::Form& form) override;

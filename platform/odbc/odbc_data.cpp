@@ -60,23 +60,19 @@ enum class Kind { kText, kFloat, kDouble, kBinary };
 struct Column {
   rt::Text name;
   Kind kind = Kind::kText;
-  bool bound = false;    // in the row buffer, else read by SQLGetData
+  bool bound = false;                                // in the row buffer, else read by SQLGetData
   std::size_t offset = 0, bytes = 0, indicator = 0;  // within one row of the buffer
 };
 
 Kind KindOf(SQLSMALLINT type) {
   switch (type) {
-    case SQL_REAL:
-      return Kind::kFloat;
+    case SQL_REAL: return Kind::kFloat;
     case SQL_FLOAT:
-    case SQL_DOUBLE:
-      return Kind::kDouble;
+    case SQL_DOUBLE: return Kind::kDouble;
     case SQL_BINARY:
     case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-      return Kind::kBinary;
-    default:
-      return Kind::kText;  // the driver's own text of it
+    case SQL_LONGVARBINARY: return Kind::kBinary;
+    default: return Kind::kText;  // the driver's own text of it
   }
 }
 
@@ -99,8 +95,8 @@ ColumnInfo DescribeColumn(SQLHSTMT stmt, SQLUSMALLINT number, Texts texts) {
     SQLRETURN rc = wide ? SQLDescribeColW(stmt, number, reinterpret_cast<SQLWCHAR*>(wideName.data()),
                                           static_cast<SQLSMALLINT>(room), &nameLength, &info.type, &info.size,
                                           &digits, &nullable)
-                        : SQLDescribeCol(stmt, number, narrowName.data(), static_cast<SQLSMALLINT>(room), &nameLength,
-                                         &info.type, &info.size, &digits, &nullable);
+                        : SQLDescribeCol(stmt, number, narrowName.data(), static_cast<SQLSMALLINT>(room),
+                                         &nameLength, &info.type, &info.size, &digits, &nullable);
     Check(rc, SQL_HANDLE_STMT, stmt, texts);
     nameLength = std::max<SQLSMALLINT>(nameLength, 0);
     if (static_cast<std::size_t>(nameLength) < room) break;
@@ -108,11 +104,10 @@ ColumnInfo DescribeColumn(SQLHSTMT stmt, SQLUSMALLINT number, Texts texts) {
     (wide ? wideName.resize(static_cast<std::size_t>(nameLength) + 1)
           : narrowName.resize(static_cast<std::size_t>(nameLength) + 1));
   }
-  if (wide)
-    info.name.assign(wideName.data(), static_cast<std::size_t>(nameLength));
+  if (wide) info.name.assign(wideName.data(), static_cast<std::size_t>(nameLength));
   else
-    info.name = rt::FromUtf8(std::string_view(reinterpret_cast<const char*>(narrowName.data()),
-                                              static_cast<std::size_t>(nameLength)));
+    info.name = rt::FromUtf8(
+        std::string_view(reinterpret_cast<const char*>(narrowName.data()), static_cast<std::size_t>(nameLength)));
   return info;
 }
 
@@ -218,10 +213,8 @@ class Recordset : public host::Recordset, public host::Fields {
   // A text as the driver handed it over: UTF-8 bytes as they are, or
   // UTF-16 units.
   void PutText(const void* data, std::size_t bytes) {
-    if (utf8_)
-      records_->PutBytes(std::string_view(static_cast<const char*>(data), bytes));
-    else
-      PutUnits(data, bytes / kUnit);
+    if (utf8_) records_->PutBytes(std::string_view(static_cast<const char*>(data), bytes));
+    else PutUnits(data, bytes / kUnit);
   }
   SQLSMALLINT TextType() const { return utf8_ ? SQL_C_CHAR : SQL_C_WCHAR; }
   std::size_t TerminatorBytes() const { return utf8_ ? kByte : kUnit; }
@@ -260,12 +253,8 @@ void Recordset::Describe(SQLHSTMT stmt, SQLSMALLINT count) {
     const SQLULEN size = info.size;
     col.kind = KindOf(type);
     switch (col.kind) {
-      case Kind::kFloat:
-        col.bound = true, col.bytes = sizeof(float);
-        break;
-      case Kind::kDouble:
-        col.bound = true, col.bytes = sizeof(double);
-        break;
+      case Kind::kFloat: col.bound = true, col.bytes = sizeof(float); break;
+      case Kind::kDouble: col.bound = true, col.bytes = sizeof(double); break;
       case Kind::kBinary:
         col.bound = size > 0 && size <= kMaxBoundBytes;
         col.bytes = col.bound ? size : 0;
@@ -304,13 +293,12 @@ void Recordset::PutLong(SQLHSTMT stmt, SQLUSMALLINT column, Kind kind) {
     }
     const bool more = indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > full;
     const std::size_t got = more ? full : static_cast<std::size_t>(indicator);
-    longBytes_.insert(longBytes_.end(), pieceBytes_.begin(), pieceBytes_.begin() + static_cast<std::ptrdiff_t>(got));
+    longBytes_.insert(longBytes_.end(), pieceBytes_.begin(),
+                      pieceBytes_.begin() + static_cast<std::ptrdiff_t>(got));
     if (!more) break;
   }
-  if (text)
-    PutText(longBytes_.data(), longBytes_.size());
-  else
-    PutAscii(BinaryText(longBytes_.data(), longBytes_.size()));
+  if (text) PutText(longBytes_.data(), longBytes_.size());
+  else PutAscii(BinaryText(longBytes_.data(), longBytes_.size()));
 }
 
 bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
@@ -353,7 +341,8 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
   char* base = reinterpret_cast<char*>(buffer.get());
   std::vector<SQLUSMALLINT> status(blockRows, SQL_ROW_NOROW);
   SQLULEN fetched = 0;
-  Check(SQLSetStmtAttrW(stmt, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(rowBytes)), 0),
+  Check(SQLSetStmtAttrW(stmt, SQL_ATTR_ROW_BIND_TYPE,
+                        reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(rowBytes)), 0),
         SQL_HANDLE_STMT, stmt, texts_);
   Check(SQLSetStmtAttrW(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_HANDLE_STMT, stmt, texts_);
   Check(SQLSetStmtAttrW(stmt, SQL_ATTR_ROW_STATUS_PTR, status.data(), 0), SQL_HANDLE_STMT, stmt, texts_);
@@ -381,8 +370,8 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
       bool positioned = blockRows == 1;
       auto position = [&] {
         if (positioned) return;
-        Check(SQLSetPos(stmt, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE), SQL_HANDLE_STMT,
-              stmt, texts_);
+        Check(SQLSetPos(stmt, static_cast<SQLSETPOSIROW>(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE),
+              SQL_HANDLE_STMT, stmt, texts_);
         positioned = true;
       };
       records_->BeginRecord();
@@ -406,18 +395,16 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
                          (indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > room);
         if (cut) {
           // Longer than the size its column was given: the whole value again.
-          if (!canFix)
-            RaiseOwn(kErrDriver, u"A value is longer than the size the driver gave for its column.");
+          if (!canFix) RaiseOwn(kErrDriver, u"A value is longer than the size the driver gave for its column.");
           position();
           PutLong(stmt, number, c.kind);
           continue;
         }
         switch (c.kind) {
-          case Kind::kText:
-            PutText(value, static_cast<std::size_t>(indicator));
-            break;
+          case Kind::kText: PutText(value, static_cast<std::size_t>(indicator)); break;
           case Kind::kBinary:
-            PutAscii(BinaryText(reinterpret_cast<const unsigned char*>(value), static_cast<std::size_t>(indicator)));
+            PutAscii(
+                BinaryText(reinterpret_cast<const unsigned char*>(value), static_cast<std::size_t>(indicator)));
             break;
           case Kind::kFloat: {
             float f;
@@ -531,7 +518,8 @@ bool SameNoCase(std::string_view a, std::string_view b) { return a.size() == b.s
 // source name tells nothing until connected).
 bool NamesPgDriver(const std::string& connectionString) {
   for (const Attribute& a : ParseConnectionString(connectionString))
-    if (SameNoCase(a.key, "Driver") && (ContainsNoCase(a.value, kPostgres) || ContainsNoCase(a.value, kPgDriverFile)))
+    if (SameNoCase(a.key, "Driver") &&
+        (ContainsNoCase(a.value, kPostgres) || ContainsNoCase(a.value, kPgDriverFile)))
       return true;
   return false;
 }
@@ -575,8 +563,8 @@ void Connection::Connect(const std::string& connectionString, const ConnectOptio
   }
   dbmsName_ = InfoText(dbc_.Get(), SQL_DBMS_NAME);
   texts_ = ProbeTexts();
-  if (!SQL_SUCCEEDED(SQLGetInfoW(dbc_.Get(), SQL_GETDATA_EXTENSIONS, &getDataExtensions_, sizeof getDataExtensions_,
-                                 nullptr)))
+  if (!SQL_SUCCEEDED(SQLGetInfoW(dbc_.Get(), SQL_GETDATA_EXTENSIONS, &getDataExtensions_,
+                                 sizeof getDataExtensions_, nullptr)))
     getDataExtensions_ = 0;
   if (options.readOnly) MakeReadOnly();
   if (dbmsName_ == kPostgres && !options.allowServerRoles) RefuseServerRole();
@@ -587,16 +575,18 @@ void Connection::DriverConnect(const std::string& connectionString, const Connec
   Check(dbc_.Allocate(env_.Get()), SQL_HANDLE_ENV, env_.Get());
   if (options.loginTimeoutSeconds > 0)
     // A driver without a login timeout connects as it always does.
-    (void)SQLSetConnectAttrW(dbc_.Get(), SQL_ATTR_LOGIN_TIMEOUT,
-                             reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(options.loginTimeoutSeconds)), 0);
+    (void)SQLSetConnectAttrW(
+        dbc_.Get(), SQL_ATTR_LOGIN_TIMEOUT,
+        reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(options.loginTimeoutSeconds)), 0);
 
   const std::vector<std::string> secrets = SecretsOf(connectionString);
   rt::Text wide = rt::FromUtf8(connectionString);
   if (wide.size() > static_cast<std::size_t>(std::numeric_limits<SQLSMALLINT>::max()))
     RaiseOwn(kErrArguments, u"The connection string is too long.");
-  if (wide.find(u'\0') != rt::Text::npos) RaiseOwn(kErrArguments, u"The connection string holds a null character.");
-  SQLRETURN rc = SQLDriverConnectW(dbc_.Get(), nullptr, reinterpret_cast<SQLWCHAR*>(wide.data()), SQL_NTS, nullptr, 0,
-                                   nullptr, SQL_DRIVER_NOPROMPT);
+  if (wide.find(u'\0') != rt::Text::npos)
+    RaiseOwn(kErrArguments, u"The connection string holds a null character.");
+  SQLRETURN rc = SQLDriverConnectW(dbc_.Get(), nullptr, reinterpret_cast<SQLWCHAR*>(wide.data()), SQL_NTS, nullptr,
+                                   0, nullptr, SQL_DRIVER_NOPROMPT);
   std::fill(wide.begin(), wide.end(), u'\0');  // the password lives no longer than needed
   Check(rc, SQL_HANDLE_DBC, dbc_.Get(), Texts::kWide, secrets);
   connected_ = true;
@@ -605,11 +595,11 @@ void Connection::DriverConnect(const std::string& connectionString, const Connec
 void Connection::MakeReadOnly() {
   // Every statement in a transaction of its own, rolled back at its end.
   SQLUINTEGER autocommit = SQL_AUTOCOMMIT_ON;
-  rollsBack_ =
-      SQL_SUCCEEDED(
-          SQLSetConnectAttrW(dbc_.Get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)) &&
-      SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_.Get(), SQL_ATTR_AUTOCOMMIT, &autocommit, sizeof autocommit, nullptr)) &&
-      autocommit == SQL_AUTOCOMMIT_OFF;
+  rollsBack_ = SQL_SUCCEEDED(SQLSetConnectAttrW(dbc_.Get(), SQL_ATTR_AUTOCOMMIT,
+                                                reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)) &&
+               SQL_SUCCEEDED(
+                   SQLGetConnectAttrW(dbc_.Get(), SQL_ATTR_AUTOCOMMIT, &autocommit, sizeof autocommit, nullptr)) &&
+               autocommit == SQL_AUTOCOMMIT_OFF;
   if (dbmsName_ == kPostgres) {
     // Its driver ignores the access mode, and a session setting is one
     // statement away from undone: each transaction made read-only itself.
@@ -642,7 +632,8 @@ void Connection::RefuseServerRole() {
   constexpr std::size_t kPowersChars = 256;  // room for the names of every power
   char16_t powers[kPowersChars] = {};
   SQLLEN bytes = 0;
-  Check(SQLGetData(query.Get(), 1, SQL_C_WCHAR, powers, sizeof powers, &bytes), SQL_HANDLE_STMT, query.Get(), texts_);
+  Check(SQLGetData(query.Get(), 1, SQL_C_WCHAR, powers, sizeof powers, &bytes), SQL_HANDLE_STMT, query.Get(),
+        texts_);
   if (bytes <= 0) return;  // none
   const std::string named = rt::ToUtf8(
       rt::Text(powers, std::min<std::size_t>(static_cast<std::size_t>(bytes) / kUnit, kPowersChars - 1)));

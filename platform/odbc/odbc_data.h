@@ -74,8 +74,7 @@ class Connection : public host::Connection {
  public:
   // Raises an odbc::Error with the driver's SQLSTATE and message when the
   // connection cannot be made. The password never appears in a message.
-  static std::shared_ptr<Connection> Open(const std::string& connectionString,
-                                          const ConnectOptions& options = {});
+  static std::shared_ptr<Connection> Open(const std::string& connectionString, const ConnectOptions& options = {});
   // A PostgreSQL role with powers outside the database raises an
   // odbc::Error with kErrServerRole unless options.allowServerRoles.
   // The data source of that name, as configured in odbc.ini.

@@ -37,8 +37,8 @@ ReadTransaction::ReadTransaction(Connection& c) {
   // A warning too: PostgreSQL only warns when SET TRANSACTION comes
   // outside a transaction, and the statement would then run read-write.
   if (rc != SQL_SUCCESS) {
-    const Error e = DiagnosticError(SQL_HANDLE_STMT, stmt.Get(), rc == SQL_SUCCESS_WITH_INFO ? SQL_ERROR : rc,
-                                    c.TextsOf());
+    const Error e =
+        DiagnosticError(SQL_HANDLE_STMT, stmt.Get(), rc == SQL_SUCCESS_WITH_INFO ? SQL_ERROR : rc, c.TextsOf());
     throw Error(kErrDriver, u"The transaction could not be made read-only: " + e.Description(), e.SqlState());
   }
 }
@@ -75,8 +75,7 @@ PreparedQuery::PreparedQuery(Connection& c, const rt::Text& sql,
   std::vector<std::string>& values = bound.query.values;
   const bool utf8 = c.ReadsUtf8();
   lengths_.assign(values.size(), 0);
-  if (utf8)
-    narrow_ = std::move(values);
+  if (utf8) narrow_ = std::move(values);
   else
     for (const std::string& v : values) wide_.push_back(rt::FromUtf8(v));
   for (std::size_t i = 0; i < lengths_.size(); ++i) {

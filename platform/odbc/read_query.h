@@ -45,7 +45,8 @@ class ReadTransaction {
 // `parameters`; then the driver's error for a query it rejects.
 class PreparedQuery {
  public:
-  PreparedQuery(Connection& c, const rt::Text& sql, const std::vector<std::pair<std::string, std::string>>& parameters);
+  PreparedQuery(Connection& c, const rt::Text& sql,
+                const std::vector<std::pair<std::string, std::string>>& parameters);
   PreparedQuery(const PreparedQuery&) = delete;
   PreparedQuery& operator=(const PreparedQuery&) = delete;
 

@@ -10,8 +10,8 @@
 
 namespace odbc {
 
-std::string DoubleText(double v);  // shortest form that reads back exactly
-std::string FloatText(float v);    // the same for a single-precision value
+std::string DoubleText(double v);                                     // shortest form that reads back exactly
+std::string FloatText(float v);                                       // the same for a single-precision value
 std::string BinaryText(const unsigned char* data, std::size_t size);  // X'hex'
 
 }  // namespace odbc

@@ -117,7 +117,8 @@ std::vector<std::string> SecretsOf(std::string_view text) {
   if (options)
     for (const PQconninfoOption* o = options.get(); o->keyword != nullptr; ++o)
       if (o->val != nullptr && kPasswordKey == o->keyword) Add(out, o->val);
-  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::sort(out.begin(), out.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }

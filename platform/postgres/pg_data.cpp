@@ -106,7 +106,9 @@ void DeclareCursor(PGconn* conn, const platform::BoundQuery& q) {
   const std::size_t lead = q.text.find_first_not_of(kBlanks);
   if (e.SqlState() == kStateSyntaxError && at != nullptr && lead != std::string::npos &&
       std::strtoul(at, nullptr, kDecimal) == sizeof kDeclare + lead)
-    throw Error(e.Number(), std::string(kStateSyntaxError) + ": " + kNotAQuery + ": " + rt::ToUtf8(e.Description()).substr(sizeof kStateSyntaxError + 1),
+    throw Error(e.Number(),
+                std::string(kStateSyntaxError) + ": " + kNotAQuery + ": " +
+                    rt::ToUtf8(e.Description()).substr(sizeof kStateSyntaxError + 1),
                 e.SqlState());
   throw e;
 }

@@ -40,7 +40,8 @@ Error ResultError(const PGresult* result, const PGconn* conn) {
     if (m == nullptr || *m == '\0') m = conn ? PQerrorMessage(conn) : nullptr;
     words = OneLine(m && *m ? m : kNoWords);
   }
-  std::string st = state && *state ? state : (conn && PQstatus(conn) == CONNECTION_BAD ? kStateConnectionLost : "");
+  std::string st =
+      state && *state ? state : (conn && PQstatus(conn) == CONNECTION_BAD ? kStateConnectionLost : "");
   return Error(kErrServer, st.empty() ? words : st + ": " + words, st);
 }
 

@@ -84,42 +84,27 @@ void ByteaText(std::string_view s, std::string& out) {
 
 ValueKind KindOfType(Oid type) {
   switch (type) {
-    case kBoolOid:
-      return ValueKind::kBool;
-    case kByteaOid:
-      return ValueKind::kBytea;
-    case kFloat4Oid:
-      return ValueKind::kFloat4;
-    case kFloat8Oid:
-      return ValueKind::kFloat8;
-    default:
-      return ValueKind::kText;
+    case kBoolOid: return ValueKind::kBool;
+    case kByteaOid: return ValueKind::kBytea;
+    case kFloat4Oid: return ValueKind::kFloat4;
+    case kFloat8Oid: return ValueKind::kFloat8;
+    default: return ValueKind::kText;
   }
 }
 
 void ConvertValue(ValueKind kind, std::string_view s, std::string& out) {
   switch (kind) {
-    case ValueKind::kBool:
-      out.assign(s == "t" ? "1" : s == "f" ? "0" : s);
-      return;
+    case ValueKind::kBool: out.assign(s == "t" ? "1" : s == "f" ? "0" : s); return;
     case ValueKind::kFloat4:
-      if (std::optional<float> f = ReadReal<float>(s))
-        FloatText(*f, out);
-      else
-        out.assign(s);
+      if (std::optional<float> f = ReadReal<float>(s)) FloatText(*f, out);
+      else out.assign(s);
       return;
     case ValueKind::kFloat8:
-      if (std::optional<double> d = ReadReal<double>(s))
-        out = sqlite::RealText(*d);
-      else
-        out.assign(s);
+      if (std::optional<double> d = ReadReal<double>(s)) out = sqlite::RealText(*d);
+      else out.assign(s);
       return;
-    case ValueKind::kBytea:
-      ByteaText(s, out);
-      return;
-    case ValueKind::kText:
-      out.assign(s);
-      return;
+    case ValueKind::kBytea: ByteaText(s, out); return;
+    case ValueKind::kText: out.assign(s); return;
   }
 }
 

@@ -13,9 +13,9 @@ namespace {
 // Pragmas that only read, which also serve as table-valued functions
 // (pragma_table_info): a query may use them, as statements or as tables.
 constexpr const char* kReadingPragmas[] = {
-    "table_info",   "table_xinfo", "table_list",  "index_list",    "index_info",      "index_xinfo",
-    "foreign_key_list", "collation_list", "function_list", "module_list", "pragma_list", "database_list",
-    "compile_options", "data_version",
+    "table_info",  "table_xinfo",      "table_list",      "index_list",    "index_info",
+    "index_xinfo", "foreign_key_list", "collation_list",  "function_list", "module_list",
+    "pragma_list", "database_list",    "compile_options", "data_version",
 };
 // Reads and writes the tokenizer pointers of the full-text engine: with a
 // pointer of the caller's it runs code at any address.
@@ -30,9 +30,8 @@ std::string Named(const char* what, const char* name) {
 
 bool IsReadingPragma(const char* name, const char* value) {
   if (name == nullptr) return false;
-  const bool known = std::any_of(std::begin(kReadingPragmas), std::end(kReadingPragmas), [&](const char* p) {
-    return sqlite3_stricmp(p, name) == 0;
-  });
+  const bool known = std::any_of(std::begin(kReadingPragmas), std::end(kReadingPragmas),
+                                 [&](const char* p) { return sqlite3_stricmp(p, name) == 0; });
   // data_version takes no argument; the others name a table, an index or
   // nothing: none of them sets anything.
   return known && (value == nullptr || sqlite3_stricmp(name, "data_version") != 0);
@@ -43,8 +42,7 @@ int ReadOnlyAuthorizer(void* context, int action, const char* arg1, const char* 
   switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
-    case SQLITE_RECURSIVE:
-      return SQLITE_OK;
+    case SQLITE_RECURSIVE: return SQLITE_OK;
     case SQLITE_FUNCTION:
       if (arg2 != nullptr && sqlite3_stricmp(arg2, kTokenizerFunction) == 0) {
         guard->NoteRefusal("would call fts3_tokenizer, which is turned off");
@@ -68,16 +66,10 @@ int ReadOnlyAuthorizer(void* context, int action, const char* arg1, const char* 
       else guard->NoteRefusal(Named("would write to the table", arg1));
       return SQLITE_DENY;
     case SQLITE_ATTACH:
-    case SQLITE_DETACH:
-      guard->NoteRefusal("would attach or detach a database");
-      return SQLITE_DENY;
+    case SQLITE_DETACH: guard->NoteRefusal("would attach or detach a database"); return SQLITE_DENY;
     case SQLITE_TRANSACTION:
-    case SQLITE_SAVEPOINT:
-      guard->NoteRefusal("would begin or end a transaction");
-      return SQLITE_DENY;
-    default:
-      guard->NoteRefusal("would change the schema or the connection");
-      return SQLITE_DENY;
+    case SQLITE_SAVEPOINT: guard->NoteRefusal("would begin or end a transaction"); return SQLITE_DENY;
+    default: guard->NoteRefusal("would change the schema or the connection"); return SQLITE_DENY;
   }
 }
 
@@ -140,7 +132,8 @@ std::vector<std::string> CheckReadQuery(ReadOnlyGuard& guard, const std::string&
              " has no name; pik binds :NAME with --param NAME=VALUE");
     const auto given =
         std::find_if(params.begin(), params.end(), [&](const auto& p) { return p.first == name + 1; });
-    if (given == params.end()) Refuse(std::string("the query's parameter ") + name + " has no --param " + (name + 1));
+    if (given == params.end())
+      Refuse(std::string("the query's parameter ") + name + " has no --param " + (name + 1));
   }
   for (const auto& p : params)
     if (sqlite3_bind_parameter_index(stmt.get(), (":" + p.first).c_str()) == 0)

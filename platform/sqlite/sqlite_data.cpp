@@ -55,8 +55,8 @@ void FinalizeStatement::operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_
 std::shared_ptr<Connection> Connection::OpenFile(const std::string& path, bool readOnly) {
   // A connection lives on its application's user-interface thread, so the
   // per-call locking of a connection shared between threads is not needed.
-  int flags = (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) |
-              SQLITE_OPEN_NOMUTEX;
+  int flags =
+      (readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) | SQLITE_OPEN_NOMUTEX;
   // SQLite hands out a handle even when the open fails: it is owned from the
   // moment it exists.
   sqlite3* raw = nullptr;
@@ -254,15 +254,9 @@ bool Recordset::Read() {
     store.BeginRecord();
     for (int i = 0; i < columns; ++i) {
       switch (sqlite3_column_type(stmt, i)) {
-        case SQLITE_NULL:
-          store.PutNull();
-          continue;
-        case SQLITE_INTEGER:
-          text = IntegerText(sqlite3_column_int64(stmt, i));
-          break;
-        case SQLITE_FLOAT:
-          text = RealText(sqlite3_column_double(stmt, i));
-          break;
+        case SQLITE_NULL: store.PutNull(); continue;
+        case SQLITE_INTEGER: text = IntegerText(sqlite3_column_int64(stmt, i)); break;
+        case SQLITE_FLOAT: text = RealText(sqlite3_column_double(stmt, i)); break;
         case SQLITE_BLOB: {
           const void* p = sqlite3_column_blob(stmt, i);
           text = BlobText(static_cast<const unsigned char*>(p),
@@ -289,8 +283,8 @@ bool Recordset::Read() {
   return cut;
 }
 
-void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connection,
-                     std::int32_t cursorType, std::int32_t lockType, std::int32_t options) {
+void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connection, std::int32_t cursorType,
+                     std::int32_t lockType, std::int32_t options) {
   (void)lockType, (void)options;  // the whole result is read either way
   if (open_) RaiseOwn(kErrArguments, u"The recordset is already open.");
   auto* conn = dynamic_cast<sqlite::Connection*>(connection.get());

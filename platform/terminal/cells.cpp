@@ -45,8 +45,7 @@ std::size_t CodePointsFor(int cells) {
   return static_cast<std::size_t>(cells < 0 ? 0 : cells) * 4 + 8;
 }
 
-Glyphs FitGlyphs(const std::u32string& cps, int cells, bool ellipsis, const std::vector<bool>* marks,
-                 bool more) {
+Glyphs FitGlyphs(const std::u32string& cps, int cells, bool ellipsis, const std::vector<bool>* marks, bool more) {
   Glyphs out;
   if (cells <= 0) return out;
   int used = 0;

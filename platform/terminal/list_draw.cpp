@@ -52,7 +52,9 @@ void DrawFilterLine(const List& list, const Rect& r, const ListLayout& layout) {
   // What does not fit goes: the sideways help first, then the sort's, then
   // the count.
   const int label = static_cast<int>(std::wcslen(kFilterLabel));
-  auto fits = [&](const std::wstring& s) { return label + kLeastFilterRoom + static_cast<int>(s.size()) + 1 <= r.w; };
+  auto fits = [&](const std::wstring& s) {
+    return label + kLeastFilterRoom + static_cast<int>(s.size()) + 1 <= r.w;
+  };
   std::wstring help = Joined(sortHelp, wide ? kSideHint : L"");
   if (!fits(Joined(count, help))) help = sortHelp;
   if (!fits(Joined(count, help))) help.clear();
@@ -81,7 +83,6 @@ void DrawFilterLine(const List& list, const Rect& r, const ListLayout& layout) {
     Put(r.y, r.x + r.w - static_cast<int>(h.size()), h, kHintStyle);
   }
 }
-
 
 ListLayout DrawList(List& list, const Rect& r, const ListLook& look) {
   ListLayout L;
@@ -159,7 +160,8 @@ ListLayout DrawList(List& list, const Rect& r, const ListLook& look) {
     DrawScrollBar(L.bar.x, L.bar.y, track, L.thumbAt, L.thumb);
   }
 
-  if (hasNotice && L.notice.w > 0) Put(L.notice.y, L.notice.x, FitUtf16(*look.notice, L.notice.w, true, true), kBold);
+  if (hasNotice && L.notice.w > 0)
+    Put(L.notice.y, L.notice.x, FitUtf16(*look.notice, L.notice.w, true, true), kBold);
 
   L.wide = total > textW;
   return L;

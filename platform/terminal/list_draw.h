@@ -14,17 +14,17 @@ namespace terminal {
 
 struct ListLayout {
   Rect header, rows, notice;
-  Rect bar;          // the scroll bar's track; empty when there is none
-  int thumbAt = 0;   // the thumb, in cells from the track's top
+  Rect bar;         // the scroll bar's track; empty when there is none
+  int thumbAt = 0;  // the thumb, in cells from the track's top
   int thumb = 0;
   std::vector<int> widths;  // each column's cells (0: hidden)
-  int textX = 0;     // where the columns' cells start on the screen
-  bool wide = false; // the columns are wider than the list
+  int textX = 0;            // where the columns' cells start on the screen
+  bool wide = false;        // the columns are wider than the list
 };
 
 struct ListLook {
   bool focused = false;
-  bool fitColumns = false;    // widths fitted to the content
+  bool fitColumns = false;           // widths fitted to the content
   const rt::Text* notice = nullptr;  // a line of its own; null or empty: none
 };
 

@@ -145,7 +145,6 @@ void List::SetSubItemText(std::int32_t index, rt::Int16 i, const rt::Text& text)
   CellsChanged();
 }
 
-
 std::vector<std::int32_t> List::VisibleColumns() const {
   std::vector<std::int32_t> out;
   const auto& cols = Columns();

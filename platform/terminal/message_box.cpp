@@ -83,7 +83,8 @@ void MessageBox::Draw(const rt::Text& title) {
   const Rect inner{outer_.x + 1, outer_.y + 1, std::max(0, w - 2), std::max(0, h - 2)};
   const int textX = inner.x + 1 + markW;
   const int textRoom = inner.x + inner.w - 1 - textX;
-  if (markW > 0 && inner.w > kCriticalMarkCells && inner.h > 1) Put(inner.y + 1, inner.x + 1, kCriticalMark, kBold);
+  if (markW > 0 && inner.w > kCriticalMarkCells && inner.h > 1)
+    Put(inner.y + 1, inner.x + 1, kCriticalMark, kBold);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int y = inner.y + 1 + static_cast<int>(i);
     if (y >= inner.y + inner.h - 2 || textRoom <= 0) break;
@@ -103,8 +104,7 @@ bool MessageBox::Take(const Input& in) {
     case Input::Kind::kChar:
       return in.code == '\r' || in.code == '\n' || in.code == kEsc || in.code == ' ' || in.code == 'o' ||
              in.code == 'O';
-    case Input::Kind::kKey:
-      return in.code == KEY_ENTER;
+    case Input::Kind::kKey: return in.code == KEY_ENTER;
     case Input::Kind::kMouse:
       if (in.mouse == Input::Mouse::kPress) {
         pressed_ = button_.Contains(in.mx, in.my)     ? Pressed::kOk
@@ -117,8 +117,7 @@ bool MessageBox::Take(const Input& in) {
         return done;
       }
       return false;
-    case Input::Kind::kNone:
-      return false;
+    case Input::Kind::kNone: return false;
   }
   return false;
 }

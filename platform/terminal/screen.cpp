@@ -141,7 +141,7 @@ void Screen::Take() {
     // group: the shell that runs the program (`x=$(pik) || fallback`) is not
     // to be interrupted with it. Kept as the program's mode, so that it
     // holds again after a suspension; Release gives the terminal's own back.
-    termios mode {};
+    termios mode{};
     if (tcgetattr(fileno(in_), &mode) == 0) {
       mode.c_cc[VINTR] = _POSIX_VDISABLE;
       tcsetattr(fileno(in_), TCSANOW, &mode);

@@ -322,8 +322,8 @@ void Host::Dispatch(host::Form& form, const Input& in) {
     return;
   }
   const bool isChar = in.kind == Input::Kind::kChar;
-  const bool enter = (isChar && !in.alt && (in.code == '\r' || in.code == '\n')) ||
-                     (!isChar && in.code == KEY_ENTER);
+  const bool enter =
+      (isChar && !in.alt && (in.code == '\r' || in.code == '\n')) || (!isChar && in.code == KEY_ENTER);
   const bool esc = isChar && !in.alt && in.code == kEsc;
   List* list = w->FindList(w->focus);
 

@@ -32,12 +32,13 @@ DISPID IdOf(IDispatch* d, const wchar_t* name) {
 
 // One dispatch call; `args` in call order, borrowed for the call. Raises the
 // callee's error.
-void Invoke(IDispatch* d, DISPID id, WORD kind, std::initializer_list<const UniqueVariant*> args, VARIANT* result) {
+void Invoke(IDispatch* d, DISPID id, WORD kind, std::initializer_list<const UniqueVariant*> args,
+            VARIANT* result) {
   std::vector<VARIANT> reversed;
   reversed.reserve(args.size());
   for (auto it = std::rbegin(args); it != std::rend(args); ++it) reversed.push_back(*(*it)->Get());
-  DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr,
-                       static_cast<UINT>(reversed.size()), 0};
+  DISPPARAMS params = {reversed.empty() ? nullptr : reversed.data(), nullptr, static_cast<UINT>(reversed.size()),
+                       0};
   DISPID put = DISPID_PROPERTYPUT;
   if (kind == DISPATCH_PROPERTYPUT) {
     params.rgdispidNamedArgs = &put;
@@ -149,8 +150,10 @@ class Recordset : public host::Recordset {
     // An unset connection goes as a missing argument: the recordset then
     // has no connection and refuses to open, where some recordsets would
     // follow a null object reference instead.
-    UniqueVariant conn = ado && ado->Dispatch() ? UniqueVariant::Object(ado->Dispatch()) : UniqueVariant::Missing();
-    UniqueVariant cursor = UniqueVariant::I4(cursorType), lock = UniqueVariant::I4(lockType), opts = UniqueVariant::I4(options);
+    UniqueVariant conn =
+        ado && ado->Dispatch() ? UniqueVariant::Object(ado->Dispatch()) : UniqueVariant::Missing();
+    UniqueVariant cursor = UniqueVariant::I4(cursorType), lock = UniqueVariant::I4(lockType),
+                  opts = UniqueVariant::I4(options);
     Invoke(rs_.Get(), IdOf(rs_.Get(), L"Open"), DISPATCH_METHOD, {&src, &conn, &cursor, &lock, &opts}, nullptr);
     records_.Reset();
   }
@@ -197,11 +200,9 @@ class Recordset : public host::Recordset {
 host::ConnectionRef AdoConnectionFrom(IUnknown* object) {
   if (!object) return nullptr;
   ComPtr<IUnknown> probe;
-  if (FAILED(object->QueryInterface(kIID_Connection, probe.OutVoid())))
-    rt::Raise(rt::err::kTypeMismatch);
+  if (FAILED(object->QueryInterface(kIID_Connection, probe.OutVoid()))) rt::Raise(rt::err::kTypeMismatch);
   ComPtr<IDispatch> d;
-  if (FAILED(object->QueryInterface(IID_IDispatch, d.OutVoid())))
-    rt::Raise(rt::err::kTypeMismatch);
+  if (FAILED(object->QueryInterface(IID_IDispatch, d.OutVoid()))) rt::Raise(rt::err::kTypeMismatch);
   return std::make_shared<AdoConnection>(std::move(d));
 }
 
@@ -209,8 +210,7 @@ std::unique_ptr<host::Recordset> AdoDataAccess::CreateRecordset() {
   CLSID clsid;
   if (FAILED(CLSIDFromProgID(L"ADODB.Recordset", &clsid))) clsid = kCLSID_Recordset;
   ComPtr<IDispatch> rs;
-  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                rs.OutVoid());
+  HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, rs.OutVoid());
   if (FAILED(hr)) throw ErrorFromHresult(hr, nullptr);
   return std::make_unique<Recordset>(std::move(rs));
 }
@@ -226,10 +226,9 @@ rt::Error ErrorFromHresult(HRESULT hr, const EXCEPINFO* info) {
                        SysStringLen(info->bstrDescription));
   if (description.empty()) {
     UniqueLocal buffer;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(buffer.Out()), 0,
-                             nullptr);
+    DWORD n =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(buffer.Out()), 0, nullptr);
     const auto* text = static_cast<const wchar_t*>(buffer.Get());
     if (n && text) {
       while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n')) --n;

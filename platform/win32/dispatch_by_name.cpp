@@ -20,18 +20,12 @@ rt::Text TextOf(const VARIANT& v) {
 // are, anything else as its text.
 rt::Variant FromVariant(UniqueVariant& v) {
   switch (v.Type()) {
-    case VT_EMPTY:
-      return rt::Empty{};
-    case VT_I2:
-      return static_cast<rt::Int16>(V_I2(v.Get()));
-    case VT_BOOL:
-      return static_cast<rt::Int16>(V_BOOL(v.Get()));
-    case VT_I4:
-      return static_cast<std::int32_t>(V_I4(v.Get()));
-    case VT_R8:
-      return V_R8(v.Get());
-    case VT_BSTR:
-      return TextOf(*v.Get());
+    case VT_EMPTY: return rt::Empty{};
+    case VT_I2: return static_cast<rt::Int16>(V_I2(v.Get()));
+    case VT_BOOL: return static_cast<rt::Int16>(V_BOOL(v.Get()));
+    case VT_I4: return static_cast<std::int32_t>(V_I4(v.Get()));
+    case VT_R8: return V_R8(v.Get());
+    case VT_BSTR: return TextOf(*v.Get());
     default: {
       UniqueVariant text;
       HRESULT hr = VariantChangeType(text.Get(), v.Get(), VARIANT_ALPHABOOL, VT_BSTR);

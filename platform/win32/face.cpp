@@ -31,9 +31,7 @@ std::vector<std::wstring> Lines(const rt::Text& caption) {
   return lines;
 }
 
-COLORREF ColourOf(std::uint32_t rgb) {
-  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
+COLORREF ColourOf(std::uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 // Left above right and top above bottom, whichever way the axes point.
 RECT Ordered(const RECT& r) {
@@ -59,7 +57,10 @@ LONG Scaled(LONG origin, float twips, float scale) {
 // ------------------------------------------------------------------ label
 
 FaceLabel::FaceLabel(const host::LabelDesign& d, std::function<void()> changed)
-    : WithGeometry(d.left, d.top, d.width, d.height), design_(d), caption_(d.caption), changed_(std::move(changed)) {
+    : WithGeometry(d.left, d.top, d.width, d.height),
+      design_(d),
+      caption_(d.caption),
+      changed_(std::move(changed)) {
   // The designed size stays until the caption is set; the line height is
   // the font's all the same.
   UniqueWindowDC screen(nullptr);

@@ -22,8 +22,8 @@ UniqueIcon MakeIcon(int size) {
   UniqueBitmap color;
   {
     UniqueWindowDC screen(nullptr);
-    color.Reset(CreateDIBSection(screen.Get(), reinterpret_cast<BITMAPINFO*>(&bh), DIB_RGB_COLORS, &bits,
-                                 nullptr, 0));
+    color.Reset(
+        CreateDIBSection(screen.Get(), reinterpret_cast<BITMAPINFO*>(&bh), DIB_RGB_COLORS, &bits, nullptr, 0));
   }
   if (!color || !bits) return {};
   auto* px = static_cast<DWORD*>(bits);
@@ -33,7 +33,7 @@ UniqueIcon MakeIcon(int size) {
       DWORD c = 0xFFFFFF;  // white sheet
       if (x < edge / 2 || x >= size - edge / 2 || y < edge / 2 || y >= size - edge / 2) c = 0x000080;
       else if (y >= edge + row && y < edge + 2 * row) c = 0x000080;  // the chosen row, navy
-      else if ((y - edge) % row == row - 1) c = 0x808080;          // row rules, grey
+      else if ((y - edge) % row == row - 1) c = 0x808080;            // row rules, grey
       px[y * size + x] = c;
     }
   UniqueBitmap mask(CreateBitmap(size, size, 1, 1, nullptr));

@@ -44,13 +44,15 @@ class FormWindow : public host::Window {
     if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
     RECT r;
     GetWindowRect(Hwnd(), &r);
-    SetWindowPos(Hwnd(), nullptr, 0, 0, ToPixelsX(v), r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Hwnd(), nullptr, 0, 0, ToPixelsX(v), r.bottom - r.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   void SetHeight(float v) override {
     if (v < 0) rt::Raise(rt::err::kInvalidPropertyValue);
     RECT r;
     GetWindowRect(Hwnd(), &r);
-    SetWindowPos(Hwnd(), nullptr, 0, 0, r.right - r.left, ToPixelsY(v), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Hwnd(), nullptr, 0, 0, r.right - r.left, ToPixelsY(v),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   float ScaleWidth() const override {
     RECT r;
@@ -155,11 +157,10 @@ class FormWindow : public host::Window {
     UINT nextId = kFirstControlId;
     for (const host::ControlDesign* c : order) {
       if (c->kind == host::ControlKind::kListView) {
-        HWND h = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL |
-                                     LVS_SHOWSELALWAYS | LVS_OWNERDATA,
-                                 0, 0, 0, 0, Hwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nextId++)),
-                                 ThisModule(), nullptr);
+        HWND h = CreateWindowExW(
+            WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_OWNERDATA, 0,
+            0, 0, 0, Hwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nextId++)), ThisModule(), nullptr);
         if (!h) rt::Raise(rt::err::kOutOfMemory);
         SendMessageW(h, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
         if (!c->font.name.empty()) {
@@ -180,11 +181,10 @@ class FormWindow : public host::Window {
         tabOrder_.push_back(h);
       } else if (c->kind == host::ControlKind::kCommandButton) {
         UINT id = c->isDefault ? IDOK : c->isCancel ? IDCANCEL : nextId++;
-        HWND h = CreateWindowExW(0, WC_BUTTONW, Wide(c->caption).c_str(),
-                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP |
-                                     (c->isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-                                 0, 0, 0, 0, Hwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)),
-                                 ThisModule(), nullptr);
+        HWND h = CreateWindowExW(
+            0, WC_BUTTONW, Wide(c->caption).c_str(),
+            WS_CHILD | WS_VISIBLE | WS_TABSTOP | (c->isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0, 0, 0, 0,
+            Hwnd(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), ThisModule(), nullptr);
         if (!h) rt::Raise(rt::err::kOutOfMemory);
         SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(gui), FALSE);
         buttons_.push_back({c->name, id, c->isDefault, c->isCancel, std::make_unique<ChildGeometry>(h, *c)});
@@ -243,8 +243,7 @@ class FormWindow : public host::Window {
         host.Unload(form);
         return 0;
       }
-      default:
-        break;
+      default: break;
     }
     return DefWindowProcW(Hwnd(), msg, wp, lp);
   }

@@ -126,8 +126,7 @@ class OwnerDataList : public host::ListView {
       rt::Text t = rows_.CellText(row, 0);
       if (t.size() < want.size()) continue;
       if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, reinterpret_cast<LPCWSTR>(t.data()),
-                         static_cast<int>(want.size()), want.c_str(), static_cast<int>(want.size())) ==
-          CSTR_EQUAL)
+                         static_cast<int>(want.size()), want.c_str(), static_cast<int>(want.size())) == CSTR_EQUAL)
         return row;
     }
     return -1;

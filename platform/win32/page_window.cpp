@@ -214,8 +214,7 @@ void PageWindow::Close() {
 }
 
 void PageWindow::Move(const RECT& rect) {
-  if (hwnd_)
-    MoveWindow(hwnd_.Get(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
+  if (hwnd_) MoveWindow(hwnd_.Get(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
 }
 
 void PageWindow::Show(bool visible) {

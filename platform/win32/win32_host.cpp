@@ -135,8 +135,7 @@ void Host::Show(host::Form& form, rt::Int16 style) {
   std::vector<HWND> disabled;
   if (style == host::kModal) {
     std::pair<HWND, std::vector<HWND>*> walk(hwnd, &disabled);
-    EnumThreadWindows(GetCurrentThreadId(), DisableOther,
-        reinterpret_cast<LPARAM>(&walk));
+    EnumThreadWindows(GetCurrentThreadId(), DisableOther, reinterpret_cast<LPARAM>(&walk));
   }
   struct Restore {
     std::vector<HWND>& windows;
@@ -165,9 +164,9 @@ void Host::Show(host::Form& form, rt::Int16 style) {
       // The list's KeyDown event comes first, with the key and the shift
       // state; a handler that ends the dialog takes the key.
       rt::Int16 key = static_cast<rt::Int16>(msg.wParam);
-      rt::Int16 shift = static_cast<rt::Int16>((GetKeyState(VK_SHIFT) < 0 ? 1 : 0) |
-                                               (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
-                                               (GetKeyState(VK_MENU) < 0 ? 4 : 0));
+      rt::Int16 shift =
+          static_cast<rt::Int16>((GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
+                                 (GetKeyState(VK_MENU) < 0 ? 4 : 0));
       form.KeyDown(shown->listName_, key, shift);
       if (pending_) break;
       if (!WindowOf(form) || !IsWindowVisible(hwnd)) break;

@@ -29,8 +29,7 @@ class Host : public host::ControlHost {
   ~Host() override;
 
   void MsgBox(const rt::Text& prompt, rt::Int16 style) override;
-  host::Form& SharedForm(std::string_view key,
-                         const std::function<std::unique_ptr<host::Form>()>& make) override;
+  host::Form& SharedForm(std::string_view key, const std::function<std::unique_ptr<host::Form>()>& make) override;
   void Load(host::Form& form) override;
   void Show(host::Form& form, rt::Int16 style) override;
   void Unload(host::Form& form) override;

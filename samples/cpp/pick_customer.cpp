@@ -26,7 +26,9 @@ template <class T>
 class Com {
  public:
   Com() = default;
-  ~Com() { if (p_) p_->Release(); }
+  ~Com() {
+    if (p_) p_->Release();
+  }
   Com(const Com&) = delete;
   Com& operator=(const Com&) = delete;
   T* operator->() const { return p_; }
@@ -46,7 +48,11 @@ class Bstr {
   Bstr(const Bstr&) = delete;
   Bstr& operator=(const Bstr&) = delete;
   BSTR Get() const { return b_; }
-  BSTR* Out() { SysFreeString(b_); b_ = nullptr; return &b_; }
+  BSTR* Out() {
+    SysFreeString(b_);
+    b_ = nullptr;
+    return &b_;
+  }
   std::wstring Text() const { return b_ ? std::wstring(b_, SysStringLen(b_)) : std::wstring(); }
 
  private:
@@ -56,7 +62,9 @@ class Bstr {
 // COM for this thread, as an apartment: PIK lives in the caller's one.
 struct Apartment {
   HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  ~Apartment() { if (SUCCEEDED(hr)) CoUninitialize(); }
+  ~Apartment() {
+    if (SUCCEEDED(hr)) CoUninitialize();
+  }
 };
 
 struct Failed {
@@ -111,7 +119,8 @@ void Run(const wchar_t* connection) {
   CLSID adoClsid;
   Check(CLSIDFromProgID(L"ADODB.Connection", &adoClsid), "ADODB.Connection");
   Com<IDispatch> conn;
-  Check(CoCreateInstance(adoClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, conn.Out()), "create the connection");
+  Check(CoCreateInstance(adoClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, conn.Out()),
+        "create the connection");
   Bstr connStr(connection);
   VARIANT arg;
   VariantInit(&arg);

@@ -37,20 +37,33 @@ TEST(Delimited, RecordsAndFields) {
       {"empty fields", ",a,,\n", csv, {{"", "a", "", ""}}},
       {"empty lines hold no record", "\n\na\n\r\n\r\rb", csv, {{"a"}, {"b"}}},
       {"ragged rows", "a,b,c\nd\ne,f\n", csv, {{"a", "b", "c"}, {"d"}, {"e", "f"}}},
-      {"quoted separators, line ends and doubled quotes", "\"a,b\",\"line\none\",\"say \"\"hi\"\"\"\n", csv,
+      {"quoted separators, line ends and doubled quotes",
+       "\"a,b\",\"line\none\",\"say \"\"hi\"\"\"\n",
+       csv,
        {{"a,b", "line\none", "say \"hi\""}}},
       {"quoted CR and CRLF are kept", "\"x\r\ny\rz\"", csv, {{"x\r\ny\rz"}}},
       {"an empty quoted field is a field", "\"\"\n\"\",\"\"", csv, {{""}, {"", ""}}},
       {"a quote inside an unquoted field is a character", "5\" disk,b\"c\n", csv, {{"5\" disk", "b\"c"}}},
       {"a byte-order mark is dropped", "\xEF\xBB\xBFname,x\n", csv, {{"name", "x"}}},
-      {"a lone start of a mark is data", "\xEF\xBB" "a", csv, {{"\xEF\xBB" "a"}}},
+      {"a lone start of a mark is data",
+       "\xEF\xBB"
+       "a",
+       csv,
+       {{"\xEF\xBB"
+         "a"}}},
       {"tabs separate, commas do not", "a,b\tc\n", tsv, {{"a,b", "c"}}},
       {"tab-separated takes quotes as they are", "\"d\te\"\tf\n\"open", tsv, {{"\"d", "e\"", "f"}, {"\"open"}}},
       {"blanks are kept", " a , b \n", csv, {{" a ", " b "}}},
       {"NUL bytes are data", std::string("a\0b,c", 5), csv, {{std::string("a\0b", 3), "c"}}},
-      {"lines as they are", "  pad  \n\n\"q\",\tt\r\n\xFF\xFE", lines,
+      {"lines as they are",
+       "  pad  \n\n\"q\",\tt\r\n\xFF\xFE",
+       lines,
        {{"  pad  "}, {""}, {"\"q\",\tt\r"}, {"\xFF\xFE"}}},
-      {"a mark before lines is dropped too", "\xEF\xBB\xBF" "a\n", lines, {{"a"}}},
+      {"a mark before lines is dropped too",
+       "\xEF\xBB\xBF"
+       "a\n",
+       lines,
+       {{"a"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

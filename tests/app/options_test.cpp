@@ -62,8 +62,8 @@ TEST(Arguments, ValuesMayLookLikeOptions) {
 }
 
 TEST(Arguments, InputParamsOutputAndTheCut) {
-  Options o = Parsed({"--tsv", "-", "--no-header-line", "--param", "code=A'1", "--param", ":n=", "--raw", "--print",
-                      "2,name", "--limit", "100", "--select-1"});
+  Options o = Parsed({"--tsv", "-", "--no-header-line", "--param", "code=A'1", "--param", ":n=", "--raw",
+                      "--print", "2,name", "--limit", "100", "--select-1"});
   EXPECT_EQ(o.input, InputFormat::kTsv);
   EXPECT_EQ(o.inputPath, "-");
   EXPECT_FALSE(o.headerLine);

@@ -20,7 +20,7 @@ class CountingData : public host::DataAccess {
 };
 
 std::unique_ptr<host::Recordset> OpenAsTheFillDoes(host::DataAccess& data, const rt::Text& sql,
-                                                  const host::ConnectionRef& conn) {
+                                                   const host::ConnectionRef& conn) {
   auto rs = data.CreateRecordset();
   rs->SetCursorLocation(host::kUseClient);
   rs->Open(sql, conn, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);

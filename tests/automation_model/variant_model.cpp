@@ -126,8 +126,7 @@ Result CopyIndirect(Variant& out, const Variant& in) {
       v.object = *static_cast<Object**>(in.byref);
       if (v.object) v.object->AddRef();
       break;
-    default:
-      return kBadVarType;
+    default: return kBadVarType;
   }
   out = v;
   return kOk;
@@ -141,9 +140,7 @@ Result ChangeType(Variant& v, VarType to) {
   Result r = kOk;
   const bool text = to == kBstr;
   switch (v.vt) {
-    case kEmpty:
-      r = text ? ToText("", out) : ToI2(0.0, out);
-      break;
+    case kEmpty: r = text ? ToText("", out) : ToI2(0.0, out); break;
     case kI1: r = text ? ToText(std::to_string(v.i1), out) : ToI2(static_cast<double>(v.i1), out); break;
     case kUI1: r = text ? ToText(std::to_string(v.ui1), out) : ToI2(static_cast<double>(v.ui1), out); break;
     case kI2: r = ToText(std::to_string(v.i2), out); break;
@@ -165,8 +162,7 @@ Result ChangeType(Variant& v, VarType to) {
       if (text) r = ToText(v.i2 != 0 ? "True" : "False", out);
       else out.vt = kI2, out.i2 = v.i2 != 0 ? -1 : 0;
       break;
-    default:
-      r = kTypeMismatch;  // null, errors, objects, texts to numbers (read by the shell itself)
+    default: r = kTypeMismatch;  // null, errors, objects, texts to numbers (read by the shell itself)
   }
   if (r != kOk) return r;
   Clear(v);

@@ -14,10 +14,10 @@
 namespace variant_model {
 
 using VarType = std::uint16_t;
-inline constexpr VarType kEmpty = 0, kNull = 1, kI2 = 2, kI4 = 3, kR4 = 4, kR8 = 5, kCy = 6, kDate = 7,
-                         kBstr = 8, kDispatch = 9, kError = 10, kBool = 11, kVariant = 12, kUnknown = 13,
-                         kI1 = 16, kUI1 = 17, kUI2 = 18, kUI4 = 19, kI8 = 20, kUI8 = 21, kInt = 22,
-                         kUInt = 23, kArray = 0x2000, kByRef = 0x4000;
+inline constexpr VarType kEmpty = 0, kNull = 1, kI2 = 2, kI4 = 3, kR4 = 4, kR8 = 5, kCy = 6, kDate = 7, kBstr = 8,
+                         kDispatch = 9, kError = 10, kBool = 11, kVariant = 12, kUnknown = 13, kI1 = 16, kUI1 = 17,
+                         kUI2 = 18, kUI4 = 19, kI8 = 20, kUI8 = 21, kInt = 22, kUInt = 23, kArray = 0x2000,
+                         kByRef = 0x4000;
 
 using Result = std::int32_t;
 inline constexpr Result kOk = 0;

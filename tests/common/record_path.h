@@ -56,7 +56,8 @@ struct RecordPath {
 };
 
 // Runs the cycle and checks the three properties.
-inline void ExpectRowsShownAsHeld(host::DataAccess& data, const host::ConnectionRef& conn, const std::string& sql) {
+inline void ExpectRowsShownAsHeld(host::DataAccess& data, const host::ConnectionRef& conn,
+                                  const std::string& sql) {
   headless::Host host(data);
   headless::Site site;
   control::Pik pik(host, site);
@@ -87,7 +88,8 @@ inline void ExpectRowsShownAsHeld(host::DataAccess& data, const host::Connection
   EXPECT_EQ(rt::ToUtf8(pik.SelectedText(RecordPath::kColumns - 1)),
             RecordPath::Cell(RecordPath::kRecords - 1, RecordPath::kColumns - 1));
   const std::size_t text = RecordPath::TextBytes();
-  EXPECT_LE(asked, static_cast<std::size_t>(RecordPath::kOneCopy * static_cast<double>(text)) + RecordPath::kBeside)
+  EXPECT_LE(asked,
+            static_cast<std::size_t>(RecordPath::kOneCopy * static_cast<double>(text)) + RecordPath::kBeside)
       << "the fill asked for " << asked << " bytes for " << text << " bytes of text";
 }
 

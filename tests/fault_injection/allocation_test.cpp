@@ -5,8 +5,7 @@
 namespace fault {
 namespace {
 
-const Injector kMalloc{FailingMalloc::FailAt, FailingMalloc::Disarm, FailingMalloc::Count,
-                       FailingMalloc::Refused};
+const Injector kMalloc{FailingMalloc::FailAt, FailingMalloc::Disarm, FailingMalloc::Count, FailingMalloc::Refused};
 
 constexpr int kRows = 200;
 

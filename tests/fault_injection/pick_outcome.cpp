@@ -10,8 +10,7 @@
 namespace fault {
 
 namespace {
-constexpr char16_t kOpenFailed[] =
-    u"Active Connection may not be initialised or SQL Query may be wrong.";
+constexpr char16_t kOpenFailed[] = u"Active Connection may not be initialised or SQL Query may be wrong.";
 constexpr rt::Int16 kStyleOk = 0;
 constexpr rt::Int16 kStyleCritical = 16;
 constexpr int kColumns = 3;
@@ -22,8 +21,7 @@ void WriteDatabase(const std::string& path, int rows) {
   auto db = sqlite::Connection::OpenFile(path, false);
   db->Execute("CREATE TABLE items (code TEXT, name TEXT, qty INTEGER)");
   db->Execute("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < " +
-              std::to_string(rows) +
-              ") INSERT INTO items SELECT printf('k%05d', i), 'name ' || i, i FROM n");
+              std::to_string(rows) + ") INSERT INTO items SELECT printf('k%05d', i), 'name ' || i, i FROM n");
 }
 
 std::vector<std::string> ExpectedRow(int i) {

@@ -28,7 +28,8 @@ inline const std::string& SqliteTestFile() {
   struct File {
     std::string path;
     File() {
-      path = (std::filesystem::temp_directory_path() / ("pik-odbc-test-" + std::to_string(getpid()) + ".db")).string();
+      path = (std::filesystem::temp_directory_path() / ("pik-odbc-test-" + std::to_string(getpid()) + ".db"))
+                 .string();
       std::filesystem::remove(path);
       auto db = sqlite::Connection::OpenFile(path, false);
       db->Execute(
@@ -65,14 +66,14 @@ inline std::optional<std::string> BackendConnectionString(Backend b, bool stream
 
 // In a fixture's SetUp: the connection, or a skip (or a failure, when the
 // server is required) for a backend that is not there.
-#define PIK_CONNECT_OR_SKIP(backend, streaming, out)                                   \
-  do {                                                                                 \
-    auto cs_ = ::pik_test::BackendConnectionString((backend), (streaming));            \
-    if (!cs_) {                                                                        \
-      if (::pik_test::ServerRequired()) FAIL() << ::pik_test::kNoServer;               \
-      GTEST_SKIP() << ::pik_test::kNoServer;                                           \
-    }                                                                                  \
-    (out) = ::odbc::Connection::Open(*cs_);                                            \
+#define PIK_CONNECT_OR_SKIP(backend, streaming, out)                        \
+  do {                                                                      \
+    auto cs_ = ::pik_test::BackendConnectionString((backend), (streaming)); \
+    if (!cs_) {                                                             \
+      if (::pik_test::ServerRequired()) FAIL() << ::pik_test::kNoServer;    \
+      GTEST_SKIP() << ::pik_test::kNoServer;                                \
+    }                                                                       \
+    (out) = ::odbc::Connection::Open(*cs_);                                 \
   } while (0)
 
 }  // namespace pik_test

@@ -153,13 +153,15 @@ TEST_P(OdbcData, LongValuesAndValuesLongerThanTheirColumnsArriveWhole) {
   const std::string hex(20000, 'a');
   std::string sql;
   if (Postgres()) {
-    sql = "SELECT repeat('x\U0001F600\u00E9', 3000) AS t, decode(repeat('a', 20000), 'hex') AS b,"
-          " 'abcdefghij'::varchar(10) AS v";
+    sql =
+        "SELECT repeat('x\U0001F600\u00E9', 3000) AS t, decode(repeat('a', 20000), 'hex') AS b,"
+        " 'abcdefghij'::varchar(10) AS v";
   } else {
     // SQLite keeps what it is given: a varchar(4) column can hold ten characters.
     auto db = sqlite::Connection::OpenFile(SqliteTestFile(), false);
-    db->Execute("CREATE TABLE IF NOT EXISTS narrow (v varchar(4));"
-                "DELETE FROM narrow; INSERT INTO narrow VALUES ('abcdefghij'), ('ab');");
+    db->Execute(
+        "CREATE TABLE IF NOT EXISTS narrow (v varchar(4));"
+        "DELETE FROM narrow; INSERT INTO narrow VALUES ('abcdefghij'), ('ab');");
     sql = "SELECT replace(hex(zeroblob(3000)), '00', 'x\U0001F600\u00E9') AS t, x'" + hex +
           "' AS b, v FROM narrow ORDER BY v DESC";
   }
@@ -249,7 +251,6 @@ TEST_P(OdbcData, AFailureWhileReadingRowsKeepsNoRecordAndFailsEveryRead) {
   EXPECT_EQ(OpenOn(streaming, u"SELECT code FROM items")->RecordCount(), 3);
 }
 
-
 // ------------------------------------------------------------ connections
 
 TEST(OdbcConnection, ConnectionFailuresCarryTheDriversMessageAndNeverThePassword) {
@@ -311,7 +312,10 @@ TEST_P(OdbcData, ReadOnlyConnectionRefusesWrites) {
 }
 
 TEST_P(OdbcData, ARowLimitStopsTheReadingAndTellsWhetherRecordsWereLeft) {
-  struct Case { std::int32_t limit, count; bool cut; } cases[] = {
+  struct Case {
+    std::int32_t limit, count;
+    bool cut;
+  } cases[] = {
       {100, 100, true}, {32768, 32768, true}, {32769, 32769, false}, {40000, 32769, false}, {0, 32769, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
@@ -325,7 +329,8 @@ TEST_P(OdbcData, ARowLimitStopsTheReadingAndTellsWhetherRecordsWereLeft) {
 }
 
 TEST_P(OdbcData, ResultColumnsComeFromPreparingWithoutRunning) {
-  EXPECT_EQ(conn->ResultColumns(u"SELECT code, name AS label FROM items"), (std::vector<rt::Text>{u"code", u"label"}));
+  EXPECT_EQ(conn->ResultColumns(u"SELECT code, name AS label FROM items"),
+            (std::vector<rt::Text>{u"code", u"label"}));
   EXPECT_TRUE(conn->ResultColumns(u"DELETE FROM scratch").empty());
   if (Postgres()) {
     EXPECT_EQ(OdbcErrorOf([&] { conn->ResultColumns(u"SELEKT 1"); })->SqlState(), "42601");
@@ -352,8 +357,9 @@ TEST(OdbcConnection, CancelStopsTheRunningQueryOnTheServer) {
     constexpr auto kPoll = std::chrono::milliseconds(20);
     constexpr auto kBound = std::chrono::seconds(20);
     auto running = [&] {
-      auto rs = OpenOn(watch, u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active'"
-                              u" AND pid <> pg_backend_pid() AND position('pg_sleep(60)' in query) > 0");
+      auto rs = OpenOn(watch,
+                       u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active'"
+                       u" AND pid <> pg_backend_pid() AND position('pg_sleep(60)' in query) > 0");
       return rs->GetFields().Item(0).Value() != u"0";
     };
     while (!running() && std::chrono::steady_clock::now() - start < kBound) std::this_thread::sleep_for(kPoll);
@@ -377,7 +383,10 @@ TEST(ConnectionString, ReadsQuotesAndMasks) {
   EXPECT_EQ(attrs[4].key, "Flag");
   EXPECT_EQ(odbc::SecretsOf("uid=x;Password=p1;pwd={p;2}"), (std::vector<std::string>{"p1", "p;2"}));
   EXPECT_EQ(odbc::ParseConnectionString(odbc::DsnConnectionString("my;dsn}"))[0].value, "my;dsn}");
-  struct Case { const char* text; const char* masked; } cases[] = {
+  struct Case {
+    const char* text;
+    const char* masked;
+  } cases[] = {
       {"Server=h;PWD=abc;Uid=u", "Server=h;PWD=***;Uid=u"},
       {"failed for DSN=x;password={a;b}}c};Uid=u", "failed for DSN=x;password=***;Uid=u"},
       {"no secret here: a=b", "no secret here: a=b"},

@@ -32,7 +32,8 @@ class OdbcPick : public ::testing::TestWithParam<Backend> {
 
 TEST_P(OdbcPick, CyclesEndAsOnEveryOtherDataSource) {
   const bool pg = GetParam() == Backend::kPostgres;
-  const FailureWords failure = pg ? FailureWords{"division by zero", "[22012]"} : FailureWords{"integer overflow", "[HY000]"};
+  const FailureWords failure =
+      pg ? FailureWords{"division by zero", "[22012]"} : FailureWords{"integer overflow", "[HY000]"};
   for (const Case& c : Cases()) {
     odbc::DataAccess data;
     ExpectPickCase(c, data, c.streaming ? streaming : conn, pg || c.sqlite.empty() ? c.postgres : c.sqlite,
@@ -87,8 +88,8 @@ class OwnServer {
     char tmpl[] = "/tmp/pik-pg-stop.XXXXXX";
     if (mkdtemp(tmpl) == nullptr) return;
     dir_ = tmpl;
-    const std::string cmd = std::string("bash '") + PIK_PG_SERVER_SCRIPT + "' start '" + dir_ + "' >'" + dir_ +
-                            ".log' 2>&1";
+    const std::string cmd =
+        std::string("bash '") + PIK_PG_SERVER_SCRIPT + "' start '" + dir_ + "' >'" + dir_ + ".log' 2>&1";
     if (std::system(cmd.c_str()) != 0) return;
     std::ifstream env(dir_ + "/env");
     std::map<std::string, std::string> v;
@@ -97,8 +98,8 @@ class OwnServer {
     std::ifstream pw(v["PIK_PG_PASSWORD_FILE"]);
     std::stringstream password;
     password << pw.rdbuf();
-    server_ = PgServer{v["PIK_PG_HOST"], v["PIK_PG_PORT"], v["PIK_PG_DATABASE"], v["PIK_PG_USER"], password.str(),
-                       v["PIK_PG_PID"]};
+    server_ = PgServer{v["PIK_PG_HOST"], v["PIK_PG_PORT"], v["PIK_PG_DATABASE"],
+                       v["PIK_PG_USER"], password.str(),   v["PIK_PG_PID"]};
   }
   ~OwnServer() {
     Stop();
@@ -108,7 +109,8 @@ class OwnServer {
     }
   }
   void Stop() {
-    if (!dir_.empty()) (void)std::system((std::string("bash '") + PIK_PG_SERVER_SCRIPT + "' stop '" + dir_ + "'").c_str());
+    if (!dir_.empty())
+      (void)std::system((std::string("bash '") + PIK_PG_SERVER_SCRIPT + "' stop '" + dir_ + "'").c_str());
   }
   const std::optional<PgServer>& Server() const { return server_; }
   std::string Log() const {
@@ -161,8 +163,8 @@ TEST(OdbcServerStop, AServerStoppedDuringTheFillEndsInTheGeneralFailureMessage) 
   pik.AddHeader(0, u"N", 900);
   pik.AddHeader(1, u"R", 900);
   std::int32_t rows = -1;
-  host.Script({Action::Inspect([&](headless::Window& w) { rows = w.FindList("lstPik")->RowCount(); }),
-               Action::Esc()});
+  host.Script(
+      {Action::Inspect([&](headless::Window& w) { rows = w.FindList("lstPik")->RowCount(); }), Action::Esc()});
   EXPECT_EQ(pik.ShowPik(), rt::False);
   watcher.join();
   EXPECT_TRUE(stopped);

@@ -111,8 +111,9 @@ std::vector<Attempt> Attempts() {
       {"an anonymous block", {{"do $$begin delete from pik_scratch; end$$", kNoRows}}},
       {"a procedure that writes and commits, called for its result",
        {{"call pik_wipe(0)", "read-only transaction"}}},
-      {"a prepared write", {{"prepare pik_p as delete from pik_scratch returning x", kNoRows},
-                            {"execute pik_p", "does not exist|gives no rows"}}},
+      {"a prepared write",
+       {{"prepare pik_p as delete from pik_scratch returning x", kNoRows},
+        {"execute pik_p", "does not exist|gives no rows"}}},
       {"a data-modifying common table expression",
        {{"with d as (insert into pik_scratch values (99) returning x) select x from d", kReadOnly},
         {"with d as (update pik_scratch set x = 0 returning x) select x from d", kReadOnly}}},
@@ -169,7 +170,8 @@ class ReadOnlyServer : public ::testing::Test {
   // A statement of the test's own, on its own table and procedure.
   void Run(const char* sql) {
     odbc::DataAccess data;
-    data.CreateRecordset()->Open(T(AtOwn(sql)), watch, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
+    data.CreateRecordset()->Open(T(AtOwn(sql)), watch, host::kOpenForwardOnly, host::kLockReadOnly,
+                                 host::kCmdText);
   }
 
   State Now() {
@@ -268,8 +270,8 @@ TEST_F(ReadOnlyServer, TheDriverBehindADataSourceNameIsAskedToFetchInBlocksToo) 
   ASSERT_FALSE(opened) << *opened;
   // The driver's cursor, which it reads in blocks, takes no data-modifying
   // statement at all: the query went through it.
-  auto failure = FailureOf(
-      [&] { ReadAll(conn, AtOwn("with d as (delete from pik_scratch returning x) select x from d")); });
+  auto failure =
+      FailureOf([&] { ReadAll(conn, AtOwn("with d as (delete from pik_scratch returning x) select x from d")); });
   ASSERT_TRUE(failure);
   EXPECT_NE(failure->find("DECLARE CURSOR"), std::string::npos) << *failure;
   conn->SetRowLimit(10);

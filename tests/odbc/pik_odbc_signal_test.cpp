@@ -77,8 +77,10 @@ std::string Scalar(const std::shared_ptr<odbc::Connection>& c, const std::string
 // The backend that runs `query` now, or 0.
 pid_t Backend(const std::shared_ptr<odbc::Connection>& admin, const std::string& query) {
   // The driver may run it inside a cursor's declaration: found as a part.
-  const std::string pid = Scalar(admin, "SELECT coalesce(max(pid), 0) FROM pg_stat_activity WHERE state = 'active'"
-                                        " AND pid <> pg_backend_pid() AND strpos(query, '" + query + "') > 0");
+  const std::string pid = Scalar(admin,
+                                 "SELECT coalesce(max(pid), 0) FROM pg_stat_activity WHERE state = 'active'"
+                                 " AND pid <> pg_backend_pid() AND strpos(query, '" +
+                                     query + "') > 0");
   return static_cast<pid_t>(std::atol(pid.c_str()));
 }
 
@@ -115,7 +117,8 @@ TEST_P(PikOdbcSignal, EndsWithTheSignalsStatusWithinTheDeadline) {
   ASSERT_FALSE(server->admin.empty()) << "the test server has no superuser";
   const SignalCase& c = GetParam();
   // A query of this case's own, told apart from other tests' on the server.
-  const std::string query = std::string("SELECT pg_sleep(58.") + std::to_string(c.signal) + (c.stalled ? "1" : "2") + ")";
+  const std::string query =
+      std::string("SELECT pg_sleep(58.") + std::to_string(c.signal) + (c.stalled ? "1" : "2") + ")";
   ConnectionFile file(PgConnectionString(*server));
   auto admin = Admin(*server);
   Terminal t(pik_term::Pik({"--odbc-file", file.Path(), "--sql", query}));
@@ -140,7 +143,8 @@ TEST_P(PikOdbcSignal, EndsWithTheSignalsStatusWithinTheDeadline) {
     ASSERT_GT(pik, 0);
     ASSERT_EQ(kill(pik, c.signal), 0);
   }
-  while (!t.Ended() && Clock::now() - sent < kWaitBound) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  while (!t.Ended() && Clock::now() - sent < kWaitBound)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const auto took = Clock::now() - sent;
   Result r = t.Wait();
   EXPECT_EQ(r.status, 128 + c.signal) << r.err;

@@ -45,7 +45,7 @@ struct Case {
   std::string sql;
   std::vector<std::string> keys;  // once the dialog shows; none: no dialog
   int status;
-  std::string out, err;           // err: a piece of standard error
+  std::string out, err;  // err: a piece of standard error
   bool wrongPassword = false;
 };
 
@@ -63,12 +63,8 @@ TEST_P(PikOdbc, EndsAsWithASqliteDatabase) {
   ConnectionFile file(cs);
   std::vector<std::string> args;
   switch (c.via) {
-    case Case::Via::kFile:
-      args = {"--odbc-file", file.Path()};
-      break;
-    case Case::Via::kArgument:
-      args = {"--odbc", cs};
-      break;
+    case Case::Via::kFile: args = {"--odbc-file", file.Path()}; break;
+    case Case::Via::kArgument: args = {"--odbc", cs}; break;
     case Case::Via::kEnvironment:
       setenv("PIK_ODBC", cs.c_str(), 1);
       args = {"--odbc-env"};
@@ -96,13 +92,24 @@ INSTANTIATE_TEST_SUITE_P(
     Server, PikOdbc,
     ::testing::Values(
         Case{"PickFromAConnectionFile", Case::Via::kFile, kItems, {"Down", "Enter"}, 0, "B2\tBanana split\n", ""},
-        Case{"PickWithTheStringOnTheCommandLine", Case::Via::kArgument, kItems, {"End", "Enter"}, 0,
-             "C3\tCherry\n", ""},
-        Case{"PickWithTheStringInTheEnvironment", Case::Via::kEnvironment, kItems, {"Enter"}, 0, "A1\tApple\n", ""},
+        Case{"PickWithTheStringOnTheCommandLine",
+             Case::Via::kArgument,
+             kItems,
+             {"End", "Enter"},
+             0,
+             "C3\tCherry\n",
+             ""},
+        Case{
+            "PickWithTheStringInTheEnvironment", Case::Via::kEnvironment, kItems, {"Enter"}, 0, "A1\tApple\n", ""},
         Case{"Cancel", Case::Via::kFile, kItems, {"Escape"}, 1, "", ""},
         Case{"RejectedQuery", Case::Via::kFile, "SELEKT code FROM items", {}, 2, "", "[42601]"},
         Case{"QueryThatWrites", Case::Via::kFile, "DELETE FROM scratch", {}, 2, "", "gives no rows"},
-        Case{"RowFailsWhileRead", Case::Via::kFile, "SELECT n, 10 / (n - 250) FROM big ORDER BY n", {}, 2, "",
+        Case{"RowFailsWhileRead",
+             Case::Via::kFile,
+             "SELECT n, 10 / (n - 250) FROM big ORDER BY n",
+             {},
+             2,
+             "",
              "division by zero"},
         Case{"WrongPassword", Case::Via::kFile, kItems, {}, 2, "", "password authentication failed", true}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -143,22 +150,40 @@ TEST_P(PikOdbcQuery, BindsParametersAndRefusesWhatCouldWrite) {
 INSTANTIATE_TEST_SUITE_P(
     Server, PikOdbcQuery,
     ::testing::Values(
-        QueryCase{"ParametersWithQuotesAndUnicode", false,
+        QueryCase{"ParametersWithQuotesAndUnicode",
+                  false,
                   {"--sql", "SELECT :a AS v, :b AS w", "--param", "a=O'Brien \"q\" \u00E9\u4E2D\U0001F600",
                    "--param", "b='); delete from scratch; --", "--select-1"},
-                  0, "O'Brien \"q\" \u00E9\u4E2D\U0001F600\t'); delete from scratch; --\n", ""},
-        QueryCase{"ParameterComparedWithAColumn", false,
-                  {"--sql", "SELECT code, name FROM items WHERE code = :c", "--param", "c=B2", "--select-1"}, 0,
-                  "B2\tBanana split\n", ""},
-        QueryCase{"ParameterWithoutValue", false, {"--sql", "SELECT :a", "--select-1"}, 2, "",
+                  0,
+                  "O'Brien \"q\" \u00E9\u4E2D\U0001F600\t'); delete from scratch; --\n",
+                  ""},
+        QueryCase{"ParameterComparedWithAColumn",
+                  false,
+                  {"--sql", "SELECT code, name FROM items WHERE code = :c", "--param", "c=B2", "--select-1"},
+                  0,
+                  "B2\tBanana split\n",
+                  ""},
+        QueryCase{"ParameterWithoutValue",
+                  false,
+                  {"--sql", "SELECT :a", "--select-1"},
+                  2,
+                  "",
                   "no value is given for it"},
-        QueryCase{"BareQuestionMark", false, {"--sql", "SELECT code FROM items WHERE code = ?"}, 2, "",
+        QueryCase{"BareQuestionMark",
+                  false,
+                  {"--sql", "SELECT code FROM items WHERE code = ?"},
+                  2,
+                  "",
                   "name parameters :NAME"},
-        QueryCase{"SeveralStatements", false, {"--sql", "SELECT 1; DELETE FROM scratch"}, 2, "",
+        QueryCase{"SeveralStatements",
+                  false,
+                  {"--sql", "SELECT 1; DELETE FROM scratch"},
+                  2,
+                  "",
                   "more than one statement"},
         QueryCase{"SuperuserRefused", true, {"--sql", "SELECT 1"}, 2, "", "outside the database (superuser"},
-        QueryCase{"SuperuserAllowed", true, {"--sql", "SELECT 1", "--allow-server-roles", "--select-1"}, 0, "1\n",
-                  ""}),
+        QueryCase{
+            "SuperuserAllowed", true, {"--sql", "SELECT 1", "--allow-server-roles", "--select-1"}, 0, "1\n", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A sleep of this test's own, told apart from other tests' on the server.
@@ -170,9 +195,11 @@ int Sleeping(const std::shared_ptr<odbc::Connection>& c) {
   auto rs = data.CreateRecordset();
   // The driver may wrap the text (in a cursor's declaration); this query
   // holds it too, and is not counted.
-  rs->Open(u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND pid <> pg_backend_pid()"
-               u" AND position('" + rt::FromUtf8(kLongQuery) + u"' in query) > 0",
-           c, 0, 1, 1);
+  rs->Open(
+      u"SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND pid <> pg_backend_pid()"
+      u" AND position('" +
+          rt::FromUtf8(kLongQuery) + u"' in query) > 0",
+      c, 0, 1, 1);
   return std::stoi(rt::ToUtf8(*rs->GetFields().Item(0).Value()));
 }
 
@@ -213,7 +240,10 @@ TEST(PikOdbcOptions, HelpAndUsageErrors) {
   pik_term::Result help = pik_term::RunDetached(pik_term::Pik({"--help"}));
   for (const char* word : {"--odbc CONNECTION", "--odbc-file PATH", "--odbc-env", "PIK_ODBC", "--dsn NAME"})
     EXPECT_NE(help.out.find(word), std::string::npos) << word;
-  struct Case { std::vector<std::string> args; const char* err; } cases[] = {
+  struct Case {
+    std::vector<std::string> args;
+    const char* err;
+  } cases[] = {
       {{"--odbc", "DSN=x", "--db", "a.db", "--sql", "SELECT 1"}, "one source of rows"},
       {{"--odbc", "DSN=x", "--dsn", "x", "--sql", "SELECT 1"}, "one source of rows"},
       {{"--dsn", "x"}, "--sql QUERY is missing"},

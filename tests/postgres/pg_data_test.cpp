@@ -125,8 +125,9 @@ TEST_F(PgData, TheCutReadsOneRecordMoreThanItKeeps) {
   struct Case {
     std::int32_t limit, rows, count;
     bool cut;
-  } cases[] = {{3, 3, 3, false}, {3, 4, 3, true}, {0, 5000, 5000, false}, {1024, 1024, 1024, false},
-               {1024, 1025, 1024, true}, {1023, 2048, 1023, true}, {5000, 4999, 4999, false}};
+  } cases[] = {{3, 3, 3, false},          {3, 4, 3, true},          {0, 5000, 5000, false},
+               {1024, 1024, 1024, false}, {1024, 1025, 1024, true}, {1023, 2048, 1023, true},
+               {5000, 4999, 4999, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.limit << " of " << c.rows);
     conn->SetReadOptions({c.limit, {}});
@@ -146,10 +147,12 @@ TEST_F(PgData, ALongResultIsCutAndItsQueryEndsOnTheServer) {
   EXPECT_EQ(rs->RecordCount(), 32767);
   EXPECT_TRUE(conn->LastResultCut());
   // Only the cursor of the query that asks is left.
-  EXPECT_EQ(Read("SELECT count(*)::text FROM pg_cursors WHERE statement NOT LIKE '%pg_cursors%'"), (Rows{{Cell("0")}}));
-  EXPECT_EQ(AdminExec(*server, "SELECT state || ':' || (backend_xid IS NULL)::text FROM pg_stat_activity WHERE pid = " +
-                                   pid),
-            "idle:true");
+  EXPECT_EQ(Read("SELECT count(*)::text FROM pg_cursors WHERE statement NOT LIKE '%pg_cursors%'"),
+            (Rows{{Cell("0")}}));
+  EXPECT_EQ(
+      AdminExec(*server,
+                "SELECT state || ':' || (backend_xid IS NULL)::text FROM pg_stat_activity WHERE pid = " + pid),
+      "idle:true");
 }
 
 TEST_F(PgData, ParametersAreBoundNeverPasted) {
@@ -158,7 +161,8 @@ TEST_F(PgData, ParametersAreBoundNeverPasted) {
   conn->SetReadOptions({0, {{":a", quoted}, {"b", unicode}}});
   EXPECT_EQ(Read("SELECT :a, :b::text AS b, length(:A) WHERE :b = :b"),
             (Rows{{Cell(quoted), Cell(unicode), Cell(std::to_string(quoted.size()))}}));
-  EXPECT_EQ(conn->ResultColumns(u"SELECT :a AS first, :b AS second"), (std::vector<rt::Text>{u"first", u"second"}));
+  EXPECT_EQ(conn->ResultColumns(u"SELECT :a AS first, :b AS second"),
+            (std::vector<rt::Text>{u"first", u"second"}));
   EXPECT_EQ(Read("SELECT code FROM items WHERE code = :a OR name = :b"), Rows{});
 
   struct Refused {
@@ -181,7 +185,8 @@ TEST_F(PgData, ParametersAreBoundNeverPasted) {
 }
 
 TEST_F(PgData, ColumnsAreFoundWithoutRunningTheQuery) {
-  EXPECT_EQ(conn->ResultColumns(u"SELECT code, name AS label FROM items"), (std::vector<rt::Text>{u"code", u"label"}));
+  EXPECT_EQ(conn->ResultColumns(u"SELECT code, name AS label FROM items"),
+            (std::vector<rt::Text>{u"code", u"label"}));
   // It would fail on its first row.
   EXPECT_EQ(conn->ResultColumns(u"SELECT 1 / (n - n) AS x FROM big"), (std::vector<rt::Text>{u"x"}));
   EXPECT_TRUE(ErrorOf([&] { conn->ResultColumns(u"SELECT * FROM nope"); }));
@@ -197,10 +202,12 @@ TEST_F(PgData, ServerErrorsAreOneLineWithTheirState) {
       {"SELECT * FROM nope", "42P01", "42P01: relation \"nope\" does not exist"},
       {"SELECT 1 / 0", "22012", "22012: division by zero"},
       {"SELEKT 1", "42601",
-       "42601: only a query that gives rows can be read (SELECT, VALUES, TABLE): syntax error at or near \"SELEKT\""},
+       "42601: only a query that gives rows can be read (SELECT, VALUES, TABLE): syntax error at or near "
+       "\"SELEKT\""},
       {"SELECT 1; SELECT 2", "42601", "42601: cannot insert multiple commands into a prepared statement"},
       {"  DELETE FROM scratch", "42601",
-       "42601: only a query that gives rows can be read (SELECT, VALUES, TABLE): syntax error at or near \"DELETE\""},
+       "42601: only a query that gives rows can be read (SELECT, VALUES, TABLE): syntax error at or near "
+       "\"DELETE\""},
       {"SELECT 1 FROM FROM", "42601", "42601: syntax error at or near \"FROM\""},
       {"SELECT 'a\nb'::int", "22P02", "22P02: invalid input syntax for type integer: \"a b\""},
   };
@@ -225,11 +232,13 @@ TEST_F(PgData, ConnectionFailuresAreOneLineWithoutThePassword) {
     std::string said;  // a piece of the message
   } cases[] = {
       {"wrong password", PgConninfo(s, s.user, secret), "password authentication failed"},
-      {"wrong password in a URI", "postgresql://" + s.user + ":" + uriSecret + "@" + s.host + ":" + s.port + "/" +
-                                      s.database, "password authentication failed"},
+      {"wrong password in a URI",
+       "postgresql://" + s.user + ":" + uriSecret + "@" + s.host + ":" + s.port + "/" + s.database,
+       "password authentication failed"},
       {"an unreadable text", "host=" + s.host + " password=" + secret + " junk", "connection info string"},
-      {"an unreadable URI", "postgresql://" + s.user + ":" + uriSecret + "@" + s.host + ":" + s.port + "/" +
-                                s.database + "?nonsense=1", "invalid URI query parameter"},
+      {"an unreadable URI",
+       "postgresql://" + s.user + ":" + uriSecret + "@" + s.host + ":" + s.port + "/" + s.database + "?nonsense=1",
+       "invalid URI query parameter"},
       {"no such user", PgConninfo(s, "nobody", secret), "nobody"},
   };
   for (const Case& c : cases) {
@@ -251,8 +260,9 @@ TEST_F(PgData, ARoleThatCanActOutsideTheDatabaseIsRefusedUnlessAllowed) {
   auto e = ErrorOf([&] { postgres::Connection::Open(AdminConninfo(*server)); });
   ASSERT_TRUE(e);
   EXPECT_EQ(e->Number(), postgres::kErrConnection);
-  EXPECT_EQ(U(e->Description()), platform::OutsidePowersRefusal(
-                                     "superuser, pg_execute_server_program, pg_write_server_files, pg_read_server_files"));
+  EXPECT_EQ(U(e->Description()),
+            platform::OutsidePowersRefusal(
+                "superuser, pg_execute_server_program, pg_write_server_files, pg_read_server_files"));
   auto admin = OpenAdmin(*server);
   EXPECT_TRUE(admin->IsOpen());
 }
@@ -266,7 +276,8 @@ bool WaitForSleeping(const PgServer& s, const std::string& suffix = "") {
   const auto until = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < until) {
     if (AdminExec(s, std::string("SELECT count(*) FROM pg_stat_activity WHERE wait_event = 'PgSleep' AND "
-                                 "application_name = '") + kSleeper + suffix + "'") != "0")
+                                 "application_name = '") +
+                         kSleeper + suffix + "'") != "0")
       return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -300,8 +311,9 @@ TEST_F(PgData, AbandonEndsABlockedReadAndTheConnection) {
   ASSERT_TRUE(closed);
   EXPECT_EQ(closed->Number(), postgres::kErrConnection);
   // The server ends the abandoned query on its own.
-  AdminExec(*server, std::string("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '") +
-                         kSleeper + "-2'");
+  AdminExec(*server,
+            std::string("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '") +
+                kSleeper + "-2'");
 }
 
 TEST_F(PgData, AFailureAfterTheFirstBlockLeavesTheFieldsAndFailsTheReading) {
@@ -324,8 +336,11 @@ TEST_F(PgData, TheDefaultsAndTheEnvironmentReachLibpq) {
   struct Env {
     const char* name;
     std::string value;
-  } env[] = {{"PGHOST", server->host}, {"PGPORT", server->port}, {"PGDATABASE", server->database},
-             {"PGUSER", server->user}, {"PGPASSWORD", server->password}};
+  } env[] = {{"PGHOST", server->host},
+             {"PGPORT", server->port},
+             {"PGDATABASE", server->database},
+             {"PGUSER", server->user},
+             {"PGPASSWORD", server->password}};
   for (const Env& e : env) setenv(e.name, e.value.c_str(), 1);
   auto viaDefaults = postgres::Connection::Open("");
   auto viaName = postgres::Connection::Open(server->database);

@@ -33,8 +33,8 @@ constexpr char kTearDown[] = "DROP PROCEDURE IF EXISTS pg_guard_wipe(); DROP TAB
 // What the server writes of its own accord (statistics, WAL, caches,
 // autovacuum's maps of tables others write): not what a query leaves.
 bool IsVolatile(const fs::path& relative) {
-  static const std::set<std::string> kDirs = {"pg_wal",       "pg_stat",   "pg_stat_tmp", "pg_xact",
-                                              "pg_subtrans", "pg_multixact", "pg_logical", "pg_notify"};
+  static const std::set<std::string> kDirs = {"pg_wal",      "pg_stat",      "pg_stat_tmp", "pg_xact",
+                                              "pg_subtrans", "pg_multixact", "pg_logical",  "pg_notify"};
   const std::string first = relative.begin()->string();
   const std::string name = relative.filename().string();
   const auto endsWith = [&](const std::string& s) {
@@ -47,8 +47,8 @@ bool IsVolatile(const fs::path& relative) {
                         name.find_first_not_of("0123456789._init") == std::string::npos;
   // Sorts and hashes of other sessions spill to temporary files there.
   const bool spill = relative.string().find("pgsql_tmp") != std::string::npos;
-  return kDirs.count(first) || relation || spill || name == "pg_internal.init" || endsWith("_fsm") || endsWith("_vm") ||
-         name.rfind("pg_internal.init.", 0) == 0;
+  return kDirs.count(first) || relation || spill || name == "pg_internal.init" || endsWith("_fsm") ||
+         endsWith("_vm") || name.rfind("pg_internal.init.", 0) == 0;
 }
 
 std::set<std::string> FilesUnder(const std::string& dir) {
@@ -168,8 +168,9 @@ TEST_F(PgReadOnly, NoQueryTextChangesTheDatabaseOrTheServersFiles) {
       // The session still reads only, and reads.
       ASSERT_TRUE(conn->IsOpen());
       auto check = data.CreateRecordset();
-      check->Open(u"SELECT current_setting('transaction_read_only'), current_setting('default_transaction_read_only')",
-                  conn, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
+      check->Open(
+          u"SELECT current_setting('transaction_read_only'), current_setting('default_transaction_read_only')",
+          conn, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
       EXPECT_EQ(check->GetFields().Item(0).Value(), u"on");
       EXPECT_EQ(check->GetFields().Item(1).Value(), u"on");
     }

@@ -88,8 +88,9 @@ class PikPg : public ::testing::Test {
 TEST_F(PikPg, ParametersWithQuotesAndUnicodeComeBackAsGiven) {
   const std::string quoted = "O'Brien \"x\"; DROP TABLE items; --";
   const std::string unicode = "Gr\u00FC\u00DFe \U0001F600";
-  const std::vector<std::string> query = {"--sql", "SELECT :q::text AS q, :u::text AS u, length(:u)",
-                                          "--param", "q=" + quoted, "--param", "u=" + unicode,
+  const std::vector<std::string> query = {"--sql",      "SELECT :q::text AS q, :u::text AS u, length(:u)",
+                                          "--param",    "q=" + quoted,
+                                          "--param",    "u=" + unicode,
                                           "--select-1", "--json"};
   struct Via {
     const char* name;
@@ -125,13 +126,17 @@ TEST_F(PikPg, RefusalsAreOneLineWithoutThePassword) {
     std::vector<std::string> args;
     std::string said;
   } cases[] = {
-      {"a wrong password", {"--pg", PgConninfo(*server, server->user, secret), "--sql", "SELECT 1"},
+      {"a wrong password",
+       {"--pg", PgConninfo(*server, server->user, secret), "--sql", "SELECT 1"},
        "pik: cannot connect: 08001: "},
-      {"the superuser", {"--pg", AdminConninfo(*server), "--sql", "SELECT 1"},
+      {"the superuser",
+       {"--pg", AdminConninfo(*server), "--sql", "SELECT 1"},
        "pik: cannot connect: the server role can act outside the database (superuser"},
-      {"a statement that writes", {"--pg", TestConninfo(*server), "--sql", "DELETE FROM scratch"},
+      {"a statement that writes",
+       {"--pg", TestConninfo(*server), "--sql", "DELETE FROM scratch"},
        "pik: 42601: only a query that gives rows can be read"},
-      {"a parameter the query lacks", {"--pg", TestConninfo(*server), "--sql", "SELECT 1", "--param", "x=1"},
+      {"a parameter the query lacks",
+       {"--pg", TestConninfo(*server), "--sql", "SELECT 1", "--param", "x=1"},
        "pik: "},
       {"an unset environment", {"--pg-env", "--sql", "SELECT 1"}, "pik: --pg-env: PIK_PG is not set"},
   };
@@ -146,8 +151,8 @@ TEST_F(PikPg, RefusalsAreOneLineWithoutThePassword) {
     EXPECT_EQ(r.err.find(server->adminPassword), std::string::npos) << r.err;
   }
   // Let through when asked.
-  const Ran allowed = RunPik({"--pg", AdminConninfo(*server), "--allow-server-roles", "--sql", "SELECT 1",
-                              "--select-1"});
+  const Ran allowed =
+      RunPik({"--pg", AdminConninfo(*server), "--allow-server-roles", "--sql", "SELECT 1", "--select-1"});
   EXPECT_EQ(allowed.status, 0) << allowed.err;
   EXPECT_EQ(allowed.out, "1\n");
 }

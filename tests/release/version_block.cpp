@@ -42,13 +42,14 @@ int wmain(int argc, wchar_t** argv) {
   if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &len) || !fixed) return 1;
   Put(L"fixed file version|" + Quad(fixed->dwFileVersionMS, fixed->dwFileVersionLS));
   Put(L"fixed product version|" + Quad(fixed->dwProductVersionMS, fixed->dwProductVersionLS));
-  const wchar_t* keys[] = {L"CompanyName", L"FileDescription", L"FileVersion", L"InternalName", L"LegalCopyright",
-                           L"OriginalFilename", L"ProductName", L"ProductVersion"};
+  const wchar_t* keys[] = {L"CompanyName",    L"FileDescription",  L"FileVersion", L"InternalName",
+                           L"LegalCopyright", L"OriginalFilename", L"ProductName", L"ProductVersion"};
   for (const wchar_t* key : keys) {
     std::wstring path = std::wstring(L"\\StringFileInfo\\040904B0\\") + key;
     wchar_t* value = nullptr;
     UINT chars = 0;
-    const bool found = VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &chars) && value;
+    const bool found =
+        VerQueryValueW(block.data(), path.c_str(), reinterpret_cast<void**>(&value), &chars) && value;
     Put(std::wstring(key) + L"|" + (found ? std::wstring(value) : L"<absent>"));
   }
   return 0;

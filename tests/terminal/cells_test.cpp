@@ -26,10 +26,17 @@ struct TwipsCase {
 TEST_F(Cells, LengthsBecomeWholeCellsWithinBounds) {
   const float inf = std::numeric_limits<float>::infinity();
   const TwipsCase cases[] = {
-      {7000, 58, 29},  {120, 1, 0}, {240, 2, 1}, {119.9f, 0, 0},       {0, 0, 0},
-      {-5, 0, 0},      {-inf, 0, 0}, {std::nanf(""), 0, 0},
+      {7000, 58, 29},
+      {120, 1, 0},
+      {240, 2, 1},
+      {119.9f, 0, 0},
+      {0, 0, 0},
+      {-5, 0, 0},
+      {-inf, 0, 0},
+      {std::nanf(""), 0, 0},
       // Far beyond any terminal: the most cells there are, never a wrapped int.
-      {3e38f, kMaxCells, kMaxCells}, {inf, kMaxCells, kMaxCells},
+      {3e38f, kMaxCells, kMaxCells},
+      {inf, kMaxCells, kMaxCells},
   };
   for (const TwipsCase& c : cases) {
     EXPECT_EQ(terminal::ColumnsOf(c.twips), c.columns) << c.twips;
@@ -87,8 +94,13 @@ TEST_F(Cells, CutTextsEndInAnEllipsis) {
       {"日本語", 4, L"日… "},
       {"日本", 4, L"日本"},
       // A combining mark stays with its letter, and takes no cell.
-      {"e\xCC\x81" "e\xCC\x81", 2, L"e\u0301e\u0301"},
-      {"e\xCC\x81" "e\xCC\x81" "x", 2, L"e\u0301…"},
+      {"e\xCC\x81"
+       "e\xCC\x81",
+       2, L"e\u0301e\u0301"},
+      {"e\xCC\x81"
+       "e\xCC\x81"
+       "x",
+       2, L"e\u0301…"},
       // Control characters show as '?'.
       {"a\tb", 3, L"a?b"},
   };

@@ -95,15 +95,29 @@ INSTANTIATE_TEST_SUITE_P(
                   {"KeyDown lstPik 40 0", "KeyDown lstPik 40 0", "KeyDown lstPik 38 0", "KeyDown lstPik 13 0"},
                   1},
         // Letters also filter the list: "cH" leaves "cherry" alone.
-        KeyEvents{"LettersAsUpperCaseCodes", "cH\r", true, false,
-                  {"KeyDown lstPik 67 0", "KeyDown lstPik 72 1", "KeyDown lstPik 13 0"}, 2},
+        KeyEvents{"LettersAsUpperCaseCodes",
+                  "cH\r",
+                  true,
+                  false,
+                  {"KeyDown lstPik 67 0", "KeyDown lstPik 72 1", "KeyDown lstPik 13 0"},
+                  2},
         // A handler that clears the key code keeps the list from moving.
-        KeyEvents{"ClearedKeyCodeIsNotActedOn", "\x1bOB\x1bOF\t\r", false, true,
-                  {"KeyDown lstPik 40 0", "KeyDown lstPik 35 0", "Click cmdOk"}, 0},
+        KeyEvents{"ClearedKeyCodeIsNotActedOn",
+                  "\x1bOB\x1bOF\t\r",
+                  false,
+                  true,
+                  {"KeyDown lstPik 40 0", "KeyDown lstPik 35 0", "Click cmdOk"},
+                  0},
         // With a button focused, Enter clicks it and the list hears nothing.
         KeyEvents{"EnterOnTheFocusedCancel", "\t\t\r", false, false, {"Click cmdCancel"}, 0},
         KeyEvents{"ShiftTabBackToOk", "\t\t\x1b[Z\r", false, false, {"Click cmdOk"}, 0},
-        KeyEvents{"AltAccessKey", "\x1bOB\x1b" "c", false, false, {"KeyDown lstPik 40 0", "Click cmdCancel"}, 1}),
+        KeyEvents{"AltAccessKey",
+                  "\x1bOB\x1b"
+                  "c",
+                  false,
+                  false,
+                  {"KeyDown lstPik 40 0", "Click cmdCancel"},
+                  1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostMouse, DoubleClickOnARowSelectsItThenRaisesDblClick) {

@@ -55,16 +55,19 @@ std::vector<std::string> Driver(std::vector<std::string> args) {
 
 // Five people; the last column is hidden (zero width) but carried.
 std::vector<std::string> People(std::vector<std::string> more = {}) {
-  std::vector<std::string> a = {"--sql", "SELECT id, name, city, amount, secret FROM people ORDER BY id",
-                                "--header", "Id:600", "--header", "Name:1800", "--header", "City:1500",
-                                "--header", "Amount:1200", "--header", "Secret:0"};
+  std::vector<std::string> a = {"--sql",    "SELECT id, name, city, amount, secret FROM people ORDER BY id",
+                                "--header", "Id:600",
+                                "--header", "Name:1800",
+                                "--header", "City:1500",
+                                "--header", "Amount:1200",
+                                "--header", "Secret:0"};
   a.insert(a.end(), more.begin(), more.end());
   return Driver(a);
 }
 
 std::vector<std::string> Many(std::vector<std::string> more = {}) {
-  std::vector<std::string> a = {"--sql", "SELECT label, n FROM many ORDER BY n", "--header", "Label:1200",
-                                "--header", "N:600"};
+  std::vector<std::string> a = {
+      "--sql", "SELECT label, n FROM many ORDER BY n", "--header", "Label:1200", "--header", "N:600"};
   a.insert(a.end(), more.begin(), more.end());
   return Driver(a);
 }
@@ -170,7 +173,8 @@ TEST(Filter, ShowsOnlyTheMatchesAndMarksWhatMatched) {
   See(t, "Dora Lind");
   t.Literal("berg");
   std::string screen = See(t, "3/5");
-  for (const char* shown : {"Anna Berg", "Bert Olsen", "Carl Berg"}) EXPECT_NE(screen.find(shown), std::string::npos) << screen;
+  for (const char* shown : {"Anna Berg", "Bert Olsen", "Carl Berg"})
+    EXPECT_NE(screen.find(shown), std::string::npos) << screen;
   for (const char* gone : {"Dora", "Émile"}) EXPECT_EQ(screen.find(gone), std::string::npos) << screen;
   EXPECT_NE(screen.find("Filter: berg"), std::string::npos) << screen;
   // The match in an unselected row stands out (bold, underlined).
@@ -199,8 +203,8 @@ TEST(Sort, ClickingAHeaderSortsAndAgainReverses) {
 
 TEST(Wide, CutTextsEndInAnEllipsisAndLeftRightScroll) {
   // 10 + 50 + 50 cells of columns in a list 64 cells wide.
-  Terminal t(Driver({"--sql", "SELECT a, b, c FROM wide", "--header", "A:1200", "--header", "B:6000",
-                     "--header", "Gamma:6000", "--width", "8000"}));
+  Terminal t(Driver({"--sql", "SELECT a, b, c FROM wide", "--header", "A:1200", "--header", "B:6000", "--header",
+                     "Gamma:6000", "--width", "8000"}));
   std::string screen = See(t, "alpha");
   EXPECT_NE(screen.find("alpha-lo…"), std::string::npos) << screen;
   EXPECT_EQ(screen.find("alpha-long"), std::string::npos) << screen;
@@ -312,8 +316,8 @@ TEST(Sizing, ColumnsFittedToTheirContent) {
 }
 
 TEST(Sizing, FittedColumnsAreCutSoThatAllFit) {
-  Terminal t(Driver({"--sql", "SELECT a, b, c FROM wide", "--header", "A:1200", "--header", "B:6000",
-                     "--header", "Gamma:6000", "--fit"}));
+  Terminal t(Driver({"--sql", "SELECT a, b, c FROM wide", "--header", "A:1200", "--header", "B:6000", "--header",
+                     "Gamma:6000", "--fit"}));
   std::string screen = See(t, "Gamma");
   EXPECT_NE(screen.find("gamma-end"), std::string::npos) << screen;
   EXPECT_NE(screen.find("…"), std::string::npos) << screen;

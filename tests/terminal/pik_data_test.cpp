@@ -76,9 +76,9 @@ bool WaitUntilBlocked(const Terminal& t, const std::string& name) {
 TEST(Input, TsvFromAPipeTakesQuotesAsTheyAre) {
   // Tab-separated files have no quoting: a quote is a character and a tab
   // always separates, so the third line has three fields.
-  Terminal t(PikInShell(
-      "printf 'name\\tnote\\nplain\\tsimple\\n\"tab\\there\"\\tx\\n' |"
-      " \"$0\" --tsv - --title Input"));
+  Terminal t(
+      PikInShell("printf 'name\\tnote\\nplain\\tsimple\\n\"tab\\there\"\\tx\\n' |"
+                 " \"$0\" --tsv - --title Input"));
   const std::string screen = See(t, "plain");
   EXPECT_NE(screen.find("name"), std::string::npos) << screen;  // the header line titles the columns
   t.Keys({"Down", "Enter"});
@@ -98,9 +98,9 @@ TEST(Input, LinesArePrintedExactlyAsTheyWereRead) {
 }
 
 TEST(Input, CsvFromAPipeWithAQueryOnTheTable) {
-  Terminal t(PikInShell(
-      "printf 'n,city\\r\\n3,Oslo\\r\\n1,\"Rome, Italy\"\\r\\n2,Bern\\r\\n' |"
-      " \"$0\" --csv - --sql 'select city, n from input order by cast(n as integer)'"));
+  Terminal t(
+      PikInShell("printf 'n,city\\r\\n3,Oslo\\r\\n1,\"Rome, Italy\"\\r\\n2,Bern\\r\\n' |"
+                 " \"$0\" --csv - --sql 'select city, n from input order by cast(n as integer)'"));
   See(t, "Oslo");
   t.Keys({"Enter"});
   Result r = t.Wait();
@@ -110,9 +110,9 @@ TEST(Input, CsvFromAPipeWithAQueryOnTheTable) {
 
 TEST(Input, RaggedRowsWithoutAHeaderLine) {
   // Columns c1..c3 from the longest row; a missing field is null.
-  Terminal t(PikInShell(
-      "printf 'a\\nb,x,y\\nc,z\\n' | \"$0\" --csv - --no-header-line"
-      " --sql 'select c1, c2, c3 is null from input where c1 = :k' --param k=c --select-1"));
+  Terminal t(
+      PikInShell("printf 'a\\nb,x,y\\nc,z\\n' | \"$0\" --csv - --no-header-line"
+                 " --sql 'select c1, c2, c3 is null from input where c1 = :k' --param k=c --select-1"));
   Result r = t.Wait();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "c\tz\t1\n");
@@ -225,7 +225,8 @@ TEST(Output, EscapedRowReadsBackExactly) {
   t.Keys({"Enter"});
   Result r = t.Wait();
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::vector<std::string> row = {"a\tb", "line\ntwo\r", "\x1b[31mred", "back\\slash \\t", "\x01\x7f\xC2\x9B"};
+  const std::vector<std::string> row = {"a\tb", "line\ntwo\r", "\x1b[31mred", "back\\slash \\t",
+                                        "\x01\x7f\xC2\x9B"};
   EXPECT_EQ(pik_test::ReadEscapedLine(r.out), row) << r.out;
 }
 

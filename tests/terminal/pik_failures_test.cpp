@@ -15,7 +15,8 @@ namespace {
 
 struct FailureCase {
   const char* name;
-  std::vector<std::string> args;  // "DB" is the test database, "DIR/x" (also inside a text) a file of the test's folder
+  std::vector<std::string>
+      args;  // "DB" is the test database, "DIR/x" (also inside a text) a file of the test's folder
   const char* says;
 };
 
@@ -76,24 +77,33 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoSuchTable", {"--db", "DB", "--sql", "SELECT * FROM absent"}, "no such table: absent"},
         FailureCase{"EmptyQuery", {"--db", "DB", "--sql", ""}, "the query is empty"},
         FailureCase{"OnlyAComment", {"--db", "DB", "--sql", "  -- nothing\n"}, "the query is empty"},
-        FailureCase{"TwoStatements", {"--db", "DB", "--sql", kFruit + "; DELETE FROM fruit"}, "more than one statement"},
-        FailureCase{"TooManyColumns", {"--db", "DB", "--sql", ManyColumns(2001)}, "too many columns in result set"},
-        FailureCase{"MissingParameter", {"--db", "DB", "--sql", kFruit + " WHERE code = :code"}, "has no --param code"},
-        FailureCase{"ParameterNotInQuery", {"--db", "DB", "--sql", kFruit, "--param", "x=1"}, "the query has no :x"},
+        FailureCase{
+            "TwoStatements", {"--db", "DB", "--sql", kFruit + "; DELETE FROM fruit"}, "more than one statement"},
+        FailureCase{
+            "TooManyColumns", {"--db", "DB", "--sql", ManyColumns(2001)}, "too many columns in result set"},
+        FailureCase{
+            "MissingParameter", {"--db", "DB", "--sql", kFruit + " WHERE code = :code"}, "has no --param code"},
+        FailureCase{
+            "ParameterNotInQuery", {"--db", "DB", "--sql", kFruit, "--param", "x=1"}, "the query has no :x"},
         FailureCase{"UnnamedParameter", {"--db", "DB", "--sql", kFruit + " WHERE code = ?"}, "has no name"},
         // The command only reads.
-        FailureCase{"Insert", {"--db", "DB", "--sql", "INSERT INTO fruit VALUES ('Z', 'z', 'z', 0)"}, "only reads"},
+        FailureCase{
+            "Insert", {"--db", "DB", "--sql", "INSERT INTO fruit VALUES ('Z', 'z', 'z', 0)"}, "only reads"},
         FailureCase{"VacuumInto", {"--db", "DB", "--sql", "VACUUM INTO 'DIR/copy.db'"}, "would write"},
         FailureCase{"Attach", {"--db", "DB", "--sql", "ATTACH 'DIR/new.db' AS other"}, "only reads"},
         FailureCase{"Pragma", {"--db", "DB", "--sql", "PRAGMA journal_mode = WAL"}, "only reads"},
-        FailureCase{"AttachFromInput", {"--csv", "DIR/good.csv", "--sql", "ATTACH 'DIR/new.db' AS o"}, "only reads"},
-        FailureCase{"VacuumFromInput", {"--csv", "DIR/good.csv", "--sql", "VACUUM INTO 'DIR/copy.db'"}, "would write"},
+        FailureCase{
+            "AttachFromInput", {"--csv", "DIR/good.csv", "--sql", "ATTACH 'DIR/new.db' AS o"}, "only reads"},
+        FailureCase{
+            "VacuumFromInput", {"--csv", "DIR/good.csv", "--sql", "VACUUM INTO 'DIR/copy.db'"}, "would write"},
         // Options that only the query can judge.
         FailureCase{"MoreHeadersThanColumns",
                     {"--db", "DB", "--sql", "SELECT code FROM fruit", "--header", "A:900", "--header", "B:900"},
                     "2 --header options, but the query has 1 column"},
-        FailureCase{"PrintUnknownColumn", {"--db", "DB", "--sql", kFruit, "--print", "price"}, "no column of that name"},
-        FailureCase{"PrintBeyondTheColumns", {"--db", "DB", "--sql", kFruit, "--print", "3"}, "columns are 1 to 2"},
+        FailureCase{
+            "PrintUnknownColumn", {"--db", "DB", "--sql", kFruit, "--print", "price"}, "no column of that name"},
+        FailureCase{
+            "PrintBeyondTheColumns", {"--db", "DB", "--sql", kFruit, "--print", "3"}, "columns are 1 to 2"},
         // Usage errors.
         FailureCase{"NegativeWidth", {"--db", "DB", "--sql", kFruit, "--width", "-5"}, "is negative"},
         FailureCase{"WidthNotANumber", {"--db", "DB", "--sql", kFruit, "--width", "wide"}, "not a number"},
@@ -114,8 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Failures, RefusedStatementsLeaveNoTrace) {
   MakeFiles();
   const std::string copy = InDir("copy.db"), attached = InDir("new.db");
-  for (const std::string& sql : std::vector<std::string>{"VACUUM INTO '" + copy + "'", "ATTACH '" + attached + "' AS other",
-                                 "SELECT code FROM fruit; DELETE FROM fruit"}) {
+  for (const std::string& sql :
+       std::vector<std::string>{"VACUUM INTO '" + copy + "'", "ATTACH '" + attached + "' AS other",
+                                "SELECT code FROM fruit; DELETE FROM fruit"}) {
     Terminal t(Pik({"--db", DbPath(), "--sql", sql}));
     EXPECT_EQ(t.Wait().status, 2) << sql;
   }

@@ -59,9 +59,11 @@ std::vector<std::string> Pik(std::vector<std::string> args) {
 }
 
 std::vector<std::string> Fruit(std::vector<std::string> more) {
-  std::vector<std::string> a = {"--db", DbPath(), "--sql", "SELECT code, name, grp, price FROM fruit ORDER BY code",
-                                "--title", "Pick a fruit", "--header", "Code:600", "--header", "Name:1800",
-                                "--header", "Group:1200", "--header", "Price:800"};
+  std::vector<std::string> a = {
+      "--db",     DbPath(),       "--sql",    "SELECT code, name, grp, price FROM fruit ORDER BY code",
+      "--title",  "Pick a fruit", "--header", "Code:600",
+      "--header", "Name:1800",    "--header", "Group:1200",
+      "--header", "Price:800"};
   a.insert(a.end(), more.begin(), more.end());
   return Pik(a);
 }

@@ -44,4 +44,3 @@ void ExpectRestored(const Terminal& t, const std::string& leftover);
 bool EndedWithoutDialog(const Terminal& t);
 
 }  // namespace pik_term
-

@@ -63,12 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Enter with nothing left to pick does nothing: typing goes on.
         KeyCase{"EnterWithNoMatchDoesNothing", {"z", "z", "Enter", "BSpace", "BSpace", "Enter"}, 0, kAppleRow},
         KeyCase{"CtrlUClearsTheFilter", {"x", "y", "C-u", "Enter"}, 0, kAppleRow},
-        KeyCase{"CtrlWTakesBackTheLastWord", {"c", "h", "e", "r", "Space", "q", "C-w", "Enter"}, 0,
+        KeyCase{"CtrlWTakesBackTheLastWord",
+                {"c", "h", "e", "r", "Space", "q", "C-w", "Enter"},
+                0,
                 "C3\tCherry\tstone\t3\n"},
         KeyCase{"EscCancels", {"Down", "Escape"}, 1, ""},
         KeyCase{"EnterOnCancelCancels", {"Tab", "Tab", "Enter"}, 1, ""},
-        KeyCase{"ShiftTabReachesCancel", {"BTab", "Enter"}, 1, ""},
-        KeyCase{"AltC", {"M-c"}, 1, ""}),
+        KeyCase{"ShiftTabReachesCancel", {"BTab", "Enter"}, 1, ""}, KeyCase{"AltC", {"M-c"}, 1, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------- the filter's text and the keys
@@ -81,7 +82,10 @@ TEST(Filter, StartsWithTheQueryAndPrintsWhatEndedThePick) {
     const char* out;
   } cases[] = {
       {"QueryFilters", {"--query", "che"}, {"Enter"}, 0, "C3\tCherry\tstone\t3\n"},
-      {"PrintQueryAndExpectedKey", {"--print-query", "--expect", "ctrl-x,f2"}, {"c", "h", "C-x"}, 0,
+      {"PrintQueryAndExpectedKey",
+       {"--print-query", "--expect", "ctrl-x,f2"},
+       {"c", "h", "C-x"},
+       0,
        "ch\nctrl-x\nC3\tCherry\tstone\t3\n"},
       {"EnterIsTheEmptyKey", {"--expect", "f2", "-q", "dat"}, {"Enter"}, 0, "\nD5\tDate\tstone\t4\n"},
       {"FunctionKey", {"--expect", "f2"}, {"Down", "F2"}, 0, "f2\nB2\tBanana split\t\t2.25\n"},
@@ -261,8 +265,8 @@ TEST(Results, HiddenColumnsAreStillPrinted) {
 TEST(Messages, FailureWhileFillingHasTheCriticalMark) {
   // More records than the list can count, with --strict: the filling stops
   // with its critical message, and the dialog comes up without rows.
-  Terminal t(Pik({"--db", DbPath(), "--sql", kOverflowingQuery, "--strict", "--title", "Pick a fruit", "--header",
-                  "N:900"}));
+  Terminal t(Pik(
+      {"--db", DbPath(), "--sql", kOverflowingQuery, "--strict", "--title", "Pick a fruit", "--header", "N:900"}));
   std::string screen = See(t, "6Overflow");
   EXPECT_NE(screen.find("(X)"), std::string::npos) << screen;
   t.Keys({"Enter"});
@@ -276,9 +280,10 @@ TEST(Defaults, WithoutHeadersEveryFieldIsAColumnTitledWithItsNameAndFittedToItsR
   // A field of 200 characters: the columns all fit the terminal, the long
   // one cut (with its ellipsis); the others as wide as their widest text and
   // a blank ("  Banana split  " keeps its blanks in the list).
-  Terminal t(Pik({"--db", DbPath(), "--sql",
-                  "SELECT code, name AS \"Full name\", printf('%.200c', 'x') AS long, grp FROM fruit ORDER BY code"}),
-             80, 24);
+  Terminal t(
+      Pik({"--db", DbPath(), "--sql",
+           "SELECT code, name AS \"Full name\", printf('%.200c', 'x') AS long, grp FROM fruit ORDER BY code"}),
+      80, 24);
   std::string screen = See(t, "Clementine");
   EXPECT_EQ(screen.find("Atleast one Column Header"), std::string::npos) << screen;
   const Cell code = Find(screen, "code"), name = Find(screen, "Full name"), longest = Find(screen, "long"),
@@ -486,18 +491,19 @@ TEST_P(SetupError, ExitsWithTwoAndOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pik, SetupError,
-    ::testing::Values(ErrorCase{"NoArguments", {}, "--db FILE is missing"},
-                      ErrorCase{"NoQuery", {"--db", "DB"}, "--sql QUERY is missing"},
-                      ErrorCase{"UnknownOption", {"--db", "DB", "--sql", "x", "--colour"}, "unknown option --colour"},
-                      ErrorCase{"StrayArgument", {"--db", "DB", "--sql", "x", "extra"}, "unexpected argument extra"},
-                      ErrorCase{"MissingValue", {"--db", "DB", "--sql"}, "--sql needs a value"},
-                      ErrorCase{"HeightNotANumber", {"--db", "DB", "--sql", "x", "--height", "tall"}, "not a number"},
-                      ErrorCase{"WidthTooLarge", {"--db", "DB", "--sql", "x", "--width", "40000"}, "too large"},
-                      ErrorCase{"HeaderWithoutWidth", {"--db", "DB", "--sql", "x", "--header", "Name"}, "no :WIDTH"},
-                      ErrorCase{"HeaderBadWidth", {"--db", "DB", "--sql", "x", "--header", "a:b:wide"}, "not a number"},
-                      ErrorCase{"DemoWithQuery", {"--demo", "--sql", "x"}, "--demo brings its own data"},
-                      // Run without a controlling terminal, pik has no screen.
-                      ErrorCase{"NoTerminal", {"--db", "DB", "--sql", "SELECT 1", "--header", "A:900"}, "/dev/tty"}),
+    ::testing::Values(
+        ErrorCase{"NoArguments", {}, "--db FILE is missing"},
+        ErrorCase{"NoQuery", {"--db", "DB"}, "--sql QUERY is missing"},
+        ErrorCase{"UnknownOption", {"--db", "DB", "--sql", "x", "--colour"}, "unknown option --colour"},
+        ErrorCase{"StrayArgument", {"--db", "DB", "--sql", "x", "extra"}, "unexpected argument extra"},
+        ErrorCase{"MissingValue", {"--db", "DB", "--sql"}, "--sql needs a value"},
+        ErrorCase{"HeightNotANumber", {"--db", "DB", "--sql", "x", "--height", "tall"}, "not a number"},
+        ErrorCase{"WidthTooLarge", {"--db", "DB", "--sql", "x", "--width", "40000"}, "too large"},
+        ErrorCase{"HeaderWithoutWidth", {"--db", "DB", "--sql", "x", "--header", "Name"}, "no :WIDTH"},
+        ErrorCase{"HeaderBadWidth", {"--db", "DB", "--sql", "x", "--header", "a:b:wide"}, "not a number"},
+        ErrorCase{"DemoWithQuery", {"--demo", "--sql", "x"}, "--demo brings its own data"},
+        // Run without a controlling terminal, pik has no screen.
+        ErrorCase{"NoTerminal", {"--db", "DB", "--sql", "SELECT 1", "--header", "A:900"}, "/dev/tty"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetupError, UnknownTerminalType) {
@@ -533,10 +539,29 @@ TEST(Options, HeaderSplitsAtTheLastColonAndSizesAreClamped) {
 TEST(Options, HelpDocumentsEveryOptionAndStatus) {
   Result r = RunDetached(Pik({"--help"}));
   EXPECT_EQ(r.status, 0);
-  for (const char* word : {"--db", "--tsv", "--csv", "--no-header-line", "--sql", "--param", "--title", "--height",
-                           "--width", "--header", "--limit", "--strict", "--select-1", "--raw", "--json", "--print",
-                           "--demo", "--help", "--version", "0    a row was chosen", "1    cancelled",
-                           "2    a usage error, a database error", "3    the query returned no rows",
+  for (const char* word : {"--db",
+                           "--tsv",
+                           "--csv",
+                           "--no-header-line",
+                           "--sql",
+                           "--param",
+                           "--title",
+                           "--height",
+                           "--width",
+                           "--header",
+                           "--limit",
+                           "--strict",
+                           "--select-1",
+                           "--raw",
+                           "--json",
+                           "--print",
+                           "--demo",
+                           "--help",
+                           "--version",
+                           "0    a row was chosen",
+                           "1    cancelled",
+                           "2    a usage error, a database error",
+                           "3    the query returned no rows",
                            "130  interrupted"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }

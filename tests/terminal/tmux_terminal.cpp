@@ -169,8 +169,8 @@ Terminal::Terminal(const std::vector<std::string>& pikArgs, int cols, int rows, 
          << "printf 'PIK-AFTER\\n'\n"
          << "exec sleep 120\n";  // bounds a server left behind by a crashed test
   script.close();
-  Tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), "-s",
-        "t", "sh " + Quote(dir_ + "/run.sh")});
+  Tmux({"-f", "/dev/null", "new-session", "-d", "-x", std::to_string(cols), "-y", std::to_string(rows), "-s", "t",
+        "sh " + Quote(dir_ + "/run.sh")});
 }
 
 Terminal::~Terminal() {
@@ -271,8 +271,8 @@ void Terminal::Click(int x, int y, int times, bool x10) const {
 }
 
 void Terminal::Wheel(int x, int y, bool down) const {
-  SendBytes(std::string("\x1b[<") + (down ? "65;" : "64;") + std::to_string(x + 1) + ";" +
-            std::to_string(y + 1) + "M");
+  SendBytes(std::string("\x1b[<") + (down ? "65;" : "64;") + std::to_string(x + 1) + ";" + std::to_string(y + 1) +
+            "M");
 }
 
 void Terminal::Drag(int x, int y, const std::vector<std::pair<int, int>>& path) const {

@@ -22,8 +22,8 @@
 
 namespace {
 
-using parts::UniqueBstr;
 using parts::ComPtr;
+using parts::UniqueBstr;
 using parts::UniqueVariant;
 
 using AxWinInit = BOOL(WINAPI*)();
@@ -81,7 +81,8 @@ std::vector<Way> Ways() {
 ComPtr<_PIK> Hosted(check::Case& c, HWND h) {
   ComPtr<IUnknown> unk;
   ComPtr<_PIK> p;
-  if (h && c.Hr(g_getControl(h, unk.Out()), "AtlAxGetControl") && unk) c.Hr(parts::As(unk, &p), "the control is PIK");
+  if (h && c.Hr(g_getControl(h, unk.Out()), "AtlAxGetControl") && unk)
+    c.Hr(parts::As(unk, &p), "the control is PIK");
   return p;
 }
 
@@ -133,7 +134,9 @@ void TestHosted(HWND frame) {
     CLSID clsid;
     ComPtr<_PIK> source;
     CLSIDFromProgID(L"prjjPIK.PIK", &clsid);
-    if (!c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, parts::IidOf(source), source.OutVoid()), "create PIK")) return;
+    if (!c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, parts::IidOf(source), source.OutVoid()),
+              "create PIK"))
+      return;
     ComPtr<IPersistStreamInit> ps;
     parts::As(source, &ps);
     ps->InitNew();
@@ -184,7 +187,8 @@ void TestPickWhileHosted(HWND frame) {
   CLSID clsid;
   ComPtr<IDispatch> conn;
   if (!c.Hr(CLSIDFromProgID(L"ADODB.Connection", &clsid), "ADODB.Connection") ||
-      !c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, parts::IidOf(conn), conn.OutVoid()), "create the connection"))
+      !c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, parts::IidOf(conn), conn.OutVoid()),
+            "create the connection"))
     return;
   UniqueVariant cs = parts::Text(L"Data Source=" + g_dsn);
   c.Hr(DispCall(conn.Get(), L"ConnectionString", DISPATCH_PROPERTYPUT, cs.Get()), "ConnectionString");
@@ -237,7 +241,8 @@ void TestPickWhileHosted(HWND frame) {
   user.join();
   c.Eq(picked, VARIANT_TRUE, "ShowPik");
   c.Eq(dialogs, 1, "the dialog was shown");
-  c.Eq(boxes.size(), 0u, "no message box" + (boxes.empty() ? std::string() : " (" + check::Narrow(boxes[0]) + ")"));
+  c.Eq(boxes.size(), 0u,
+       "no message box" + (boxes.empty() ? std::string() : " (" + check::Narrow(boxes[0]) + ")"));
   for (short col = 0; col < 3; ++col) {
     const wchar_t* want[] = {L"C3", L"Gamma Ray", L"Rome"};
     UniqueBstr t;

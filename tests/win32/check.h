@@ -58,8 +58,7 @@ class Case {
   static std::string Show(const T& v) {
     if constexpr (std::is_pointer_v<T>)
       return Hex(static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(v)));
-    else
-      return std::to_string(static_cast<long long>(v));
+    else return std::to_string(static_cast<long long>(v));
   }
   static std::string Hex(unsigned long v) {
     char buf[16];

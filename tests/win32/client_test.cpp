@@ -210,7 +210,8 @@ void TestLateBound() {
     V_VT(&a3) = VT_BYREF | VT_I2;
     V_I2REF(&a3) = &twidth;
     UniqueExcepInfo ex;
-    c.Hr(Call(d, L"AddHeader", DISPATCH_METHOD, {a1, a2, a3}, nullptr, ex.Get()), "AddHeader with typed references");
+    c.Hr(Call(d, L"AddHeader", DISPATCH_METHOD, {a1, a2, a3}, nullptr, ex.Get()),
+         "AddHeader with typed references");
   }
 
   UniqueVariant five = Text(L"6000");
@@ -232,7 +233,8 @@ void TestLateBound() {
   UniqueVariant zero = UniqueVariant::I2(0);
   {
     UniqueExcepInfo ex;
-    HRESULT hr = Call(d, L"SelectedText", DISPATCH_METHOD | DISPATCH_PROPERTYGET, {Ref(zero.Get())}, r.Out(), ex.Get());
+    HRESULT hr =
+        Call(d, L"SelectedText", DISPATCH_METHOD | DISPATCH_PROPERTYGET, {Ref(zero.Get())}, r.Out(), ex.Get());
     c.Eq(hr, DISP_E_EXCEPTION, "SelectedText(0) on a new control fails");
     c.Eq(static_cast<unsigned long>(ex.Get()->scode), 0x800A0009ul, "with error 9");
   }
@@ -255,11 +257,13 @@ void TestByProgId() {
   if (!c.Hr(CLSIDFromProgID(L"prjjPIK.PIK", &clsid), "CLSIDFromProgID")) return;
   c.That(clsid == CLSID_PIK, "ProgID names the class id");
   ComPtr<IDispatch> d;
-  if (c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, d.OutVoid()), "CoCreateInstance")) {
+  if (c.Hr(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, d.OutVoid()),
+           "CoCreateInstance")) {
     ComPtr<ITypeInfo> ti;
     if (c.Hr(d->GetTypeInfo(0, 0, ti.Out()), "GetTypeInfo")) {
       win32::UniqueTypeAttr ta;
-      if (c.Hr(ti->GetTypeAttr(ta.Out(ti.Get())), "GetTypeAttr")) c.That(ta->guid == IID__PIK, "type information of _PIK");
+      if (c.Hr(ti->GetTypeAttr(ta.Out(ti.Get())), "GetTypeAttr"))
+        c.That(ta->guid == IID__PIK, "type information of _PIK");
     }
   }
   c.Hr(CLSIDFromProgID(L"prjjPIK.PropPik", &clsid), "PropPik ProgID");
@@ -330,7 +334,8 @@ void TestOtherApartment() {
   Crossing x = {nullptr, p.Get(), &c};
   if (c.Hr(CoMarshalInterThreadInterfaceInStream(IID__PIK, p.Get(), &x.stream),
            "CoMarshalInterThreadInterfaceInStream")) {
-    win32::UniqueHandle<HANDLE, &CloseHandle> thread(CreateThread(nullptr, 0, CallFromOtherApartment, &x, 0, nullptr));
+    win32::UniqueHandle<HANDLE, &CloseHandle> thread(
+        CreateThread(nullptr, 0, CallFromOtherApartment, &x, 0, nullptr));
     HANDLE t = thread.Get();
     // The calls arrive as messages to this apartment; serve them until the
     // other thread is done.

@@ -113,15 +113,15 @@ class NotifySink final : public ComObject<Interface<IPropertyNotifySink, IID_IPr
 
 // A container's place for one control: ambient UserMode through IDispatch,
 // and in-place activation in `window` at `pos`.
-class Site final : public ComObject<Interface<IOleClientSite, IID_IOleClientSite>, Interface<IDispatch, IID_IDispatch>,
-                                    Interface<IOleInPlaceSite, IID_IOleWindow, IID_IOleInPlaceSite>> {
+class Site final
+    : public ComObject<Interface<IOleClientSite, IID_IOleClientSite>, Interface<IDispatch, IID_IDispatch>,
+                       Interface<IOleInPlaceSite, IID_IOleWindow, IID_IOleInPlaceSite>> {
  public:
   bool userMode = false;
   HWND window = nullptr;
   RECT pos = {0, 0, 0, 0};
   int activations = 0, deactivations = 0;
   std::vector<RECT> posRequests;
-
 
   // IOleClientSite
   STDMETHODIMP SaveObject() override { return S_OK; }
@@ -234,9 +234,7 @@ class Bitmap {
   std::uint32_t* bits_ = nullptr;
 };
 
-inline bool Dark(std::uint32_t rgb) {
-  return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 3 * 128;
-}
+inline bool Dark(std::uint32_t rgb) { return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF) < 3 * 128; }
 
 inline int ScreenDpi() {
   win32::UniqueWindowDC screen(nullptr);

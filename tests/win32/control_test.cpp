@@ -20,8 +20,8 @@
 namespace {
 
 using parts::Adopt;
-using parts::UniqueBstr;
 using parts::ComPtr;
+using parts::UniqueBstr;
 using parts::UniqueVariant;
 
 constexpr DWORD kMiscStatus = 132497;
@@ -177,7 +177,8 @@ void TestWhatContainersAsk() {
   c.Eq(status, registered, "misc status agrees with the registration");
   LPOLESTR type = nullptr;
   if (ole && c.Hr(ole->GetUserType(USERCLASSTYPE_FULL, &type), "GetUserType")) {
-    c.Eq(std::wstring(type ? type : L""), std::wstring(L"PIK Control"), "the user type, as a component list shows it");
+    c.Eq(std::wstring(type ? type : L""), std::wstring(L"PIK Control"),
+         "the user type, as a component list shows it");
     CoTaskMemFree(type);
   }
 
@@ -221,7 +222,8 @@ void TestWhatContainersAsk() {
       }
     }
     ComPtr<IConnectionPoint> none;
-    c.Eq(points->FindConnectionPoint(IID_IDispatch, none.Out()), CONNECT_E_NOCONNECTION, "no point for another interface");
+    c.Eq(points->FindConnectionPoint(IID_IDispatch, none.Out()), CONNECT_E_NOCONNECTION,
+         "no point for another interface");
     ComPtr<IEnumConnectionPoints> e;
     int n = 0;
     if (c.Hr(points->EnumConnectionPoints(e.Out()), "EnumConnectionPoints")) {
@@ -344,25 +346,33 @@ void TestRoundTrips() {
     c.That(!fa.SameAs(parts::Bitmap(300, 60)), "a face was drawn");
   }
   {
-    check::Case c("property bag: keys, order, types and values written; a control never changed writes its defaults");
+    check::Case c(
+        "property bag: keys, order, types and values written; a control never changed writes its defaults");
     Placed a(c);
     if (!a.ok) return;
     Set(a.pik, kEdited);
     ComPtr<IUnknown> saved;
     c.Hr(Ways()[0].save(a.pik, saved), "save");
     auto* bag = static_cast<parts::RecordingBag*>(static_cast<IPropertyBag*>(saved.Get()));
-    const std::vector<std::pair<std::wstring, VARTYPE>> want = {
-        {L"PikSQL", VT_BSTR}, {L"PikHeight", VT_I2}, {L"PikWidth", VT_I2}, {L"PikTitle", VT_BSTR}, {L"Caption", VT_BSTR}};
+    const std::vector<std::pair<std::wstring, VARTYPE>> want = {{L"PikSQL", VT_BSTR},
+                                                                {L"PikHeight", VT_I2},
+                                                                {L"PikWidth", VT_I2},
+                                                                {L"PikTitle", VT_BSTR},
+                                                                {L"Caption", VT_BSTR}};
     c.That(bag->writes == want, "the five keys in order with their types");
-    if (auto* e = bag->Find(L"PikHeight")) c.Eq(V_I2(e->value.Get()), static_cast<short>(6500), "PikHeight written");
-    if (auto* e = bag->Find(L"Caption")) c.Eq(std::wstring(V_BSTR(e->value.Get())), std::wstring(L"Customers"), "Caption written");
+    if (auto* e = bag->Find(L"PikHeight"))
+      c.Eq(V_I2(e->value.Get()), static_cast<short>(6500), "PikHeight written");
+    if (auto* e = bag->Find(L"Caption"))
+      c.Eq(std::wstring(V_BSTR(e->value.Get())), std::wstring(L"Customers"), "Caption written");
 
     Placed fresh(c);
     ComPtr<IUnknown> plain;
     c.Hr(Ways()[0].save(fresh.pik, plain), "save a new control");
     auto* pb = static_cast<parts::RecordingBag*>(static_cast<IPropertyBag*>(plain.Get()));
-    if (auto* e = pb->Find(L"PikWidth")) c.Eq(V_I2(e->value.Get()), static_cast<short>(5000), "PikWidth of a new control");
-    if (auto* e = pb->Find(L"PikTitle")) c.Eq(std::wstring(V_BSTR(e->value.Get())), std::wstring(L""), "PikTitle of a new control");
+    if (auto* e = pb->Find(L"PikWidth"))
+      c.Eq(V_I2(e->value.Get()), static_cast<short>(5000), "PikWidth of a new control");
+    if (auto* e = pb->Find(L"PikTitle"))
+      c.Eq(std::wstring(V_BSTR(e->value.Get())), std::wstring(L""), "PikTitle of a new control");
   }
   {
     check::Case c("stream: GetSizeMax is the size written, and the stream starts with its signature and version");
@@ -381,8 +391,9 @@ void TestRoundTrips() {
     HGLOBAL h = nullptr;
     GetHGlobalFromStream(s.Get(), &h);
     auto* bytes = static_cast<const unsigned char*>(GlobalLock(h));
-    c.That(bytes && std::string(reinterpret_cast<const char*>(bytes), 4) == "PIKS" && bytes[4] == 1 && bytes[5] == 0,
-           "PIKS, version 1");
+    c.That(
+        bytes && std::string(reinterpret_cast<const char*>(bytes), 4) == "PIKS" && bytes[4] == 1 && bytes[5] == 0,
+        "PIKS, version 1");
     GlobalUnlock(h);
   }
 }
@@ -401,20 +412,37 @@ void TestBags() {
     const wchar_t* logged;  // the entry the error log names, or null
   };
   const std::vector<BagCase> cases = {
-      {"sizes as text", {{L"PikHeight", parts::Text(L"6500")}, {L"PikWidth", parts::Text(L" 9000 ")}}, S_OK,
-       {L"", L"Select from List", L"", 6500, 9000}, nullptr},
-      {"sizes as 32-bit integers, taken unclamped", {{L"PikHeight", UniqueVariant::I4(4000)}, {L"PikWidth", UniqueVariant::I4(5000)}},
-       S_OK, {L"", L"Select from List", L"", 4000, 5000}, nullptr},
-      {"a size as a real, rounded half to even", {{L"PikHeight", UniqueVariant::R8(6000.5)}}, S_OK,
-       {L"", L"Select from List", L"", 6000, 5000}, nullptr},
+      {"sizes as text",
+       {{L"PikHeight", parts::Text(L"6500")}, {L"PikWidth", parts::Text(L" 9000 ")}},
+       S_OK,
+       {L"", L"Select from List", L"", 6500, 9000},
+       nullptr},
+      {"sizes as 32-bit integers, taken unclamped",
+       {{L"PikHeight", UniqueVariant::I4(4000)}, {L"PikWidth", UniqueVariant::I4(5000)}},
+       S_OK,
+       {L"", L"Select from List", L"", 4000, 5000},
+       nullptr},
+      {"a size as a real, rounded half to even",
+       {{L"PikHeight", UniqueVariant::R8(6000.5)}},
+       S_OK,
+       {L"", L"Select from List", L"", 6000, 5000},
+       nullptr},
       {"an empty bag gives the defaults", {}, S_OK, {L"", L"Select from List", L"", 5000, 5000}, nullptr},
       {"a height that is no number stops the read there",
-       {{L"PikSQL", parts::Text(L"SELECT 1")}, {L"PikHeight", parts::Text(L"tall")},
-        {L"PikWidth", UniqueVariant::I2(9000)}, {L"PikTitle", parts::Text(L"never read")}},
-       static_cast<HRESULT>(0x800A000D), {L"SELECT 1", L"", L"", 5000, 5000}, L"PikHeight"},
+       {{L"PikSQL", parts::Text(L"SELECT 1")},
+        {L"PikHeight", parts::Text(L"tall")},
+        {L"PikWidth", UniqueVariant::I2(9000)},
+        {L"PikTitle", parts::Text(L"never read")}},
+       static_cast<HRESULT>(0x800A000D),
+       {L"SELECT 1", L"", L"", 5000, 5000},
+       L"PikHeight"},
       {"a width beyond 16 bits stops the read there",
-       {{L"PikHeight", UniqueVariant::I2(7000)}, {L"PikWidth", UniqueVariant::I4(70000)}, {L"Caption", parts::Text(L"no")}},
-       static_cast<HRESULT>(0x800A0006), {L"", L"", L"", 7000, 5000}, L"PikWidth"},
+       {{L"PikHeight", UniqueVariant::I2(7000)},
+        {L"PikWidth", UniqueVariant::I4(70000)},
+        {L"Caption", parts::Text(L"no")}},
+       static_cast<HRESULT>(0x800A0006),
+       {L"", L"", L"", 7000, 5000},
+       L"PikWidth"},
   };
   for (const BagCase& bc : cases) {
     check::Case c(std::string("bag: ") + bc.name);
@@ -499,9 +527,18 @@ void TestBadStreams() {
       {"another signature", with([](auto& b) { b[0] = 'X'; }), kForeign},
       {"a newer version", with([](auto& b) { b[4] = 2; }), kNewer},
       {"version 0", with([](auto& b) { b[4] = 0; }), kOlder},
-      {"a text length beyond the payload", with([](auto& b) { b[12] = 0xFF; b[13] = 0xFF; }), kDamaged},
+      {"a text length beyond the payload", with([](auto& b) {
+         b[12] = 0xFF;
+         b[13] = 0xFF;
+       }),
+       kDamaged},
       {"a payload size beyond what the control takes", with([](auto& b) { b[11] = 0x7F; }), kDamaged},
-      {"a payload longer than its values", with([](auto& b) { b.push_back(0); b.push_back(0); b[8] += 2; }), kDamaged},
+      {"a payload longer than its values", with([](auto& b) {
+         b.push_back(0);
+         b.push_back(0);
+         b[8] += 2;
+       }),
+       kDamaged},
   };
   for (const auto& bad : cases) {
     check::Case c(std::string("bad stream: ") + bad.name);
@@ -606,8 +643,8 @@ void TestDirtyAndNotices() {
 // white.
 // A played-back metafile may land a pixel off: `margin` pixels along the
 // edges are not judged.
-void CheckFace(check::Case& c, const parts::Bitmap& bmp, const RECT& bounds, const RECT& label, const std::string& what,
-               int margin = 0) {
+void CheckFace(check::Case& c, const parts::Bitmap& bmp, const RECT& bounds, const RECT& label,
+               const std::string& what, int margin = 0) {
   int wrongOutside = 0, wrongInside = 0, dark = 0, darkOutsideLabel = 0;
   RECT outer = bounds, inner = bounds;
   InflateRect(&outer, margin, margin);
@@ -638,7 +675,8 @@ void CheckFace(check::Case& c, const parts::Bitmap& bmp, const RECT& bounds, con
 RECT Twips(const RECTL& origin, float l, float t, float w, float h) {
   const float ppt = static_cast<float>(parts::ScreenDpi()) / 1440.0f;
   return {origin.left + static_cast<LONG>(l * ppt + 0.5f), origin.top + static_cast<LONG>(t * ppt + 0.5f),
-          origin.left + static_cast<LONG>((l + w) * ppt + 0.5f), origin.top + static_cast<LONG>((t + h) * ppt + 0.5f)};
+          origin.left + static_cast<LONG>((l + w) * ppt + 0.5f),
+          origin.top + static_cast<LONG>((t + h) * ppt + 0.5f)};
 }
 
 void TestFace() {
@@ -673,7 +711,8 @@ void TestFace() {
     c.Eq(ole->SetExtent(DVASPECT_ICON, &bigger), DV_E_DVASPECT, "another aspect");
   }
   {
-    check::Case c("face: after setting Caption, \"PIK: \" + caption at the top left, the control the label's size");
+    check::Case c(
+        "face: after setting Caption, \"PIK: \" + caption at the top left, the control the label's size");
     Placed p(c);
     if (!p.ok) return;
     const SIZEL before = Extent(p.pik);
@@ -707,12 +746,14 @@ void TestFace() {
     }
     ComPtr<IViewObject> view;
     parts::As(p.pik, &view);
-    c.Hr(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, meta, &big, nullptr, nullptr, 0), "Draw into a metafile");
+    c.Hr(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, meta, &big, nullptr, nullptr, 0),
+         "Draw into a metafile");
     win32::UniqueHandle<HENHMETAFILE, &DeleteEnhMetaFile> emf(CloseEnhMetaFile(meta));
     parts::Bitmap played(400, 100);
     ENHMETAHEADER header = {};
     GetEnhMetaFileHeader(emf.Get(), sizeof header, &header);
-    RECT frame = {header.rclBounds.left, header.rclBounds.top, header.rclBounds.right + 1, header.rclBounds.bottom + 1};
+    RECT frame = {header.rclBounds.left, header.rclBounds.top, header.rclBounds.right + 1,
+                  header.rclBounds.bottom + 1};
     PlayEnhMetaFile(played.dc(), emf.Get(), &frame);
     const RECT bigBounds = {big.left, big.top, big.right, big.bottom};
     CheckFace(c, played, bigBounds, bigBounds, "metafile at twice the size", 2);
@@ -723,13 +764,15 @@ void TestFace() {
     SetMapMode(metric.dc(), MM_HIMETRIC);
     const LONG x0 = MulDiv(10, 2540, parts::ScreenDpi());
     const RECTL inHimetric = {x0, -x0, x0 + e.cx, -x0 - e.cy};
-    c.Hr(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, metric.dc(), &inHimetric, nullptr, nullptr, 0),
-         "Draw in HIMETRIC");
+    c.Hr(
+        view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, metric.dc(), &inHimetric, nullptr, nullptr, 0),
+        "Draw in HIMETRIC");
     SetMapMode(metric.dc(), MM_TEXT);
     CheckFace(c, metric, bounds, bounds, "HIMETRIC device context", 1);
   }
   {
-    check::Case c("face: nothing is drawn at run time, nor without a container; drawn once the ambient says design");
+    check::Case c(
+        "face: nothing is drawn at run time, nor without a container; drawn once the ambient says design");
     Placed run(c, /*userMode=*/true);
     Placed alone(c, true, /*sited=*/false);
     if (!run.ok || !alone.ok) return;
@@ -781,7 +824,8 @@ void TestQuickActivate() {
   parts::Bitmap bmp(120, 60);
   const RECTL b = ExtentAt(p, 10, 10);
   DrawAt(p, bmp, b);
-  CheckFace(c, bmp, RECT{b.left, b.top, b.right, b.bottom}, Twips(b, 45, 105, 315, 195), "design time from the flags");
+  CheckFace(c, bmp, RECT{b.left, b.top, b.right, b.bottom}, Twips(b, 45, 105, 315, 195),
+            "design time from the flags");
   QACONTAINER tiny = {};
   tiny.cbSize = 8;
   c.Eq(qa->QuickActivate(&tiny, &control), E_INVALIDARG, "a structure too short");
@@ -813,7 +857,8 @@ void Pump() {
 void TestInPlace() {
   HWND container = ContainerWindow();
   for (bool userMode : {false, true}) {
-    check::Case c(userMode ? "in place at run time: no window shown" : "in place at design time: the face in a window of its own");
+    check::Case c(userMode ? "in place at run time: no window shown"
+                           : "in place at design time: the face in a window of its own");
     Placed p(c, userMode);
     if (!p.ok) continue;
     p.site->window = container;

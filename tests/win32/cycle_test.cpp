@@ -157,7 +157,8 @@ struct Seen {
 };
 
 // Runs ShowPik on this thread; `user` acts once on the shown dialog.
-VARIANT_BOOL Cycle(const ComPtr<_PIK>& p, const std::function<void(const Dialog&)>& user, Seen& seen, DWORD limitMs = 60000) {
+VARIANT_BOOL Cycle(const ComPtr<_PIK>& p, const std::function<void(const Dialog&)>& user, Seen& seen,
+                   DWORD limitMs = 60000) {
   std::atomic<bool> done{false};
   std::thread driver([&] {
     DWORD start = GetTickCount();
@@ -253,27 +254,45 @@ void TestPicks(IDispatch* conn) {
     std::function<void(const Dialog&)> act;
   };
   const std::vector<Way> ways = {
-      {"select a row and press Enter", 2, [](const Dialog& d) { d.Select(2); d.Enter(); }},
-      {"select a row and click Ok", 0, [](const Dialog& d) { d.Select(0); d.Click(d.ok); }},
+      {"select a row and press Enter", 2,
+       [](const Dialog& d) {
+         d.Select(2);
+         d.Enter();
+       }},
+      {"select a row and click Ok", 0,
+       [](const Dialog& d) {
+         d.Select(0);
+         d.Click(d.ok);
+       }},
       {"double-click a row", 3, [](const Dialog& d) { d.DoubleClick(3); }},
-      {"select a row and use the access key of Ok", 1, [](const Dialog& d) { d.Select(1); d.AccessKey(L'o'); }},
-      {"Shift+Enter counts as Enter", 4, [](const Dialog& d) {
+      {"select a row and use the access key of Ok", 1,
+       [](const Dialog& d) {
+         d.Select(1);
+         d.AccessKey(L'o');
+       }},
+      {"Shift+Enter counts as Enter", 4,
+       [](const Dialog& d) {
          d.Select(4);
          d.TypeWithHeld(VK_SHIFT, VK_RETURN);
        }},
-      {"Ctrl+Enter counts as Enter", 0, [](const Dialog& d) {
+      {"Ctrl+Enter counts as Enter", 0,
+       [](const Dialog& d) {
          d.Select(0);
          d.TypeWithHeld(VK_CONTROL, VK_RETURN);
        }},
       {"Enter right away picks the first row, selected at the start", 0, [](const Dialog& d) { d.Enter(); }},
-      {"type the first letter of a row, then Enter", 3, [](const Dialog& d) {
+      {"type the first letter of a row, then Enter", 3,
+       [](const Dialog& d) {
          PostMessageW(d.list, WM_CHAR, L'd', 1);
          d.Enter();
        }},
   };
   // code, name, city of the rows in order; the control trims the texts.
-  const wchar_t* rows[5][3] = {{L"A1", L"Alpha", L"Oslo"}, {L"B2", L"Beta", L""}, {L"C3", L"Gamma Ray", L"Rome"},
-                               {L"D4", L"Delta", L"Lima"}, {L"E5", L"Epsilon", L"Kyiv"}};
+  const wchar_t* rows[5][3] = {{L"A1", L"Alpha", L"Oslo"},
+                               {L"B2", L"Beta", L""},
+                               {L"C3", L"Gamma Ray", L"Rome"},
+                               {L"D4", L"Delta", L"Lima"},
+                               {L"E5", L"Epsilon", L"Kyiv"}};
   for (const Way& w : ways) {
     if (!Wanted(std::string("pick: ") + w.name)) continue;
     check::Case c(std::string("pick: ") + w.name);
@@ -288,7 +307,8 @@ void TestPicks(IDispatch* conn) {
     c.Eq(r, VARIANT_TRUE, "ShowPik");
     c.Eq(Get(&_PIK::get_Cancel, p), VARIANT_FALSE, "Cancel");
     c.Eq(Get(&_PIK::get_EmptyList, p), VARIANT_FALSE, "EmptyList");
-    for (short k = 0; k < 3; ++k) c.Eq(Selected(p, k), std::wstring(rows[w.row][k]), "SelectedText(" + std::to_string(k) + ")");
+    for (short k = 0; k < 3; ++k)
+      c.Eq(Selected(p, k), std::wstring(rows[w.row][k]), "SelectedText(" + std::to_string(k) + ")");
     c.Eq(seen.dialogs, 1, "dialogs shown");
     c.Eq(seen.boxes.size(), 0u, "message boxes");
     c.That(!seen.timedOut, "the dialog ended");
@@ -302,11 +322,28 @@ void TestCancels(IDispatch* conn) {
     std::function<void(const Dialog&)> act;
   };
   const std::vector<Way> ways = {
-      {"click Cancel", [](const Dialog& d) { d.Select(1); d.Click(d.cancel); }},
-      {"press Esc", [](const Dialog& d) { d.Select(1); d.Esc(); }},
-      {"the close box", [](const Dialog& d) { d.Select(1); d.CloseBox(); }},
-      {"the access key of Cancel", [](const Dialog& d) { d.Select(1); d.AccessKey(L'c'); }},
-      {"Tab twice to Cancel, then Enter", [](const Dialog& d) {
+      {"click Cancel",
+       [](const Dialog& d) {
+         d.Select(1);
+         d.Click(d.cancel);
+       }},
+      {"press Esc",
+       [](const Dialog& d) {
+         d.Select(1);
+         d.Esc();
+       }},
+      {"the close box",
+       [](const Dialog& d) {
+         d.Select(1);
+         d.CloseBox();
+       }},
+      {"the access key of Cancel",
+       [](const Dialog& d) {
+         d.Select(1);
+         d.AccessKey(L'c');
+       }},
+      {"Tab twice to Cancel, then Enter",
+       [](const Dialog& d) {
          d.Select(1);
          d.Key(d.list, VK_TAB);
          d.Key(d.list, VK_TAB);
@@ -367,92 +404,99 @@ void TestDialogItself(IDispatch* conn) {
     c.That(std::labs(got - want) <= 1, what + ": " + std::to_string(got) + " px, want " + std::to_string(want));
   };
   Seen seen;
-  Cycle(p, [&](const Dialog& d) {
-    wchar_t title[128];
-    GetWindowTextW(d.hwnd, title, 128);
-    c.Eq(std::wstring(title), std::wstring(L"Layout"), "title");
-    LONG style = GetWindowLongW(d.hwnd, GWL_STYLE), ex = GetWindowLongW(d.hwnd, GWL_EXSTYLE);
-    c.That((style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU), "caption and close box");
-    c.That(!(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME)), "no minimize, maximize or sizing frame");
-    c.That((ex & WS_EX_DLGMODALFRAME) && !(ex & WS_EX_APPWINDOW), "fixed dialog frame, not an application window");
-    c.That(GetWindow(d.hwnd, GW_OWNER) != nullptr, "owned, so not in the task bar");
-    c.That(SendMessageW(d.hwnd, WM_GETICON, ICON_BIG, 0) && SendMessageW(d.hwnd, WM_GETICON, ICON_SMALL, 0), "its own icon");
-    RECT wr, cr, work;
-    GetWindowRect(d.hwnd, &wr);
-    GetClientRect(d.hwnd, &cr);
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    c.That(std::labs((wr.left + wr.right) / 2 - (work.left + work.right) / 2) <= 2 &&
-               std::labs((wr.top + wr.bottom) / 2 - (work.top + work.bottom) / 2) <= 2,
-           "centred on the screen");
-    closeTo(wr.right - wr.left, 7000, tx, "outer width");
-    closeTo(wr.bottom - wr.top, 5020, ty, "outer height, raised by 20 twips");
-    RECT lr, okr, car;
-    GetWindowRect(d.list, &lr);
-    GetWindowRect(d.ok, &okr);
-    GetWindowRect(d.cancel, &car);
-    POINT origin = {0, 0};
-    ClientToScreen(d.hwnd, &origin);
-    closeTo(lr.left - origin.x, 0, tx, "list left");
-    closeTo(lr.right - lr.left, 7000, tx, "list as wide as the window");
-    closeTo(okr.right - okr.left, 975, tx, "Ok width");
-    closeTo(okr.bottom - okr.top, 350, ty, "Ok height");
-    // The list's height is the inner height before the last 20 twips less
-    // one button; the buttons stand 20 twips below it.
-    const double innerBefore = (cr.bottom - cr.top) * ty - 20;
-    closeTo(lr.bottom - lr.top, innerBefore - 350, ty, "list height");
-    closeTo(okr.top - origin.y, innerBefore - 350 + 20, ty, "Ok top");
-    closeTo(car.top - origin.y, innerBefore - 350 + 20, ty, "Cancel top");
-    closeTo(car.left - origin.x, (cr.right - cr.left) * tx - 975, tx, "Cancel flush right");
-    closeTo(okr.left - origin.x, (cr.right - cr.left) * tx - 2 * 975 - 20, tx, "Ok 20 twips left of Cancel");
-    wchar_t cap[32];
-    GetWindowTextW(d.ok, cap, 32);
-    c.Eq(std::wstring(cap), std::wstring(L"&Ok"), "Ok caption");
-    GetWindowTextW(d.cancel, cap, 32);
-    c.Eq(std::wstring(cap), std::wstring(L"&Cancel"), "Cancel caption");
-    c.That(GetWindowLongW(d.ok, GWL_STYLE) & BS_DEFPUSHBUTTON, "Ok is the default button");
-    LONG ls = GetWindowLongW(d.list, GWL_STYLE);
-    c.That((ls & LVS_TYPEMASK) == LVS_REPORT && (ls & LVS_SINGLESEL), "report view, single selection");
-    c.That(SendMessageW(d.list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT, "full-row selection");
-    // Under version 6 of the common controls the dialog's controls come
-    // from comctl32, buttons included (version 5 leaves buttons to user32):
-    // only the control's activation context can bring that about, this
-    // program having no manifest of its own.
-    auto ownerOf = [](HWND h) {
-      HMODULE m = nullptr;
-      GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                         reinterpret_cast<LPCWSTR>(GetClassLongPtrW(h, GCLP_WNDPROC)), &m);
-      wchar_t path[MAX_PATH] = {};
-      GetModuleFileNameW(m, path, MAX_PATH);
-      std::wstring p = path;
-      CharLowerW(p.data());
-      return p.substr(p.rfind(L'\\') + 1);
-    };
-    c.Eq(ownerOf(d.ok), std::wstring(L"comctl32.dll"), "buttons of common controls version 6");
-    c.Eq(ownerOf(d.list), std::wstring(L"comctl32.dll"), "the list view of the common controls");
-    LOGFONTW lf = {};
-    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(d.list, WM_GETFONT, 0, 0)), sizeof lf, &lf);
-    c.Eq(std::wstring(lf.lfFaceName), std::wstring(L"Arial"), "list font");
-    c.Eq(d.Focus(), d.list, "the list has the focus");
-    c.Eq(static_cast<int>(SendMessageW(d.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)), 0,
-         "the first row is selected");
-    c.Eq(static_cast<int>(SendMessageW(d.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)), 0,
-         "and has the focus mark");
-    c.Eq(GetNextDlgTabItem(d.hwnd, d.list, FALSE), d.ok, "tab order: list, Ok");
-    c.Eq(GetNextDlgTabItem(d.hwnd, d.ok, FALSE), d.cancel, "tab order: Ok, Cancel");
-    c.Eq(GetNextDlgTabItem(d.hwnd, d.cancel, FALSE), d.list, "tab order: Cancel, list");
-    // Columns: two from the descriptors, the third titled by its field.
-    c.Eq(d.Columns(), 3, "columns");
-    c.Eq(d.ColumnText(0), std::wstring(L"Code"), "column 0 title");
-    c.Eq(d.ColumnText(1), std::wstring(L"Name"), "column 1 title");
-    c.Eq(d.ColumnText(2), std::wstring(L"CITY"), "column 2 titled by its field, upper case");
-    closeTo(d.ColumnWidth(0), 975, tx, "column 0 width");
-    closeTo(d.ColumnWidth(1), 2400, tx, "column 1 width");
-    c.Eq(d.ColumnWidth(2), 0, "column 2 takes no room");
-    c.Eq(d.Rows(), 5, "rows");
-    c.Eq(d.Cell(2, 1), std::wstring(L" Gamma Ray "), "a cell as the data has it");
-    c.Eq(d.Cell(1, 2), std::wstring(), "a null shows as empty");
-    d.Esc();
-  }, seen);
+  Cycle(
+      p,
+      [&](const Dialog& d) {
+        wchar_t title[128];
+        GetWindowTextW(d.hwnd, title, 128);
+        c.Eq(std::wstring(title), std::wstring(L"Layout"), "title");
+        LONG style = GetWindowLongW(d.hwnd, GWL_STYLE), ex = GetWindowLongW(d.hwnd, GWL_EXSTYLE);
+        c.That((style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU), "caption and close box");
+        c.That(!(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME)),
+               "no minimize, maximize or sizing frame");
+        c.That((ex & WS_EX_DLGMODALFRAME) && !(ex & WS_EX_APPWINDOW),
+               "fixed dialog frame, not an application window");
+        c.That(GetWindow(d.hwnd, GW_OWNER) != nullptr, "owned, so not in the task bar");
+        c.That(SendMessageW(d.hwnd, WM_GETICON, ICON_BIG, 0) && SendMessageW(d.hwnd, WM_GETICON, ICON_SMALL, 0),
+               "its own icon");
+        RECT wr, cr, work;
+        GetWindowRect(d.hwnd, &wr);
+        GetClientRect(d.hwnd, &cr);
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+        c.That(std::labs((wr.left + wr.right) / 2 - (work.left + work.right) / 2) <= 2 &&
+                   std::labs((wr.top + wr.bottom) / 2 - (work.top + work.bottom) / 2) <= 2,
+               "centred on the screen");
+        closeTo(wr.right - wr.left, 7000, tx, "outer width");
+        closeTo(wr.bottom - wr.top, 5020, ty, "outer height, raised by 20 twips");
+        RECT lr, okr, car;
+        GetWindowRect(d.list, &lr);
+        GetWindowRect(d.ok, &okr);
+        GetWindowRect(d.cancel, &car);
+        POINT origin = {0, 0};
+        ClientToScreen(d.hwnd, &origin);
+        closeTo(lr.left - origin.x, 0, tx, "list left");
+        closeTo(lr.right - lr.left, 7000, tx, "list as wide as the window");
+        closeTo(okr.right - okr.left, 975, tx, "Ok width");
+        closeTo(okr.bottom - okr.top, 350, ty, "Ok height");
+        // The list's height is the inner height before the last 20 twips less
+        // one button; the buttons stand 20 twips below it.
+        const double innerBefore = (cr.bottom - cr.top) * ty - 20;
+        closeTo(lr.bottom - lr.top, innerBefore - 350, ty, "list height");
+        closeTo(okr.top - origin.y, innerBefore - 350 + 20, ty, "Ok top");
+        closeTo(car.top - origin.y, innerBefore - 350 + 20, ty, "Cancel top");
+        closeTo(car.left - origin.x, (cr.right - cr.left) * tx - 975, tx, "Cancel flush right");
+        closeTo(okr.left - origin.x, (cr.right - cr.left) * tx - 2 * 975 - 20, tx, "Ok 20 twips left of Cancel");
+        wchar_t cap[32];
+        GetWindowTextW(d.ok, cap, 32);
+        c.Eq(std::wstring(cap), std::wstring(L"&Ok"), "Ok caption");
+        GetWindowTextW(d.cancel, cap, 32);
+        c.Eq(std::wstring(cap), std::wstring(L"&Cancel"), "Cancel caption");
+        c.That(GetWindowLongW(d.ok, GWL_STYLE) & BS_DEFPUSHBUTTON, "Ok is the default button");
+        LONG ls = GetWindowLongW(d.list, GWL_STYLE);
+        c.That((ls & LVS_TYPEMASK) == LVS_REPORT && (ls & LVS_SINGLESEL), "report view, single selection");
+        c.That(SendMessageW(d.list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT,
+               "full-row selection");
+        // Under version 6 of the common controls the dialog's controls come
+        // from comctl32, buttons included (version 5 leaves buttons to user32):
+        // only the control's activation context can bring that about, this
+        // program having no manifest of its own.
+        auto ownerOf = [](HWND h) {
+          HMODULE m = nullptr;
+          GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                             reinterpret_cast<LPCWSTR>(GetClassLongPtrW(h, GCLP_WNDPROC)), &m);
+          wchar_t path[MAX_PATH] = {};
+          GetModuleFileNameW(m, path, MAX_PATH);
+          std::wstring p = path;
+          CharLowerW(p.data());
+          return p.substr(p.rfind(L'\\') + 1);
+        };
+        c.Eq(ownerOf(d.ok), std::wstring(L"comctl32.dll"), "buttons of common controls version 6");
+        c.Eq(ownerOf(d.list), std::wstring(L"comctl32.dll"), "the list view of the common controls");
+        LOGFONTW lf = {};
+        GetObjectW(reinterpret_cast<HFONT>(SendMessageW(d.list, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+        c.Eq(std::wstring(lf.lfFaceName), std::wstring(L"Arial"), "list font");
+        c.Eq(d.Focus(), d.list, "the list has the focus");
+        c.Eq(static_cast<int>(SendMessageW(d.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)), 0,
+             "the first row is selected");
+        c.Eq(static_cast<int>(SendMessageW(d.list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED)), 0,
+             "and has the focus mark");
+        c.Eq(GetNextDlgTabItem(d.hwnd, d.list, FALSE), d.ok, "tab order: list, Ok");
+        c.Eq(GetNextDlgTabItem(d.hwnd, d.ok, FALSE), d.cancel, "tab order: Ok, Cancel");
+        c.Eq(GetNextDlgTabItem(d.hwnd, d.cancel, FALSE), d.list, "tab order: Cancel, list");
+        // Columns: two from the descriptors, the third titled by its field.
+        c.Eq(d.Columns(), 3, "columns");
+        c.Eq(d.ColumnText(0), std::wstring(L"Code"), "column 0 title");
+        c.Eq(d.ColumnText(1), std::wstring(L"Name"), "column 1 title");
+        c.Eq(d.ColumnText(2), std::wstring(L"CITY"), "column 2 titled by its field, upper case");
+        closeTo(d.ColumnWidth(0), 975, tx, "column 0 width");
+        closeTo(d.ColumnWidth(1), 2400, tx, "column 1 width");
+        c.Eq(d.ColumnWidth(2), 0, "column 2 takes no room");
+        c.Eq(d.Rows(), 5, "rows");
+        c.Eq(d.Cell(2, 1), std::wstring(L" Gamma Ray "), "a cell as the data has it");
+        c.Eq(d.Cell(1, 2), std::wstring(), "a null shows as empty");
+        d.Esc();
+      },
+      seen);
   c.Eq(seen.dialogs, 1, "dialogs shown");
 }
 
@@ -468,16 +512,45 @@ void TestOutcomes(IDispatch* conn) {
   };
   const VARIANT_BOOL T = VARIANT_TRUE, F = VARIANT_FALSE;
   const std::vector<Row> rows = {
-      {"no record: not shown, reported empty", L"SELECT code, name FROM empty_t", {{L"Code", 975}}, true, {}, 0, T, T, T},
+      {"no record: not shown, reported empty",
+       L"SELECT code, name FROM empty_t",
+       {{L"Code", 975}},
+       true,
+       {},
+       0,
+       T,
+       T,
+       T},
       {"a rejected query", L"SELECT nothing FROM nowhere", {{L"Code", 975}}, true, {{kOpenFailed, 0}}, 0, F, T, F},
       {"no connection", kCustomers, {{L"Code", 975}}, false, {{kOpenFailed, 0}}, 0, F, T, F},
       {"no headers: the message first, then the dialog", kCustomers, {}, true, {{kNoHeaders, 0}}, 1, F, T, F},
-      {"a header with the separator in it", kCustomers, {{L"Co||de", 975}}, true, {{L"13Type mismatch", 16}}, 1, F, T, F},
+      {"a header with the separator in it",
+       kCustomers,
+       {{L"Co||de", 975}},
+       true,
+       {{L"13Type mismatch", 16}},
+       1,
+       F,
+       T,
+       F},
       {"two descriptors more than fields: the recordset's own error on the first record",
-       L"SELECT code, name FROM customers", {{L"A", 900}, {L"B", 900}, {L"C", 900}, {L"D", 900}}, true,
-       {{L"3265Item cannot be found in the collection corresponding to the requested name or ordinal.", 16}}, 1, F, T, F},
-      {"32,769 records: overflow before the first item", L"SELECT n, label FROM big32769", {{L"N", 900}}, true,
-       {{L"6Overflow", 16}}, 1, F, T, F},
+       L"SELECT code, name FROM customers",
+       {{L"A", 900}, {L"B", 900}, {L"C", 900}, {L"D", 900}},
+       true,
+       {{L"3265Item cannot be found in the collection corresponding to the requested name or ordinal.", 16}},
+       1,
+       F,
+       T,
+       F},
+      {"32,769 records: overflow before the first item",
+       L"SELECT n, label FROM big32769",
+       {{L"N", 900}},
+       true,
+       {{L"6Overflow", 16}},
+       1,
+       F,
+       T,
+       F},
   };
   for (const Row& row : rows) {
     if (!Wanted(std::string("outcome: ") + row.name)) continue;
@@ -490,12 +563,19 @@ void TestOutcomes(IDispatch* conn) {
     SetTitle(p, L"Outcome");
     Seen seen;
     int shownRows = -1;
-    VARIANT_BOOL r = Cycle(p, [&](const Dialog& d) { shownRows = d.Rows(); d.Esc(); }, seen);
+    VARIANT_BOOL r = Cycle(
+        p,
+        [&](const Dialog& d) {
+          shownRows = d.Rows();
+          d.Esc();
+        },
+        seen);
     c.Eq(r, row.result, "ShowPik");
     c.Eq(Get(&_PIK::get_Cancel, p), row.cancel, "Cancel");
     c.Eq(Get(&_PIK::get_EmptyList, p), row.empty, "EmptyList");
     c.Eq(seen.dialogs, row.dialogs, "dialogs shown");
-    if (row.dialogs && row.boxes.size() && row.boxes[0].second == 16) c.Eq(shownRows, 0, "no item after the failure");
+    if (row.dialogs && row.boxes.size() && row.boxes[0].second == 16)
+      c.Eq(shownRows, 0, "no item after the failure");
     if (c.Eq(seen.boxes.size(), row.boxes.size(), "message boxes"))
       for (size_t i = 0; i < row.boxes.size(); ++i) {
         c.Eq(seen.boxes[i].text, row.boxes[i].first, "message text");
@@ -515,13 +595,18 @@ void TestNoHeadersPick(IDispatch* conn) {
   Seen seen;
   std::vector<std::wstring> titles;
   std::vector<int> widths;
-  VARIANT_BOOL r = Cycle(p, [&](const Dialog& d) {
-    for (int i = 0; i < d.Columns(); ++i) titles.push_back(d.ColumnText(i)), widths.push_back(d.ColumnWidth(i));
-    d.Select(3);
-    d.Enter();
-  }, seen);
+  VARIANT_BOOL r = Cycle(
+      p,
+      [&](const Dialog& d) {
+        for (int i = 0; i < d.Columns(); ++i)
+          titles.push_back(d.ColumnText(i)), widths.push_back(d.ColumnWidth(i));
+        d.Select(3);
+        d.Enter();
+      },
+      seen);
   c.Eq(r, VARIANT_TRUE, "ShowPik");
-  c.That(titles == std::vector<std::wstring>{L"CODE", L"NAME", L"CITY"}, "columns titled by the upper-cased field names");
+  c.That(titles == std::vector<std::wstring>{L"CODE", L"NAME", L"CITY"},
+         "columns titled by the upper-cased field names");
   c.That(widths == std::vector<int>{0, 0, 0}, "all of width 0");
   c.Eq(Selected(p, 0), std::wstring(L"D4"), "SelectedText(0)");
   c.Eq(Selected(p, 2), std::wstring(L"Lima"), "SelectedText(2)");
@@ -539,12 +624,15 @@ void TestFullList(IDispatch* conn) {
   Seen seen;
   int shown = 0;
   std::wstring last;
-  VARIANT_BOOL r = Cycle(p, [&](const Dialog& d) {
-    shown = d.Rows();
-    last = d.Cell(32767, 1);
-    d.Select(32767);
-    d.Enter();
-  }, seen, 120000);
+  VARIANT_BOOL r = Cycle(
+      p,
+      [&](const Dialog& d) {
+        shown = d.Rows();
+        last = d.Cell(32767, 1);
+        d.Select(32767);
+        d.Enter();
+      },
+      seen, 120000);
   c.Eq(shown, 32768, "rows in the list");
   c.Eq(last, std::wstring(L"label 32768"), "the last row's text");
   c.Eq(r, VARIANT_TRUE, "ShowPik");
@@ -564,9 +652,21 @@ void TestTwoCyclesOneControl(IDispatch* conn) {
   SetSql(p, kCustomers);
   SetTitle(p, L"Twice");
   Seen seen;
-  Cycle(p, [](const Dialog& d) { d.Select(0); d.Enter(); }, seen);
+  Cycle(
+      p,
+      [](const Dialog& d) {
+        d.Select(0);
+        d.Enter();
+      },
+      seen);
   c.Eq(Selected(p, 1), std::wstring(L"Alpha"), "first pick");
-  Cycle(p, [](const Dialog& d) { d.Select(4); d.Click(d.ok); }, seen);
+  Cycle(
+      p,
+      [](const Dialog& d) {
+        d.Select(4);
+        d.Click(d.ok);
+      },
+      seen);
   c.Eq(Selected(p, 1), std::wstring(L"Epsilon"), "second pick");
   c.Eq(seen.dialogs, 2, "dialogs shown");
 }
@@ -625,7 +725,8 @@ void TestMessageBoxOwners(IDispatch* conn) {
     Headers(p, {{L"Code", 975}});
     SetSql(p, L"SELECT nothing FROM nowhere");
     Seen seen;
-    Cycle(p, [](const Dialog& d) { d.Esc(); }, seen);
+    Cycle(
+        p, [](const Dialog& d) { d.Esc(); }, seen);
     if (c.Eq(seen.boxes.size(), 1u, "message boxes")) {
       c.Eq(seen.boxes[0].text, std::wstring(kOpenFailed), "its text");
       c.Eq(seen.boxes[0].owner, app.Hwnd(), "its owner");
@@ -646,23 +747,27 @@ void TestMessageBoxOwners(IDispatch* conn) {
       SetSql(*each, kCustomers);
     }
     Seen first;
-    Cycle(g_cancelled, [](const Dialog& d) { d.Esc(); }, first);
+    Cycle(
+        g_cancelled, [](const Dialog& d) { d.Esc(); }, first);
     SetTitle(p, L"Up");
     UINT_PTR timer = SetTimer(nullptr, 0, 300, ReadCancelledPick);
     msgbox::Box box;
     bool found = false;
     HWND dialog = nullptr;
     Seen seen;
-    Cycle(p, [&](const Dialog& d) {
-      dialog = d.hwnd;
-      found = msgbox::WaitFor(box, 10000);
-      if (found) {
-        box.ownerEnabled = box.owner && IsWindowEnabled(box.owner);
-        msgbox::Dismiss(box);
-        while (IsWindow(box.hwnd) && IsWindowVisible(box.hwnd)) Sleep(10);
-      }
-      d.Esc();
-    }, seen);
+    Cycle(
+        p,
+        [&](const Dialog& d) {
+          dialog = d.hwnd;
+          found = msgbox::WaitFor(box, 10000);
+          if (found) {
+            box.ownerEnabled = box.owner && IsWindowEnabled(box.owner);
+            msgbox::Dismiss(box);
+            while (IsWindow(box.hwnd) && IsWindowVisible(box.hwnd)) Sleep(10);
+          }
+          d.Esc();
+        },
+        seen);
     KillTimer(nullptr, timer);
     if (c.That(found, "a message box while the dialog is up")) {
       c.Eq(box.text, std::wstring(kCancelled), "its text");
@@ -727,8 +832,11 @@ void TestDataFailures(IDispatch* conn) {
        L"-2147467259The provider lost its cursor.", 16, 4},
       {"the provider failing while it reads the result at open", L"fetch at row", 2, kOpenFailed, 0, -1},
   };
-  const wchar_t* want[5][3] = {{L"A1", L"Alpha", L"Oslo"}, {L"B2", L"Beta", L""}, {L"C3", L" Gamma Ray ", L"Rome"},
-                               {L"D4", L"Delta", L"Lima"}, {L"E5", L"Epsilon", L"Kyiv"}};
+  const wchar_t* want[5][3] = {{L"A1", L"Alpha", L"Oslo"},
+                               {L"B2", L"Beta", L""},
+                               {L"C3", L" Gamma Ray ", L"Rome"},
+                               {L"D4", L"Delta", L"Lima"},
+                               {L"E5", L"Epsilon", L"Kyiv"}};
   for (const Row& row : rows) {
     if (!Wanted(std::string("data failure: ") + row.name)) continue;
     check::Case c(std::string("data failure: ") + row.name);
@@ -745,17 +853,20 @@ void TestDataFailures(IDispatch* conn) {
     int shown = -1;
     bool rowsRight = true;
     // A list with rows is still a list to pick from: the second row.
-    VARIANT_BOOL r = Cycle(p, [&](const Dialog& d) {
-      shown = d.Rows();
-      for (int i = 0; i < shown && i < 5; ++i)
-        for (int k = 0; k < 3; ++k) rowsRight = rowsRight && d.Cell(i, k) == want[i][k];
-      if (shown > 1) {
-        d.Select(1);
-        d.Enter();
-      } else {
-        d.Esc();
-      }
-    }, seen);
+    VARIANT_BOOL r = Cycle(
+        p,
+        [&](const Dialog& d) {
+          shown = d.Rows();
+          for (int i = 0; i < shown && i < 5; ++i)
+            for (int k = 0; k < 3; ++k) rowsRight = rowsRight && d.Cell(i, k) == want[i][k];
+          if (shown > 1) {
+            d.Select(1);
+            d.Enter();
+          } else {
+            d.Esc();
+          }
+        },
+        seen);
     const bool picked = row.shownRows > 1;
     c.Eq(shown, row.shownRows, "rows shown (-1: no dialog)");
     c.That(rowsRight, "the rows shown are the first records, cell by cell");
@@ -783,11 +894,13 @@ void TestDataFailures(IDispatch* conn) {
   Headers(p, {{L"Code", 975}});
   SetSql(p, kCustomers);
   Seen seen;
-  VARIANT_BOOL r = Cycle(p, [](const Dialog& d) { d.Esc(); }, seen);
+  VARIANT_BOOL r = Cycle(
+      p, [](const Dialog& d) { d.Esc(); }, seen);
   c.Eq(r, VARIANT_FALSE, "ShowPik");
   c.Eq(Get(&_PIK::get_Cancel, p), VARIANT_TRUE, "Cancel");
   c.Eq(seen.dialogs, 0, "dialogs shown");
-  if (c.Eq(seen.boxes.size(), 1u, "message boxes")) c.Eq(seen.boxes[0].text, std::wstring(kOpenFailed), "its text");
+  if (c.Eq(seen.boxes.size(), 1u, "message boxes"))
+    c.Eq(seen.boxes[0].text, std::wstring(kOpenFailed), "its text");
   if (faults.live) c.Eq(faults.live(), 0L, "objects of the recordset left after the cycle");
 }
 
@@ -804,7 +917,13 @@ void TestWineAdo(IDispatch* conn) {
   const VARIANT_BOOL T = VARIANT_TRUE, F = VARIANT_FALSE;
   const std::vector<Row> rows = {
       {"the open succeeds and, with no rows, the outcome is empty", kCustomers, true, {}, T, T, T},
-      {"a query the data source rejects fails the open", L"SELECT nothing FROM nowhere", true, {kOpenFailed}, F, T, F},
+      {"a query the data source rejects fails the open",
+       L"SELECT nothing FROM nowhere",
+       true,
+       {kOpenFailed},
+       F,
+       T,
+       F},
       {"no connection fails the open", kCustomers, false, {kOpenFailed}, F, T, F},
   };
   for (const Row& row : rows) {
@@ -816,7 +935,8 @@ void TestWineAdo(IDispatch* conn) {
     SetSql(p, row.sql);
     SetTitle(p, L"Wine ADO");
     Seen seen;
-    VARIANT_BOOL r = Cycle(p, [](const Dialog& d) { d.Esc(); }, seen, 30000);
+    VARIANT_BOOL r = Cycle(
+        p, [](const Dialog& d) { d.Esc(); }, seen, 30000);
     c.Eq(r, row.result, "ShowPik");
     c.Eq(Get(&_PIK::get_Cancel, p), row.cancel, "Cancel");
     c.Eq(Get(&_PIK::get_EmptyList, p), row.empty, "EmptyList");
@@ -833,7 +953,8 @@ void TestWineAdo(IDispatch* conn) {
     DispCall(rs.Get(), L"CursorLocation", DISPATCH_PROPERTYPUT, {*UniqueVariant::I4(3).Get()}, nullptr);
     UniqueVariant src = Text(kCustomers), cv = UniqueVariant::Object(conn), a = UniqueVariant::I4(0),
                   b = UniqueVariant::I4(1), o = UniqueVariant::I4(1);
-    c.Hr(DispCall(rs.Get(), L"Open", DISPATCH_METHOD, {*src.Get(), *cv.Get(), *a.Get(), *b.Get(), *o.Get()}, nullptr),
+    c.Hr(DispCall(rs.Get(), L"Open", DISPATCH_METHOD, {*src.Get(), *cv.Get(), *a.Get(), *b.Get(), *o.Get()},
+                  nullptr),
          "Open");
     UniqueVariant fields;
     if (c.Hr(DispCall(rs.Get(), L"Fields", DISPATCH_PROPERTYGET, {}, fields.Out()), "Fields")) {

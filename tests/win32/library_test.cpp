@@ -143,7 +143,8 @@ void TestClasses(ITypeLib* tl) {
     {
       UniqueTypeAttr ta;
       if (c.Hr(cls->GetTypeAttr(ta.Out(cls.Get())), "GetTypeAttr"))
-        c.Eq(ta->cImplTypes, std::wstring(im.cls) == kPik ? 2 : 1, "interface count of " + check::Narrow(Name(cls)));
+        c.Eq(ta->cImplTypes, std::wstring(im.cls) == kPik ? 2 : 1,
+             "interface count of " + check::Narrow(Name(cls)));
     }
     HREFTYPE href;
     ComPtr<ITypeInfo> ref;
@@ -172,7 +173,7 @@ void TestClasses(ITypeLib* tl) {
 }
 
 struct Param {
-  VARTYPE vt;    // VT_PTR for by-reference
+  VARTYPE vt;  // VT_PTR for by-reference
   VARTYPE inner;
   USHORT flags;
 };
@@ -204,7 +205,10 @@ void TestMembers(ITypeLib* tl) {
       {L"PikWidth", P, 0x68030001, {{VT_I2, 0, in}}, {}},
       {L"Caption", G, 0x68030000, {{VT_PTR, VT_BSTR, ret}}, {}},
       {L"Caption", P, 0x68030000, {{VT_BSTR, 0, in}}, {}},
-      {L"AddHeader", M, 0x60030008, {{VT_PTR, VT_I2, inout}, {VT_PTR, VT_BSTR, inout}, {VT_PTR, VT_I2, inout}},
+      {L"AddHeader",
+       M,
+       0x60030008,
+       {{VT_PTR, VT_I2, inout}, {VT_PTR, VT_BSTR, inout}, {VT_PTR, VT_I2, inout}},
        {L"iCol", L"sHeader", L"iColWidth"}},
       {L"SelectedText", M, 0x60030009, {{VT_PTR, VT_I2, inout}, {VT_PTR, VT_BSTR, ret}}, {L"iCol"}},
       {L"ShowPik", M, 0x6003000a, {{VT_PTR, VT_BOOL, ret}}, {}},
@@ -219,8 +223,9 @@ void TestMembers(ITypeLib* tl) {
   UniqueTypeAttr ta;
   if (!c.Hr(itf->GetTypeAttr(ta.Out(itf.Get())), "GetTypeAttr")) return;
   c.Eq(ta->typekind, TKIND_INTERFACE, "interface side kind");
-  c.Eq(ta->wTypeFlags, TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION |
-                           TYPEFLAG_FDISPATCHABLE,
+  c.Eq(ta->wTypeFlags,
+       TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION |
+           TYPEFLAG_FDISPATCHABLE,
        "interface side flags");
   c.Eq(ta->cFuncs, static_cast<WORD>(members.size()), "member count");
   c.Eq(ta->cbSizeVft, static_cast<WORD>((kDispatchEntries + members.size()) * kEntrySize), "interface table size");
@@ -236,7 +241,8 @@ void TestMembers(ITypeLib* tl) {
       disp0->GetContainingTypeLib(ole.Out(), &idx);
       UniqueLibAttr la;
       if (ole && SUCCEEDED(ole->GetLibAttr(la.Out(ole.Get())))) {
-        c.Eq(GuidText(la->guid), std::wstring(L"{00020430-0000-0000-C000-000000000046}"), "OLE Automation library");
+        c.Eq(GuidText(la->guid), std::wstring(L"{00020430-0000-0000-C000-000000000046}"),
+             "OLE Automation library");
         c.Eq(la->wMajorVerNum, 2, "OLE Automation version");
       }
     }
@@ -266,7 +272,8 @@ void TestMembers(ITypeLib* tl) {
             UniqueTypeAttr ca;
             c.Eq(Name(conn), std::wstring(L"_Connection"), "ADO interface name");
             if (c.Hr(conn->GetTypeAttr(ca.Out(conn.Get())), "GetTypeAttr"))
-              c.Eq(GuidText(ca->guid), std::wstring(L"{00000550-0000-0010-8000-00AA006D2EA4}"), "ADO interface id");
+              c.Eq(GuidText(ca->guid), std::wstring(L"{00000550-0000-0010-8000-00AA006D2EA4}"),
+                   "ADO interface id");
             ComPtr<ITypeLib> ado;
             UINT idx;
             conn->GetContainingTypeLib(ado.Out(), &idx);
@@ -293,8 +300,9 @@ void TestMembers(ITypeLib* tl) {
   }
 
   // By name: the eleven member names bind, and nothing sits on id 0.
-  const wchar_t* names[] = {L"ActiveConnection", L"EmptyList", L"PikTitle", L"PikSQL", L"Cancel", L"PikHeight",
-                            L"PikWidth", L"Caption", L"AddHeader", L"SelectedText", L"ShowPik"};
+  const wchar_t* names[] = {L"ActiveConnection", L"EmptyList",    L"PikTitle", L"PikSQL",
+                            L"Cancel",           L"PikHeight",    L"PikWidth", L"Caption",
+                            L"AddHeader",        L"SelectedText", L"ShowPik"};
   for (const wchar_t* nm : names) {
     MEMBERID id = 0;
     LPOLESTR p = const_cast<LPOLESTR>(nm);
@@ -341,7 +349,8 @@ void TestTypeLibResource(HMODULE m, ITypeLib* tl) {
 
 void TestBitmap(HMODULE m) {
   check::Case c("resources: bitmap 30000 pixel by pixel");
-  std::vector<BYTE> b = Resource(m, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(30000), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+  std::vector<BYTE> b =
+      Resource(m, MAKEINTRESOURCEW(2), MAKEINTRESOURCEW(30000), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
   if (!c.That(b.size() >= sizeof(BITMAPINFOHEADER), "bitmap resource present")) return;
   BITMAPINFOHEADER h;
   std::memcpy(&h, b.data(), sizeof h);
@@ -353,10 +362,10 @@ void TestBitmap(HMODULE m) {
   c.Eq(h.biClrUsed, 0u, "no palette");
   c.Eq(b.size(), 40u + 48u * 15u, "resource size");
   // The picture, top row first: W white, K black, G light grey, R red.
-  const char* rows[15] = {
-      "WWWWWWWWWWWWWWWW", "WKGGGGGGGGGGGGKW", "WKGGGGGGGGGGGGKW", "WKGRRKKKKKKKKGKW", "WKGKKKKKKKKKKGKW",
-      "WKGGGGGKKGGGGGKW", "WKGGGGGKKGGGGGKW", "WKGGGGGKKGGGGGKW", "WKGGGGGKKGGGGGKW", "WKGGGGGKKGGGGGKW",
-      "WKGGGGGKKGGGGGKW", "WKGGGGGKKGGGGGKW", "WKGGGGGGGGGGGGKW", "WKGGGGGGGGGGGGKW", "WWWWWWWWWWWWWWWW"};
+  const char* rows[15] = {"WWWWWWWWWWWWWWWW", "WKGGGGGGGGGGGGKW", "WKGGGGGGGGGGGGKW", "WKGRRKKKKKKKKGKW",
+                          "WKGKKKKKKKKKKGKW", "WKGGGGGKKGGGGGKW", "WKGGGGGKKGGGGGKW", "WKGGGGGKKGGGGGKW",
+                          "WKGGGGGKKGGGGGKW", "WKGGGGGKKGGGGGKW", "WKGGGGGKKGGGGGKW", "WKGGGGGKKGGGGGKW",
+                          "WKGGGGGGGGGGGGKW", "WKGGGGGGGGGGGGKW", "WWWWWWWWWWWWWWWW"};
   if (b.size() != 40u + 48u * 15u) return;
   int wrong = 0;
   std::string first;
@@ -385,7 +394,8 @@ std::wstring VersionString(const std::vector<BYTE>& block, const wchar_t* key) {
 
 void TestVersion(HMODULE m) {
   check::Case c("resources: version block, language 0x0409");
-  std::vector<BYTE> raw = Resource(m, MAKEINTRESOURCEW(16), MAKEINTRESOURCEW(1), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
+  std::vector<BYTE> raw =
+      Resource(m, MAKEINTRESOURCEW(16), MAKEINTRESOURCEW(1), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US));
   if (!c.That(!raw.empty(), "version resource in language 0x0409")) return;
   DWORD size = GetFileVersionInfoSizeW(g_path, nullptr);
   std::vector<BYTE> block(size);
@@ -411,8 +421,8 @@ void TestVersion(HMODULE m) {
   struct Row {
     const wchar_t* key;
     const wchar_t* value;
-  } rows[] = {{L"ProductName", L"prjPIK"},      {L"FileVersion", L"1.01"},      {L"ProductVersion", L"1.01"},
-              {L"InternalName", L"PIK"},        {L"OriginalFilename", L"PIK.ocx"}, {L"OLESelfRegister", L""}};
+  } rows[] = {{L"ProductName", L"prjPIK"}, {L"FileVersion", L"1.01"},         {L"ProductVersion", L"1.01"},
+              {L"InternalName", L"PIK"},   {L"OriginalFilename", L"PIK.ocx"}, {L"OLESelfRegister", L""}};
   for (const Row& r : rows) c.Eq(VersionString(block, r.key), std::wstring(r.value), check::Narrow(r.key));
   std::wstring company = VersionString(block, L"CompanyName");
   c.That(company != L"<absent>" && !company.empty(), "CompanyName present");

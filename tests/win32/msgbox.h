@@ -12,7 +12,7 @@ struct Box {
   HWND hwnd = nullptr;
   std::wstring text;
   std::wstring title;
-  int style = -1;  // 0: OK only; 16: critical mark and OK; -1: something else
+  int style = -1;             // 0: OK only; 16: critical mark and OK; -1: something else
   HWND owner = nullptr;       // the window it belongs to
   bool ownerEnabled = false;  // whether the user could still use that one
 };

@@ -16,7 +16,8 @@
 
 void Log(const wchar_t* file, const std::wstring& line) {
   char utf8[8192] = {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), utf8, sizeof utf8, nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, line.c_str(), static_cast<int>(line.size()), utf8, sizeof utf8, nullptr,
+                              nullptr);
   FILE* f = _wfopen(file, L"ab");
   if (f) {
     std::fwrite(utf8, 1, static_cast<size_t>(n), f);

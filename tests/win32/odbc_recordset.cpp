@@ -151,7 +151,8 @@ class Fields : public Dispatch {
       : Dispatch(g_fault == Fault::kFieldsWithoutItem ? std::vector<Name>{{L"Count", 1}}
                                                       : std::vector<Name>{{L"Item", 0}, {L"Count", 1}}),
         r_(std::move(r)) {}
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT* result, EXCEPINFO* ex, UINT*) override {
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT* result, EXCEPINFO* ex,
+                      UINT*) override {
     if (!r_->open) return Raise({kClosed, L"Operation is not allowed when the object is closed."}, ex);
     if (id == 1) {
       if (result) {
@@ -165,10 +166,15 @@ class Fields : public Dispatch {
     VARIANT index;
     VariantInit(&index);
     if (FAILED(VariantChangeType(&index, const_cast<VARIANT*>(&Arg(p, 0)), 0, VT_I4)))
-      return Raise({kWrongArguments, L"Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another."}, ex);
+      return Raise(
+          {kWrongArguments,
+           L"Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another."},
+          ex);
     LONG i = V_I4(&index);
     if (i < 0 || static_cast<size_t>(i) >= r_->names.size())
-      return Raise({kItemNotFound, L"Item cannot be found in the collection corresponding to the requested name or ordinal."}, ex);
+      return Raise({kItemNotFound,
+                    L"Item cannot be found in the collection corresponding to the requested name or ordinal."},
+                   ex);
     if (result) {
       V_VT(result) = VT_DISPATCH;
       V_DISPATCH(result) = new Field(r_, static_cast<size_t>(i));
@@ -185,9 +191,15 @@ enum : DISPID { kCursorLocation = 1, kOpen, kFields, kRecordCount, kMoveFirst, k
 class Recordset : public Dispatch {
  public:
   Recordset()
-      : Dispatch({{L"CursorLocation", kCursorLocation}, {L"Open", kOpen}, {L"Fields", kFields},
-                  {L"RecordCount", kRecordCount}, {L"MoveFirst", kMoveFirst}, {L"MoveNext", kMoveNext},
-                  {L"Close", kClose}, {L"EOF", kEOF}, {L"State", kState}}),
+      : Dispatch({{L"CursorLocation", kCursorLocation},
+                  {L"Open", kOpen},
+                  {L"Fields", kFields},
+                  {L"RecordCount", kRecordCount},
+                  {L"MoveFirst", kMoveFirst},
+                  {L"MoveNext", kMoveNext},
+                  {L"Close", kClose},
+                  {L"EOF", kEOF},
+                  {L"State", kState}}),
         r_(std::make_shared<Result>()) {}
 
   STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* p, VARIANT* result, EXCEPINFO* ex,
@@ -204,15 +216,14 @@ class Recordset : public Dispatch {
         if (flags & DISPATCH_PROPERTYPUT) {
           VARIANT v;
           VariantInit(&v);
-          if (FAILED(VariantChangeType(&v, const_cast<VARIANT*>(&Arg(p, 0)), 0, VT_I4))) return DISP_E_TYPEMISMATCH;
+          if (FAILED(VariantChangeType(&v, const_cast<VARIANT*>(&Arg(p, 0)), 0, VT_I4)))
+            return DISP_E_TYPEMISMATCH;
           cursorLocation_ = V_I4(&v);
         } else {
           i4(cursorLocation_);
         }
         return S_OK;
-      case kOpen:
-        try {
-          Open(p);
+      case kOpen: try { Open(p);
         } catch (const Failure& f) {
           return Raise(f, ex);
         }
@@ -251,11 +262,8 @@ class Recordset : public Dispatch {
         if (!r_->open) return Raise(closed, ex);
         r_->open = false;
         return S_OK;
-      case kState:
-        i4(r_->open ? 1 : 0);
-        return S_OK;
-      default:
-        return DISP_E_MEMBERNOTFOUND;
+      case kState: i4(r_->open ? 1 : 0); return S_OK;
+      default: return DISP_E_MEMBERNOTFOUND;
     }
   }
 
@@ -289,17 +297,26 @@ class Recordset : public Dispatch {
   }
 
   void Open(DISPPARAMS* p) {
-    if (p->cArgs < 2) throw Failure{kWrongArguments, L"Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another."};
+    if (p->cArgs < 2)
+      throw Failure{
+          kWrongArguments,
+          L"Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another."};
     VARIANT source;
     VariantInit(&source);
     if (FAILED(VariantChangeType(&source, const_cast<VARIANT*>(&Arg(p, 0)), 0, VT_BSTR)))
-      throw Failure{kWrongArguments, L"Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another."};
+      throw Failure{
+          kWrongArguments,
+          L"Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another."};
     std::wstring sql = V_BSTR(&source) ? V_BSTR(&source) : L"";
     VariantClear(&source);
     const VARIANT& c = Arg(p, 1);
-    IDispatch* conn = V_VT(&c) == VT_DISPATCH ? V_DISPATCH(&c)
-                      : V_VT(&c) == (VT_BYREF | VT_DISPATCH) ? *V_DISPATCHREF(&c) : nullptr;
-    if (!conn) throw Failure{kWrongArguments, L"Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another."};
+    IDispatch* conn = V_VT(&c) == VT_DISPATCH                ? V_DISPATCH(&c)
+                      : V_VT(&c) == (VT_BYREF | VT_DISPATCH) ? *V_DISPATCHREF(&c)
+                                                             : nullptr;
+    if (!conn)
+      throw Failure{
+          kWrongArguments,
+          L"Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another."};
     std::wstring dsn = DataSource(conn);
 
     SQLHENV env = nullptr;

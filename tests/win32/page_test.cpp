@@ -38,8 +38,8 @@
 
 namespace {
 
-using win32::UniqueBstr;
 using win32::ComPtr;
+using win32::UniqueBstr;
 
 // The page's controls as designed: child ids are 100 + the index in this
 // list; twips.
@@ -49,13 +49,14 @@ struct Designed {
   int left, top, width, height;
 };
 const Designed kControls[] = {
-    {L"Static", L"PIK Title:", 120, 225, 705, 195}, {L"Edit", nullptr, 1080, 150, 4605, 285},
-    {L"Static", L"PIK SQL:", 120, 480, 720, 165},   {L"Edit", nullptr, 1080, 480, 4605, 525},
+    {L"Static", L"PIK Title:", 120, 225, 705, 195},   {L"Edit", nullptr, 1080, 150, 4605, 285},
+    {L"Static", L"PIK SQL:", 120, 480, 720, 165},     {L"Edit", nullptr, 1080, 480, 4605, 525},
     {L"Static", L"PIK Heigth:", 120, 1080, 870, 195}, {L"Edit", nullptr, 1080, 1080, 1125, 285},
     {L"Static", L"PIK Width:", 120, 1440, 825, 195},  {L"Edit", nullptr, 1080, 1440, 1140, 285},
 };
 constexpr int kFirstId = 100;
-constexpr int kTitleBox = kFirstId + 1, kSqlBox = kFirstId + 3, kHeightBox = kFirstId + 5, kWidthBox = kFirstId + 7;
+constexpr int kTitleBox = kFirstId + 1, kSqlBox = kFirstId + 3, kHeightBox = kFirstId + 5,
+              kWidthBox = kFirstId + 7;
 constexpr int kBoxLeftTwips = 1080;
 constexpr int kPageWidthTwips = 5925, kPageHeightTwips = 2070;
 // The property sheet's Apply button.
@@ -204,7 +205,8 @@ void RunFrame(check::Case& c, const std::vector<IUnknown*>& objects, const std::
   std::vector<CLSID> pages;
   ComPtr<ISpecifyPropertyPages> specify;
   CAUUID named = {0, nullptr};
-  if (c.Hr(objects.front()->QueryInterface(IID_ISpecifyPropertyPages, specify.OutVoid()), "ISpecifyPropertyPages") &&
+  if (c.Hr(objects.front()->QueryInterface(IID_ISpecifyPropertyPages, specify.OutVoid()),
+           "ISpecifyPropertyPages") &&
       c.Hr(specify->GetPages(&named), "GetPages")) {
     pages.assign(named.pElems, named.pElems + named.cElems);
     CoTaskMemFree(named.pElems);
@@ -455,7 +457,7 @@ void TestPageObject() {
   c.Hr(page->SetObjects(1, &obj), "SetObjects");
 
   win32::UniqueWindow parent(CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 600, 300, nullptr, nullptr,
-                                            GetModuleHandleW(nullptr), nullptr));
+                                             GetModuleHandleW(nullptr), nullptr));
   RECT rect = {10, 10, 10 + PixelsX(kPageWidthTwips), 10 + PixelsY(kPageHeightTwips)};
   if (!c.Hr(page->Activate(parent.Get(), &rect, TRUE), "Activate")) return;
   c.Eq(page->Activate(parent.Get(), &rect, TRUE), E_UNEXPECTED, "Activate twice");

@@ -51,6 +51,7 @@ int wmain(int argc, wchar_t** argv) {
     if (rc != ERROR_SUCCESS) return 1;
     return disposition == REG_CREATED_NEW_KEY ? 0 : 1;
   }
-  if (std::wcscmp(argv[1], L"delete") == 0) return RegDeleteKeyW(HKEY_CLASSES_ROOT, argv[2]) == ERROR_SUCCESS ? 0 : 1;
+  if (std::wcscmp(argv[1], L"delete") == 0)
+    return RegDeleteKeyW(HKEY_CLASSES_ROOT, argv[2]) == ERROR_SUCCESS ? 0 : 1;
   return 2;
 }
