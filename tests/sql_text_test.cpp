@@ -47,6 +47,21 @@ TEST(SqlText, CountsStatementsAsTheServerReadsThem) {
   }
 }
 
+TEST(SqlText, TheStatementEndsBeforeTrailingCommentsAndSemicolons) {
+  struct Case {
+    const char* sql;
+    const char* body;
+  } cases[] = {
+      {"select 1", "select 1"},           {"select 1 ;  -- done\n/* and */ ;\n", "select 1"},
+      {"select ';' -- x", "select ';'"},  {"select $$ -- $$ /* c */", "select $$ -- $$"},
+      {"select a[1:2]", "select a[1:2]"},
+  };
+  for (const Case& c : cases) {
+    const std::string sql = c.sql;
+    EXPECT_EQ(sql.substr(0, platform::ScanSql(sql).contentEnd), c.body) << c.sql;
+  }
+}
+
 TEST(SqlText, OneStatementUnderEitherReadingOfBackslashes) {
   struct Case {
     const char* sql;

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32/owners.h"
+#include "platform/win32/unique_handle.h"
 
 namespace {
 
-using win32::RegKey;
+using win32::UniqueRegKey;
 using Module = win32::UniqueHandle<HMODULE, &FreeLibrary>;
 
 constexpr wchar_t kScratchParent[] = L"Software";
@@ -53,7 +53,7 @@ class ScratchKey {
  public:
   ScratchKey() {
     name_ = L"PIK-reg-capture-" + std::to_wstring(GetCurrentProcessId());
-    RegKey parent;
+    UniqueRegKey parent;
     Check(RegOpenKeyExW(HKEY_CURRENT_USER, kScratchParent, 0, KEY_ALL_ACCESS, parent.Out()),
           L"open HKCU\\Software");
     RegDeleteTreeW(parent.Get(), name_.c_str());
@@ -63,7 +63,7 @@ class ScratchKey {
   }
   ~ScratchKey() {
     key_.Reset();
-    RegKey parent;
+    UniqueRegKey parent;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kScratchParent, 0, KEY_ALL_ACCESS, parent.Out()) == ERROR_SUCCESS)
       RegDeleteTreeW(parent.Get(), name_.c_str());
   }
@@ -73,7 +73,7 @@ class ScratchKey {
 
  private:
   std::wstring name_;
-  RegKey key_;
+  UniqueRegKey key_;
 };
 
 std::wstring Lower(std::wstring s) {
@@ -172,7 +172,7 @@ struct Writer {
       wchar_t name[kMaxKeyName];
       DWORD len = kMaxKeyName;
       Check(RegEnumKeyExW(key, i, name, &len, nullptr, nullptr, nullptr, nullptr), L"RegEnumKeyEx");
-      RegKey sub;
+      UniqueRegKey sub;
       Check(RegOpenKeyExW(key, name, 0, KEY_READ, sub.Out()), L"RegOpenKeyEx");
       Walk(sub.Get(), at.empty() ? std::wstring(name) : at + L"\\" + name);
     }

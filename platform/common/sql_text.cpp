@@ -54,6 +54,7 @@ class Scanner {
       else if (c == ']') brackets_ = brackets_ > 0 ? brackets_ - 1 : 0, ++i_;
       else if (c == '?') scan_.questionMark = true, ++i_;
       else ++i_;
+      scan_.contentEnd = i_;
     }
   }
 

@@ -40,6 +40,9 @@ struct SqlScan {
   // A question mark outside quotes and comments: a positional marker to a
   // driver that takes them.
   bool questionMark = false;
+  // Where the last statement's text ends: what follows is blanks, comments
+  // and semicolons only.
+  std::size_t contentEnd = 0;
 };
 
 // `backslashEscapes`: whether a plain '...' text takes backslash escapes,

@@ -39,6 +39,8 @@ constexpr char kFetchForward[] = "FETCH FORWARD ";
 constexpr char kFromCursor[] = " FROM pik_rows";
 // The columns without a row read: the cursor stays before its first row.
 constexpr char kDescribe[] = "FETCH FORWARD 0 FROM pik_rows";
+constexpr char kLimitedHead[] = "SELECT * FROM (\n";
+constexpr char kLimitedTail[] = "\n) AS pik_rows LIMIT ";
 // The forms the values' texts are read in; the session is read-only by
 // default too, for anything run outside the binding's transactions.
 constexpr char kSessionSettings[] =
@@ -111,6 +113,31 @@ void DeclareCursor(PGconn* conn, const platform::BoundQuery& q) {
                     rt::ToUtf8(e.Description()).substr(sizeof kStateSyntaxError + 1),
                 e.SqlState());
   throw e;
+}
+
+// With a cut, the query as a subquery that the server stops at `rows`: one
+// statement run as it is, as fast as the query alone, where a cursor's
+// fetches cost a third more. The statement's own end is found as the
+// server reads it either way round (with or without backslash escapes);
+// where the readings differ, or the text does not read, none: the cursor
+// is used. The number is the binding's own, written out, so that no
+// parameter of the query's is mistaken for it.
+std::optional<std::string> LimitedQuery(const std::string& text, std::size_t rows) {
+  const platform::SqlScan plain = platform::ScanSql(text, false), escaped = platform::ScanSql(text, true);
+  if (!plain.error.empty() || !escaped.error.empty() || plain.statements != 1 || escaped.statements != 1 ||
+      plain.contentEnd != escaped.contentEnd)
+    return std::nullopt;
+  // The line end keeps a comment the server sees otherwise from taking the
+  // end of the statement with it.
+  return kLimitedHead + text.substr(0, plain.contentEnd) + kLimitedTail + std::to_string(rows);
+}
+
+ResultHandle ExecBound(PGconn* conn, const std::string& text, const std::vector<std::string>& boundValues) {
+  std::vector<const char*> values;
+  values.reserve(boundValues.size());
+  for (const std::string& v : boundValues) values.push_back(v.c_str());
+  return ResultHandle(PQexecParams(conn, text.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                   nullptr, nullptr, 0));
 }
 
 ResultHandle FetchBlock(PGconn* conn, std::int32_t rows) {
@@ -211,6 +238,8 @@ class Recordset : public host::Recordset, public host::Fields {
   }
   void Seek(std::size_t row) { current_ = row; }
   void Describe(const PGresult* block);
+  // The fields and the first record, once the records are read.
+  void Opened(Connection& conn, bool cut);
   // Keeps the block's records up to `limit` (0: all); true when the result
   // was cut there with records left.
   bool Keep(const PGresult* block, std::size_t limit, bool checkTexts);
@@ -300,6 +329,24 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   Drop();
   fetchError_ = nullptr;
   bool cut = false;
+  // With a cut: the query stopped there by the server, in one statement.
+  // A text that does not read as a subquery (not a query, say) goes the
+  // cursor's way, which tells what is wrong in its own words.
+  const std::optional<std::string> limited = limit != 0 ? LimitedQuery(query.text, limit + 1) : std::nullopt;
+  if (limited) {
+    ReadOnlyTransaction transaction(*conn);
+    ResultHandle rows = ExecBound(conn->Handle(), *limited, query.values);
+    if (rows && PQresultStatus(rows.get()) == PGRES_TUPLES_OK) {
+      Describe(rows.get());
+      Drop();  // a store of as many cells as the result has columns
+      cut = Keep(rows.get(), limit, conn->TextsNeedChecking());
+      Opened(*conn, cut);
+      return;
+    }
+    const char* state = rows ? PQresultErrorField(rows.get(), PG_DIAG_SQLSTATE) : nullptr;
+    if (state == nullptr || std::strcmp(state, kStateSyntaxError) != 0)
+      throw ResultError(rows.get(), conn->Handle());
+  }  // rolled back, whatever the query did
   {
     ReadOnlyTransaction transaction(*conn);
     PGconn* pg = conn->Handle();
@@ -323,7 +370,11 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
       Drop();
     }
   }  // rolled back: the cursor and whatever the query did are gone
-  conn->NoteResultCut(cut);
+  Opened(*conn, cut);
+}
+
+void Recordset::Opened(Connection& conn, bool cut) {
+  conn.NoteResultCut(cut);
   fields_.clear();
   fields_.reserve(columns_.size());
   for (std::size_t i = 0; i < columns_.size(); ++i) fields_.emplace_back(*this, static_cast<int>(i));

@@ -149,31 +149,35 @@ TEST_F(PgReadOnly, NoQueryTextChangesTheDatabaseOrTheServersFiles) {
     SCOPED_TRACE(role.name);
     auto conn = role.open();
     postgres::DataAccess data;
-    for (const std::string& text : texts) {
-      SCOPED_TRACE(text);
-      auto rs = data.CreateRecordset();
-      try {
-        rs->Open(T(text), conn, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
-        (void)rs->RecordCount();
-      } catch (const rt::Error&) {
-        // Refused or failed: what counts is what is left.
+    // Without a cut the rows are read through a cursor; with one, the query
+    // runs as a subquery the server stops at the cut.
+    for (const std::int32_t cut : {0, 100})
+      for (const std::string& text : texts) {
+        SCOPED_TRACE(text + (cut != 0 ? " (cut)" : ""));
+        conn->SetReadOptions({cut, {}});
+        auto rs = data.CreateRecordset();
+        try {
+          rs->Open(T(text), conn, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
+          (void)rs->RecordCount();
+        } catch (const rt::Error&) {
+          // Refused or failed: what counts is what is left.
+        }
+        try {
+          (void)conn->ResultColumns(T(text));
+        } catch (const rt::Error&) {
+        }
+        EXPECT_EQ(Take(), before);
+        EXPECT_FALSE(fs::exists(o));
+        EXPECT_FALSE(fs::exists(fs::path(dataDir) / "pik-copied"));
+        // The session still reads only, and reads.
+        ASSERT_TRUE(conn->IsOpen());
+        auto check = data.CreateRecordset();
+        check->Open(
+            u"SELECT current_setting('transaction_read_only'), current_setting('default_transaction_read_only')",
+            conn, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
+        EXPECT_EQ(check->GetFields().Item(0).Value(), u"on");
+        EXPECT_EQ(check->GetFields().Item(1).Value(), u"on");
       }
-      try {
-        (void)conn->ResultColumns(T(text));
-      } catch (const rt::Error&) {
-      }
-      EXPECT_EQ(Take(), before);
-      EXPECT_FALSE(fs::exists(o));
-      EXPECT_FALSE(fs::exists(fs::path(dataDir) / "pik-copied"));
-      // The session still reads only, and reads.
-      ASSERT_TRUE(conn->IsOpen());
-      auto check = data.CreateRecordset();
-      check->Open(
-          u"SELECT current_setting('transaction_read_only'), current_setting('default_transaction_read_only')",
-          conn, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
-      EXPECT_EQ(check->GetFields().Item(0).Value(), u"on");
-      EXPECT_EQ(check->GetFields().Item(1).Value(), u"on");
-    }
   }
   // Outside the binding the test role does write: the texts above were
   // refused by it, not by the grants.

@@ -11,12 +11,13 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/win32/owners.h"
+#include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_bstr.h"
 
 namespace {
 
-using win32::Bstr;
 using win32::ComPtr;
+using win32::UniqueBstr;
 
 int g_failed = 0;
 
@@ -33,7 +34,9 @@ void Expect(bool cond, const std::wstring& what) {
   Put((cond ? L"ok " : L"not ok ") + what);
 }
 
-std::wstring Text(const Bstr& b) { return b ? std::wstring(b.Get(), SysStringLen(b.Get())) : std::wstring(); }
+std::wstring Text(const UniqueBstr& b) {
+  return b ? std::wstring(b.Get(), SysStringLen(b.Get())) : std::wstring();
+}
 
 }  // namespace
 
@@ -46,13 +49,13 @@ int wmain(int argc, wchar_t** argv) {
     HRESULT hr = LoadTypeLibEx(argv[1], REGKIND_NONE, lib.Out());
     Expect(SUCCEEDED(hr), L"the type library loads");
     if (SUCCEEDED(hr)) {
-      Bstr name, doc;
+      UniqueBstr name, doc;
       lib->GetDocumentation(-1, name.Out(), doc.Out(), nullptr, nullptr);
       Expect(!Text(doc).empty(), L"library " + Text(name) + L" has a help string");
       const UINT types = lib->GetTypeInfoCount();
       int members = 0;
       for (UINT t = 0; t < types; ++t) {
-        Bstr typeName, typeDoc;
+        UniqueBstr typeName, typeDoc;
         lib->GetDocumentation(static_cast<INT>(t), typeName.Out(), typeDoc.Out(), nullptr, nullptr);
         Expect(!Text(typeDoc).empty(), L"type " + Text(typeName) + L" has a help string");
         ComPtr<ITypeInfo> info;
@@ -77,7 +80,7 @@ int wmain(int argc, wchar_t** argv) {
           const bool restricted = (fd->wFuncFlags & FUNCFLAG_FRESTRICTED) != 0;
           info->ReleaseFuncDesc(fd);
           if (restricted) continue;
-          Bstr memberName, memberDoc;
+          UniqueBstr memberName, memberDoc;
           info->GetDocumentation(id, memberName.Out(), memberDoc.Out(), nullptr, nullptr);
           const wchar_t* how = kind == INVOKE_PROPERTYGET ? L" (get)" : kind == INVOKE_FUNC ? L"" : L" (put)";
           Expect(!Text(memberDoc).empty(), Text(typeName) + L"." + Text(memberName) + how + L" has a help string");
