@@ -95,9 +95,14 @@ void BM_LibpqCursorFetch(benchmark::State& state) {
 }
 BENCHMARK(BM_LibpqCursorFetch)->Unit(benchmark::kMillisecond);
 
+// Reads with a cut, as pik does, one above the result's size so that every
+// record is read: the query stopped by the server at the cut.
+constexpr std::int32_t kAboveTheRows = kRows + 1;
+
 // The recordset alone: open (every record read and kept), count.
 void BM_RecordsetOpen(benchmark::State& state) {
   auto conn = postgres::Connection::Open(pik_test::TestConninfo(*g_server));
+  conn->SetReadOptions({kAboveTheRows, {}});
   postgres::DataAccess data;
   const rt::Text sql = rt::FromUtf8(kQuery);
   for (auto _ : state) {
@@ -110,10 +115,19 @@ BENCHMARK(BM_RecordsetOpen)->Unit(benchmark::kMillisecond);
 
 void BM_PickCycleOverLibpq(benchmark::State& state) {
   auto conn = postgres::Connection::Open(pik_test::TestConninfo(*g_server));
+  conn->SetReadOptions({kAboveTheRows, {}});
   postgres::DataAccess data;
   pik_bench::RunPickCycles(state, data, conn);
 }
 BENCHMARK(BM_PickCycleOverLibpq)->Unit(benchmark::kMillisecond);
+
+// Without a cut the records come through a cursor, in blocks.
+void BM_PickCycleOverLibpqCursor(benchmark::State& state) {
+  auto conn = postgres::Connection::Open(pik_test::TestConninfo(*g_server));
+  postgres::DataAccess data;
+  pik_bench::RunPickCycles(state, data, conn);
+}
+BENCHMARK(BM_PickCycleOverLibpqCursor)->Unit(benchmark::kMillisecond);
 
 // For counting instructions (callgrind --toggle-collect='*Measured*'):
 // `times` rounds of one route, after one that warms up, outside the
@@ -155,6 +169,7 @@ int Measure(const std::string& route) {
     return 0;
   }
   auto conn = postgres::Connection::Open(pik_test::TestConninfo(*g_server));
+  conn->SetReadOptions({kAboveTheRows, {}});
   postgres::DataAccess data;
   headless::Host host(data);
   headless::Site site;
@@ -252,6 +267,7 @@ int main(int argc, char** argv) {
       argc, argv,
       pik_bench::RatioReporter(std::vector<pik_bench::Ratio>{
           {"BM_PickCycleOverLibpq", "BM_LibpqFetch", "libpq pick cycle / PQexec fetch (target <= 1.15x)"},
+          {"BM_PickCycleOverLibpqCursor", "BM_LibpqFetch", "libpq pick cycle without a cut / PQexec fetch"},
           {"BM_PeakMemoryLongResult", "BM_PeakMemoryShortResult",
            "peak memory, 2,000,000 records cut / 30,000 records (target <= 1.5x)"}}));
 }
