@@ -12,7 +12,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 LINUX_PKGS=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
   libbenchmark-dev libsqlite3-dev sqlite3 libncurses-dev libicu-dev tmux
   unixodbc unixodbc-dev odbc-postgresql libsqliteodbc postgresql libpq-dev
-  clang libclang-rt-14-dev clang-format clang-tidy gcovr)
+  clang libclang-rt-14-dev clang-format clang-tidy gcovr groff-base)
 # The Windows component library: cross compilers, type-library compiler,
 # Wine to register and run it, an X server for its dialog (and ImageMagick
 # to take screenshots of it), ODBC for data; NSIS, wixl and zip for the

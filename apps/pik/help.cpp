@@ -7,7 +7,8 @@ const char kHelpText[] = R"(Usage:
   pik --tsv FILE|- [--sql QUERY] [OPTION]...
   pik --csv FILE|- [--sql QUERY] [OPTION]...
   pik --lines FILE|- [OPTION]...
-  pik --odbc CONNECTION|--odbc-file PATH|--odbc-env|--dsn NAME --sql QUERY [OPTION]...
+  pik --odbc CONNECTION|--odbc-file PATH|--odbc-env|--dsn NAME --sql QUERY
+      [OPTION]...
   pik --pg [CONNINFO]|--pg-file PATH|--pg-env --sql QUERY [OPTION]...
   pik --demo [OPTION]...
   pik --help | --version
@@ -76,11 +77,12 @@ The dialog:
   --header TEXT:WIDTH  a column: its header and its width, split at the last
                        colon; the first --header titles the first column,
                        the next the second, and so on; no more of them than
-                       the query has columns. A width of 0 hides the column, whose text
-                       is still printed; columns beyond the headers are
-                       hidden. Without any --header every column is shown,
-                       titled with its name and as wide as its widest text,
-                       the widest cut first so that all fit.
+                       the query has columns. A width of 0 hides the
+                       column, whose text is still printed; columns beyond
+                       the headers are hidden. Without any --header every
+                       column is shown, titled with its name and as wide as
+                       its widest text, the widest cut first so that all
+                       fit.
   --limit N            show at most the first N rows (1 to 32767; default
                        32767, the most the list holds); reading stops there,
                        and when the query has more rows, a line in the dialog
@@ -116,19 +118,19 @@ Output (one line):
 Keys: what is typed filters the rows: every word of it must be found, in
 any order and letter case, in a column shown; Backspace takes a letter
 back, Ctrl+U all of it, Ctrl+W its last word; Enter while no row matches
-does nothing. Up, Down, PgUp, PgDn, Home and End move in the list, Left and Right
-scroll sideways; Alt+1 to Alt+9 sort by that column (again: reversed), as a
-click on its header does. Tab and Shift+Tab go from the list to Ok and
-Cancel; Enter picks (or cancels when Cancel has the focus); Esc cancels;
-Alt+O and Alt+C press the buttons. Mouse: a click selects, a double-click
-picks, the wheel scrolls, [X] closes the dialog (a cancel).
+does nothing. Up, Down, PgUp, PgDn, Home and End move in the list, Left
+and Right scroll sideways; Alt+1 to Alt+9 sort by that column (again:
+reversed), as a click on its header does. Tab and Shift+Tab go from the
+list to Ok and Cancel; Enter picks (or cancels when Cancel has the focus);
+Esc cancels; Alt+O and Alt+C press the buttons. Mouse: a click selects, a
+double-click picks, the wheel scrolls, [X] closes the dialog (a cancel).
 
 Exit status:
   0    a row was chosen (and printed)
   1    cancelled
-  2    a usage error, a database error (the database's own message), a query that
-       would write, or no usable terminal; one line on standard error, and
-       no dialog
+  2    a usage error, a database error (the database's own message), a
+       query that would write, or no usable terminal; one line on standard
+       error, and no dialog
   3    the query returned no rows (no dialog)
   130  interrupted by Ctrl+C (SIGINT); every signal that ends pik (SIGTERM,
        SIGHUP, ...) ends it with 128 + the signal's number as a normal

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "apps/pik/help.h"
 #include "apps/pik/options.h"
 
 namespace pik_app {
@@ -51,6 +53,19 @@ TEST(Arguments, ShortFormsAndTheFilter) {
   EXPECT_TRUE(Parsed({"-h"}).help);
   EXPECT_TRUE(Parsed({"-V"}).version);
   EXPECT_EQ(Parsed({"--lines", "-"}).input, InputFormat::kLines);
+}
+
+TEST(Help, EveryLineFitsEightyColumns) {
+  constexpr std::size_t kColumns = 80;
+  std::string_view text = kHelpText;
+  for (std::size_t line = 1; !text.empty(); ++line) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::size_t width = 0;  // characters, not bytes
+    for (char c : text.substr(0, end))
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++width;
+    EXPECT_LE(width, kColumns) << "line " << line << ": " << text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
 }
 
 TEST(Arguments, ValuesMayLookLikeOptions) {
