@@ -3,8 +3,12 @@
 // An application of the control like any other: it hands the control its
 // database connection, the column headers, the title, size and query, runs
 // one pick cycle and prints the chosen row's texts.
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -49,5 +53,13 @@ int main(int argc, char** argv) {
     return pik_app::Run(o);
   } catch (const pik_app::Failure& f) {
     return Fail(f.message);
+  } catch (const std::bad_alloc&) {
+    // Said without asking for memory; the terminal was given back on the
+    // way out.
+    constexpr char kOutOfMemory[] = "pik: out of memory\n";
+    (void)!write(STDERR_FILENO, kOutOfMemory, sizeof kOutOfMemory - 1);
+    return pik_app::kExitError;
+  } catch (const std::exception& e) {
+    return Fail(e.what());
   }
 }

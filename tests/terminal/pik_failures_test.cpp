@@ -148,6 +148,17 @@ TEST(Failures, AnOutputThatCannotBeWrittenIsSaid) {
   EXPECT_EQ(r.err, "pik: cannot write the chosen row to standard output: No space left on device\n");
 }
 
+TEST(Failures, RunningOutOfMemoryIsSaid) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+  // A line of 300 MB in an address space of 200 MB.
+  Terminal t(PikInShell("head -c 300000000 /dev/zero | tr '\\0' a | (ulimit -v 200000; exec \"$0\" --lines -)"));
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "pik: out of memory\n");
+}
+
 TEST(Failures, LockedDatabaseIsADatabaseError) {
   // Another program holds the database for writing.
   auto writer = sqlite::Connection::OpenFile(DbPath(), false);
