@@ -27,7 +27,7 @@ set(CPACK_DEBIAN_DEV_PACKAGE_NAME libpik-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEV_PACKAGE_SHLIBDEPS OFF)
 # Static libraries: what they link against comes with the headers of each.
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libicu-dev, libsqlite3-dev, unixodbc-dev, libncurses-dev, pkg-config")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libicu-dev, libsqlite3-dev, unixodbc-dev, libpq-dev, libncurses-dev, pkg-config")
 set(CPACK_COMPONENT_DEV_DESCRIPTION
   "PIK value picker library: development files\nThe picker control for database front ends as C++ static libraries, with\nheaders, a CMake package (find_package(PIK)) and pkg-config files: the\ncontrol and its dialog, the headless and terminal hosts, data access over\nSQLite and ODBC.")
 include(CPack)

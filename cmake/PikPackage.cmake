@@ -89,10 +89,11 @@ pik_package_part(terminal
   TARGETS pik_terminal HEADERS platform/terminal NEEDS core
   PC_REQUIRES ncursesw
   PC_LIBS pik_terminal)
-# The native PostgreSQL binding adds itself here when it lands, as
-#   pik_package_part(postgres SUMMARY "data access over libpq"
-#     TARGETS pik_postgres HEADERS platform/postgres NEEDS core
-#     FIND PostgreSQL PC_REQUIRES libpq PC_LIBS pik_postgres)
+pik_package_part(postgres
+  SUMMARY "data access over libpq, PostgreSQL's own client library"
+  TARGETS pik_postgres HEADERS platform/postgres NEEDS sqlite
+  FIND PostgreSQL PC_REQUIRES libpq
+  PC_LIBS pik_postgres)
 
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/package/PIKConfig.cmake.in
   ${PIK_PART_DIR}/PIKConfig.cmake INSTALL_DESTINATION ${PIK_CMAKE_DIR})

@@ -81,7 +81,11 @@ wineserver -k 2>/dev/null || true
 # The client header and interface ids, as widl made them from pik.idl (the
 # same for both bitnesses).
 cp build/win32-i686/library/pik_h.h build/win32-i686/library/pik_i.c "$STAGE/include/"
-cp -r docs "$STAGE/docs"
+# The Windows reference and its pictures; the C++ library's guides are for
+# the Linux package.
+mkdir -p "$STAGE/docs"
+cp docs/reference.md "$STAGE/docs/"
+cp -r docs/screenshots "$STAGE/docs/screenshots"
 cp -r samples "$STAGE/samples"
 cp LICENSE "$STAGE/LICENSE"
 
