@@ -1,7 +1,8 @@
 // The pik command's argument parsing on any argument list: a result or a
 // usage error, the same for the same arguments, and options that hold
-// together (a database and a query, or rows to read, or the demo's own
-// data, unless --help or --version; sizes within their range).
+// together (a database and a query, or rows to read, or a server and a
+// query, or the demo's own data, unless --help or --version; sizes within
+// their range).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -18,7 +19,8 @@ constexpr const char* kWords[] = {
     "--help",     "-h",    "-",       "--",       "--db=",   "--height=", "--header=", "--json=",
     "c",          "0c",    "32767",   "32768",    "273c",    "274c",      "a:b:1",     ":",
     "--tsv",      "--csv", "--param", "--print",  "--limit", "--strict",  "--version", "--no-header-line",
-    "--select-1", "--raw", "--json=", "name:v"};
+    "--select-1", "--raw", "--json=", "name:v",   "--pg",    "--pg-file", "--pg-env",  "--lines",
+    "--odbc",     "-q",    "-s",      "-1",       "--query", "--expect",  "ctrl-x,f2", "--print-query"};
 constexpr int kMaxArgs = 12;
 constexpr std::size_t kMaxArg = 24;
 
@@ -55,15 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!e->message.empty());
   } else {
     const pik_app::Options& o = std::get<pik_app::Options>(r);
-    const bool rows = o.input != pik_app::InputFormat::kNone;  // read from --tsv or --csv
-    const bool odbc = o.odbc || o.odbcFile || o.dsn || o.odbcEnv;
+    const bool rows = o.input != pik_app::InputFormat::kNone;  // read from --tsv, --csv or --lines
+    const bool server = o.odbc || o.odbcFile || o.dsn || o.odbcEnv || o.pg || o.pgFile || o.pgEnv;
     if (!o.help && !o.version) {
       if (o.demo) FUZZ_CHECK(!o.db && !o.sql && !rows && o.params.empty());  // it brings its own data
       else if (rows) FUZZ_CHECK(!o.db);
-      else if (odbc) FUZZ_CHECK(!o.db);  // one source of rows
+      else if (server) FUZZ_CHECK(!o.db && o.sql);  // one source of rows, and a query for it
       else FUZZ_CHECK(o.db && o.sql);
       FUZZ_CHECK(!(o.limit && o.strict));
-      if (!o.headerLine) FUZZ_CHECK(rows);
+      if (!o.headerLine) FUZZ_CHECK(rows && o.input != pik_app::InputFormat::kLines);
+      if (o.input == pik_app::InputFormat::kLines) FUZZ_CHECK(!o.sql && o.headers.empty() && o.print.empty());
     }
     if (o.height) CheckSize(*o.height);
     if (o.width) CheckSize(*o.width);
