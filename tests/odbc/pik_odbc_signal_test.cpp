@@ -18,6 +18,7 @@
 
 #include "platform/odbc/odbc_data.h"
 #include "testenv/odbc_test_env.h"
+#include "testenv/pg_test_env.h"
 #include "tests/terminal/pik_fixture.h"
 #include "tests/terminal/tmux_terminal.h"
 
@@ -106,6 +107,7 @@ struct SignalCase {
   const char* name;
   int signal;  // SIGINT is typed as Ctrl+C on the terminal
   bool stalled;
+  bool libpq = false;  // through --pg-file, else --odbc-file
 };
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
@@ -119,9 +121,9 @@ TEST_P(PikOdbcSignal, EndsWithTheSignalsStatusWithinTheDeadline) {
   // A query of this case's own, told apart from other tests' on the server.
   const std::string query =
       std::string("SELECT pg_sleep(58.") + std::to_string(c.signal) + (c.stalled ? "1" : "2") + ")";
-  ConnectionFile file(PgConnectionString(*server));
+  ConnectionFile file(c.libpq ? TestConninfo(*server) : PgConnectionString(*server));
   auto admin = Admin(*server);
-  Terminal t(pik_term::Pik({"--odbc-file", file.Path(), "--sql", query}));
+  Terminal t(pik_term::Pik({c.libpq ? "--pg-file" : "--odbc-file", file.Path(), "--sql", query}));
 
   pid_t backend = 0;
   for (const auto until = Clock::now() + kWaitBound; backend == 0 && Clock::now() < until;) {
@@ -167,7 +169,11 @@ INSTANTIATE_TEST_SUITE_P(Server, PikOdbcSignal,
                                            SignalCase{"TermStalled", SIGTERM, true},
                                            SignalCase{"HangupStalled", SIGHUP, true},
                                            SignalCase{"CtrlC", SIGINT, false}, SignalCase{"Term", SIGTERM, false},
-                                           SignalCase{"Hangup", SIGHUP, false}),
+                                           SignalCase{"Hangup", SIGHUP, false},
+                                           SignalCase{"LibpqCtrlCStalled", SIGINT, true, true},
+                                           SignalCase{"LibpqTermStalled", SIGTERM, true, true},
+                                           SignalCase{"LibpqCtrlC", SIGINT, false, true},
+                                           SignalCase{"LibpqHangup", SIGHUP, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What the server and its driver say reaches the terminal as one line:
