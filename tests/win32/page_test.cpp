@@ -194,7 +194,7 @@ class Developer {
   void Tab(bool shift = false) {
     HWND before = Focus();
     Key(VK_TAB, shift);
-    WaitUntil([&] { return Focus() != before; }, kWaitMs / 4);
+    WaitUntil([&] { return Focus() != before; });
   }
   HWND Focus() const {
     GUITHREADINFO gi = {sizeof gi};
@@ -438,6 +438,8 @@ void TestKeyboard() {
       if (h && IsChild(f.frame, h)) return std::string("a frame control");
       return std::string("elsewhere");
     };
+    // Key strokes go to the active window: wait until the frame is it.
+    c.That(WaitUntil([&] { return GetForegroundWindow() == f.frame; }), "the frame is the active window");
     if (!c.That(WaitUntil([&] { return dev.Focus() == dev.Box(kSqlBox); }), "the focus starts in the query box"))
       return;
     const int forward[] = {kHeightBox, kWidthBox, kTitleBox};
