@@ -229,6 +229,10 @@ class FormWindow : public host::Window {
           return 0;
         }
         if (hdr->code == LVN_ODFINDITEMW) return list_->FindItem(reinterpret_cast<NMLVFINDITEMW*>(lp));
+        if (hdr->code == LVN_COLUMNCLICK) {
+          list_->SortBy(reinterpret_cast<NMLISTVIEW*>(lp)->iSubItem);
+          return 0;
+        }
         if (hdr->code == NM_DBLCLK) {
           form_.DblClick(listName_);
           return 0;

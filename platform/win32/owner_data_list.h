@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/control_host.h"
 #include "host/list_view.h"
 #include "platform/common/list_rows.h"
 #include "platform/win32/child_geometry.h"
 #include "platform/win32/module.h"
+#include "platform/win32/row_order.h"
 #include "platform/win32/screen.h"
 #include "platform/win32/unique_handle.h"
 
@@ -28,6 +30,7 @@ class OwnerDataList : public host::ListView {
 
   void ListItemsClear() override {
     rows_.Clear();
+    order_.clear();
     Sync(true);
   }
   void ColumnHeadersAdd(const rt::Text& text, float width) override {
@@ -58,7 +61,7 @@ class OwnerDataList : public host::ListView {
     Sync(false);
     int i = static_cast<int>(SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
     if (i < 0 || i >= rows_.Count()) return {};
-    return host::ListItem(this, i);
+    return host::ListItem(this, Stored(i));
   }
 
   float Left() const override { return geometry_.Left(); }
@@ -93,11 +96,38 @@ class OwnerDataList : public host::ListView {
     if (dc) SendMessageW(hwnd_, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc.Get()), PRF_CLIENT);
   }
 
-  // Tells the control how many rows there are, once, after a fill.
+  // Tells the control how many rows there are, once, after a fill; rows
+  // added to a sorted list take their places in the order.
   void Sync(bool force) {
     if (!dirty_ && !force) return;
+    if (sortColumn_ >= 0 && rows_.Count() > 0) order_ = SortedRows(rows_, sortColumn_, sortReversed_);
     SendMessageW(hwnd_, LVM_SETITEMCOUNT, rows_.Count(), force ? 0 : LVSICF_NOSCROLL);
     dirty_ = false;
+  }
+
+  // A click on a column's header sorts by that column, a second click the
+  // other way round. The selected and focused row stay the same stored
+  // rows, now at their new places.
+  void SortBy(int column) {
+    if (column < 0 || static_cast<size_t>(column) >= columns_) return;
+    Sync(false);
+    const int selected = StoredAt(LVNI_SELECTED), focused = StoredAt(LVNI_FOCUSED);
+    sortReversed_ = column == sortColumn_ && !sortReversed_;
+    sortColumn_ = column;
+    order_ = SortedRows(rows_, sortColumn_, sortReversed_);
+    ShowSortMark();
+    std::vector<std::int32_t> place(order_.size());
+    for (size_t k = 0; k < order_.size(); ++k)
+      place[static_cast<size_t>(order_[k])] = static_cast<std::int32_t>(k);
+    LVITEMW none = {};
+    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(hwnd_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    if (focused >= 0) SetState(place[static_cast<size_t>(focused)], LVIS_FOCUSED);
+    if (selected >= 0) {
+      SetState(place[static_cast<size_t>(selected)], LVIS_SELECTED);
+      SendMessageW(hwnd_, LVM_ENSUREVISIBLE, place[static_cast<size_t>(selected)], FALSE);
+    }
+    InvalidateRect(hwnd_, nullptr, FALSE);
   }
 
   void GetDispInfo(NMLVDISPINFOW* info) {
@@ -107,7 +137,7 @@ class OwnerDataList : public host::ListView {
       item.pszText[0] = 0;
       return;
     }
-    rt::Text t = rows_.CellText(item.iItem, item.iSubItem);
+    rt::Text t = rows_.CellText(Stored(item.iItem), item.iSubItem);
     size_t n = std::min<size_t>(t.size(), static_cast<size_t>(item.cchTextMax - 1));
     std::copy(t.begin(), t.begin() + n, item.pszText);
     item.pszText[n] = 0;
@@ -123,7 +153,7 @@ class OwnerDataList : public host::ListView {
     int start = find->iStart >= 0 && find->iStart < n ? find->iStart : 0;
     for (int k = 0; k < n; ++k) {
       int row = (start + k) % n;
-      rt::Text t = rows_.CellText(row, 0);
+      rt::Text t = rows_.CellText(Stored(row), 0);
       if (t.size() < want.size()) continue;
       if (CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, reinterpret_cast<LPCWSTR>(t.data()),
                          static_cast<int>(want.size()), want.c_str(), static_cast<int>(want.size())) == CSTR_EQUAL)
@@ -144,6 +174,35 @@ class OwnerDataList : public host::ListView {
   }
 
  private:
+  // The stored row shown at place `shown`; rows added since the last sort
+  // and not yet shown follow in the order they were added.
+  std::int32_t Stored(int shown) const {
+    return static_cast<size_t>(shown) < order_.size() ? order_[static_cast<size_t>(shown)] : shown;
+  }
+  // The stored row of the first shown row in `state`, or -1.
+  int StoredAt(UINT state) const {
+    int i = static_cast<int>(SendMessageW(hwnd_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), state));
+    return i < 0 || i >= rows_.Count() ? -1 : Stored(i);
+  }
+  void SetState(int shown, UINT state) {
+    LVITEMW item = {};
+    item.stateMask = state;
+    item.state = state;
+    SendMessageW(hwnd_, LVM_SETITEMSTATE, shown, reinterpret_cast<LPARAM>(&item));
+  }
+  // The arrow in the sorted column's header, none in the others.
+  void ShowSortMark() {
+    HWND header = reinterpret_cast<HWND>(SendMessageW(hwnd_, LVM_GETHEADER, 0, 0));
+    if (!header) return;
+    for (size_t k = 0; k < columns_; ++k) {
+      HDITEMW h = {};
+      h.mask = HDI_FORMAT;
+      if (!SendMessageW(header, HDM_GETITEMW, k, reinterpret_cast<LPARAM>(&h))) continue;
+      h.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+      if (static_cast<int>(k) == sortColumn_) h.fmt |= sortReversed_ ? HDF_SORTDOWN : HDF_SORTUP;
+      SendMessageW(header, HDM_SETITEMW, k, reinterpret_cast<LPARAM>(&h));
+    }
+  }
   void CheckSubItem(rt::Int16 i) const {
     if (i < 1 || static_cast<size_t>(i) >= columns_) rt::Raise(rt::err::kInvalidPropertyValue);
   }
@@ -151,6 +210,9 @@ class OwnerDataList : public host::ListView {
   HWND hwnd_;
   size_t columns_ = 0;
   platform::ListRows rows_;
+  std::vector<std::int32_t> order_;  // stored rows in shown order; empty: as added
+  int sortColumn_ = -1;
+  bool sortReversed_ = false;
   bool dirty_ = false;
 };
 

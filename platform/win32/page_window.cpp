@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <mutex>
+#include <string_view>
 
 #include "platform/win32/module.h"
 #include "platform/win32/screen.h"
@@ -18,6 +20,8 @@ namespace {
 
 constexpr wchar_t kPageClass[] = L"PikPropertyPage";
 constexpr UINT_PTR kSheetSubclassId = 1;
+constexpr UINT_PTR kManyLinesSubclassId = 2;
+constexpr wchar_t kDialogClass[] = L"#32770";
 
 // The window class lives while any page window does, so that a library
 // unloaded and loaded again never finds a class whose procedure is gone.
@@ -43,6 +47,28 @@ bool HoldClass(WNDPROC proc) {
 void DropClass() {
   std::lock_guard<std::mutex> hold(g_classLock);
   if (--g_classUsers == 0) UnregisterClassW(kPageClass, ThisModule());
+}
+
+// A box of several lines keeps its caret when a dialog gives it the
+// focus: a dialog selects the whole text of a box that says it takes a
+// selection, and the Enter that the box takes as a new line would then
+// replace the text.
+LRESULT CALLBACK ManyLinesProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  if (msg == WM_GETDLGCODE) return DefSubclassProc(hwnd, msg, wp, lp) & ~static_cast<LRESULT>(DLGC_HASSETSEL);
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, &ManyLinesProc, kManyLinesSubclassId);
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+bool IsDialog(HWND hwnd) {
+  wchar_t name[std::size(kDialogClass) + 1] = {};
+  return GetClassNameW(hwnd, name, static_cast<int>(std::size(name))) && std::wstring_view(name) == kDialogClass;
+}
+
+// Gives the focus to a box or button as the dialog keys do: the whole text
+// of a box of one line selected, the caret of a box of several kept.
+void FocusControl(HWND hwnd) {
+  SetFocus(hwnd);
+  if (SendMessageW(hwnd, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageW(hwnd, EM_SETSEL, 0, -1);
 }
 
 }  // namespace
@@ -180,6 +206,10 @@ void PageWindow::Open(HWND parent, const RECT& rect) {
     }
     SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (box) {
+      if (c->multiLine && !SetWindowSubclass(h, &ManyLinesProc, kManyLinesSubclassId, 0)) {
+        Close();
+        rt::Raise(rt::err::kOutOfMemory);
+      }
       for (auto& b : boxes_)
         if (b->id == cid) b->Attach(h);
       tabOrder_.push_back(h);
@@ -234,8 +264,7 @@ void PageWindow::Focus(std::string_view name) {
       focusOnOpen_ = std::string(name);
       return;
     }
-    SetFocus(b->Edit());
-    SendMessageW(b->Edit(), EM_SETSEL, 0, -1);
+    FocusControl(b->Edit());
     return;
   }
   rt::Raise(rt::err::kObjectNotSet);
@@ -248,10 +277,29 @@ bool PageWindow::TranslateTab(const MSG& msg) {
   if (at == tabOrder_.end()) return false;
   const bool back = GetKeyState(VK_SHIFT) < 0;
   if (back ? at == tabOrder_.begin() : at + 1 == tabOrder_.end()) return false;
-  HWND next = back ? *(at - 1) : *(at + 1);
-  SetFocus(next);
-  SendMessageW(next, EM_SETSEL, 0, -1);
+  FocusControl(back ? *(at - 1) : *(at + 1));
   return true;
+}
+
+// A box of several lines inside a dialog leaves Tab and Esc to its parent,
+// this window, which is no dialog: they go on to the dialog the page lives
+// in, which moves the focus through its own controls and the page's (the
+// page is a control parent) or cancels. Without a dialog around the page
+// the focus moves among the page's own controls.
+void PageWindow::NextControl(bool back) {
+  HWND root = GetAncestor(hwnd_.Get(), GA_ROOT);
+  if (root && root != hwnd_.Get() && IsDialog(root)) {
+    SendMessageW(root, WM_NEXTDLGCTL, back, FALSE);
+    return;
+  }
+  HWND next = GetNextDlgTabItem(hwnd_.Get(), GetFocus(), back);
+  if (next) FocusControl(next);
+}
+
+void PageWindow::Cancel() {
+  HWND root = GetAncestor(hwnd_.Get(), GA_ROOT);
+  if (root && root != hwnd_.Get() && IsDialog(root))
+    PostMessageW(root, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
 // Inside a property sheet whose frame leaves the sheet's notices to its
@@ -302,6 +350,19 @@ LRESULT PageWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_COMMAND && HIWORD(wp) == EN_CHANGE) {
     for (auto& b : boxes_)
       if (b->Edit() == reinterpret_cast<HWND>(lp)) b->EditChanged();
+    return 0;
+  }
+  if (msg == WM_NEXTDLGCTL) {
+    if (LOWORD(lp)) {
+      FocusControl(reinterpret_cast<HWND>(wp));
+    } else {
+      NextControl(wp != 0);
+    }
+    return 0;
+  }
+  // Never closed by a box: the frame owns the window's life.
+  if (msg == WM_CLOSE) {
+    Cancel();
     return 0;
   }
   return DefWindowProcW(hwnd_.Get(), msg, wp, lp);

@@ -66,6 +66,8 @@ class PageWindow {
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR self);
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
+  void NextControl(bool back);
+  void Cancel();
   void LinkSheet(HWND parent);
   void UnlinkSheet();
 

@@ -131,6 +131,22 @@ struct Dialog {
     PostMessageW(list, WM_LBUTTONUP, 0, at);
   }
   void CloseBox() const { PostMessageW(hwnd, WM_CLOSE, 0, 0); }
+  // A click on a column's header, as the mouse makes it; sent, so that the
+  // list is sorted when it returns.
+  void ClickHeader(int col) const {
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    RECT r = {};
+    SendMessageW(header, HDM_GETITEMRECT, col, reinterpret_cast<LPARAM>(&r));
+    LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(header, WM_LBUTTONUP, 0, at);
+  }
+  // One column's texts, top to bottom, joined by '|'.
+  std::wstring Shown(int col) const {
+    std::wstring all;
+    for (int row = 0; row < Rows(); ++row) all += (row ? L"|" : L"") + Cell(row, col);
+    return all;
+  }
   // Real key strokes through the system's input queue, a modifier held.
   void TypeWithHeld(WORD modifier, WORD key) const {
     INPUT in[4] = {};
@@ -313,6 +329,70 @@ void TestPicks(IDispatch* conn) {
     c.Eq(seen.boxes.size(), 0u, "message boxes");
     c.That(!seen.timedOut, "the dialog ended");
     c.That(FindWindowW(L"PikFormWindow", L"Pick a customer") == nullptr, "the dialog is unloaded after the cycle");
+  }
+}
+
+// A click on a header sorts by its column, a second click the other way
+// round; numbers as numbers, empty cells last. The row picked is the stored
+// row shown where the user picks, and a row selected before the sort stays
+// selected.
+void TestHeaderSort(IDispatch* conn) {
+  struct Row {
+    const char* name;
+    const wchar_t* sql;
+    std::vector<int> clicks;
+    int column;             // shown after the clicks
+    const wchar_t* shown;   // that column's texts, top to bottom
+    int selectBefore;       // selected before the clicks, or -1
+    int selectAfter;        // selected after the clicks, or -1
+    const wchar_t* picked;  // SelectedText(0)
+  };
+  const wchar_t* kNumbers = L"SELECT n, label FROM big32768 WHERE n IN (1, 2, 10, 25) ORDER BY label";
+  const std::vector<Row> rows = {
+      {"by name", kCustomers, {1}, 1, L"Alpha|Beta|Delta|Epsilon| Gamma Ray ", -1, 4, L"C3"},
+      {"by name, then reversed", kCustomers, {1, 1}, 0, L"C3|E5|D4|B2|A1", -1, 0, L"C3"},
+      {"by city, the empty city last", kCustomers, {2}, 0, L"E5|D4|A1|C3|B2", -1, 4, L"B2"},
+      {"three clicks: ascending again", kCustomers, {2, 2, 2}, 2, L"Kyiv|Lima|Oslo|Rome|", -1, 1, L"D4"},
+      {"another column after one sorted reversed sorts ascending",
+       kCustomers,
+       {1, 1, 0},
+       0,
+       L"A1|B2|C3|D4|E5",
+       -1,
+       2,
+       L"C3"},
+      {"the selected row stays selected", kCustomers, {1, 1}, 0, L"C3|E5|D4|B2|A1", 3, -1, L"D4"},
+      {"numbers as numbers", kNumbers, {0}, 0, L"1|2|10|25", -1, 2, L"10"},
+      {"numbers reversed", kNumbers, {0, 0}, 0, L"25|10|2|1", -1, 0, L"25"},
+      {"before a click the query's order", kNumbers, {}, 0, L"1|10|2|25", -1, 3, L"25"},
+  };
+  for (const Row& row : rows) {
+    const std::string name = std::string("header sort: ") + row.name;
+    if (!Wanted(name)) continue;
+    check::Case c(name);
+    ComPtr<_PIK> p = NewPik(c);
+    if (!p) continue;
+    p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
+    if (row.sql == kCustomers) Headers(p, {{L"Code", 975}, {L"Name", 1800}, {L"City", 1200}});
+    else Headers(p, {{L"N", 975}, {L"Label", 1800}});
+    SetSql(p, row.sql);
+    SetTitle(p, L"Sort");
+    std::wstring shown;
+    Seen seen;
+    VARIANT_BOOL r = Cycle(
+        p,
+        [&](const Dialog& d) {
+          if (row.selectBefore >= 0) d.Select(row.selectBefore);
+          for (int col : row.clicks) d.ClickHeader(col);
+          shown = d.Shown(row.column);
+          if (row.selectAfter >= 0) d.Select(row.selectAfter);
+          d.Click(d.ok);
+        },
+        seen);
+    c.Eq(shown, std::wstring(row.shown), "the column's texts after the clicks");
+    c.Eq(r, VARIANT_TRUE, "ShowPik");
+    c.Eq(Selected(p, 0), std::wstring(row.picked), "SelectedText(0)");
+    c.That(!seen.timedOut, "the dialog ended");
   }
 }
 
@@ -997,6 +1077,7 @@ int wmain(int argc, wchar_t** argv) {
     } else {
       TestPicks(conn);
       TestCancels(conn);
+      TestHeaderSort(conn);
       if (Wanted("TestDialogItself")) TestDialogItself(conn);
       TestOutcomes(conn);
       if (Wanted("TestNoHeadersPick")) TestNoHeadersPick(conn);

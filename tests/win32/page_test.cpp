@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,7 @@ constexpr DWORD kWaitMs = 10000;
 constexpr DWORD kShotWaitMs = 30000;
 constexpr DWORD kPollMs = 20;
 
+DWORD g_frameThread = 0;  // the thread that runs the frames
 const wchar_t* g_ready = nullptr;
 const wchar_t* g_done = nullptr;
 
@@ -171,6 +173,33 @@ class Developer {
     HWND box = nullptr;
     WaitUntil([&] { return (box = FindMessageBox(f_.frame)) != nullptr; });
     return box;
+  }
+  // A real key stroke through the system's input queue, Shift held when
+  // asked.
+  void Key(WORD vk, bool shift = false) {
+    INPUT in[4] = {};
+    UINT n = 0;
+    auto add = [&](WORD key, DWORD flags) {
+      in[n].type = INPUT_KEYBOARD;
+      in[n].ki.wVk = key;
+      in[n++].ki.dwFlags = flags;
+    };
+    if (shift) add(VK_SHIFT, 0);
+    add(vk, 0);
+    add(vk, KEYEVENTF_KEYUP);
+    if (shift) add(VK_SHIFT, KEYEVENTF_KEYUP);
+    SendInput(n, in, sizeof(INPUT));
+  }
+  // Tab or Shift+Tab, once the focus has moved (or a bound has passed).
+  void Tab(bool shift = false) {
+    HWND before = Focus();
+    Key(VK_TAB, shift);
+    WaitUntil([&] { return Focus() != before; });
+  }
+  HWND Focus() const {
+    GUITHREADINFO gi = {sizeof gi};
+    GetGUIThreadInfo(g_frameThread, &gi);
+    return gi.hwndFocus;
   }
   const Found& Frame() const { return f_; }
   check::Case& Check() { return c_; }
@@ -392,6 +421,64 @@ void TestInvalidHeight() {
   Same(c, Read(pik.Get()), want, "after the failed Apply");
 }
 
+// The keyboard in the frame: Tab and Shift+Tab go through the page's boxes
+// in their order and on through the frame's own controls and back; Enter in
+// the query box is a new line that keeps the text; Esc there cancels.
+void TestKeyboard() {
+  check::Case c("frame: Tab and Shift+Tab through the boxes and the frame, Enter in the query box, Esc");
+  ComPtr<_PIK> pik = NewPik(c);
+  if (!pik) return;
+  const Values start{L"Pick", L"SELECT code\r\nFROM t", 6000, 8000};
+  Set(pik.Get(), start);
+  RunFrame(c, {pik.Get()}, [&](Developer& dev) {
+    const Found& f = dev.Frame();
+    auto name = [&](HWND h) {
+      for (int id : {kSqlBox, kHeightBox, kWidthBox, kTitleBox})
+        if (h == dev.Box(id)) return "box " + std::to_string(id);
+      if (h && IsChild(f.frame, h)) return std::string("a frame control");
+      return std::string("elsewhere");
+    };
+    // Key strokes go to the active window: wait until the frame is it.
+    c.That(WaitUntil([&] { return GetForegroundWindow() == f.frame; }), "the frame is the active window");
+    if (!c.That(WaitUntil([&] { return dev.Focus() == dev.Box(kSqlBox); }), "the focus starts in the query box"))
+      return;
+    const int forward[] = {kHeightBox, kWidthBox, kTitleBox};
+    for (int id : forward) {
+      dev.Tab();
+      c.Eq(name(dev.Focus()), name(dev.Box(id)), "Tab to box " + std::to_string(id));
+    }
+    dev.Tab();
+    c.Eq(name(dev.Focus()), std::string("a frame control"), "Tab from the last box to the frame");
+    // Round the frame's controls and into the page again.
+    constexpr int kMostStops = 12;
+    for (int k = 0; k < kMostStops && dev.Focus() != dev.Box(kSqlBox); ++k) dev.Tab();
+    c.Eq(name(dev.Focus()), name(dev.Box(kSqlBox)), "Tab round the frame comes back to the query box");
+    dev.Tab(true);
+    c.Eq(name(dev.Focus()), std::string("a frame control"), "Shift+Tab from the first box to the frame");
+    dev.Tab();
+    c.Eq(name(dev.Focus()), name(dev.Box(kSqlBox)), "Tab from the frame into the query box");
+    for (size_t k = 0; k < std::size(forward); ++k) dev.Tab();
+    const int backward[] = {kWidthBox, kHeightBox, kSqlBox};
+    for (int id : backward) {
+      dev.Tab(true);
+      c.Eq(name(dev.Focus()), name(dev.Box(id)), "Shift+Tab to box " + std::to_string(id));
+    }
+    const std::wstring before = dev.BoxText(kSqlBox);
+    dev.Key(VK_RETURN);
+    WaitUntil([&] { return dev.BoxText(kSqlBox) != before; }, kWaitMs / 4);
+    const std::wstring after = dev.BoxText(kSqlBox);
+    c.Eq(after.size(), before.size() + 2, "Enter adds a line break");
+    size_t at = after.find(L"\r\n");
+    std::wstring without = at == std::wstring::npos ? after : after.substr(0, at) + after.substr(at + 2);
+    c.Eq(without, before, "and keeps the text");
+    c.That(IsWindow(f.frame) != FALSE, "Enter in the query box leaves the frame open");
+    c.Eq(name(dev.Focus()), name(dev.Box(kSqlBox)), "the focus stays in the query box");
+    dev.Key(VK_ESCAPE);
+    c.That(WaitUntil([&] { return !IsWindow(f.frame); }), "Esc in the query box cancels the frame");
+  });
+  Same(c, Read(pik.Get()), start, "after Esc nothing applied");
+}
+
 // ------------------------------------------------- without a frame
 
 // A page site that records the status the page reports.
@@ -555,9 +642,11 @@ int wmain(int argc, wchar_t** argv) {
     g_done = argv[arg + 1];
   }
   OleInitialize(nullptr);
+  g_frameThread = GetCurrentThreadId();
   TestEditAndApply();
   TestSeveralSelected();
   TestInvalidHeight();
+  TestKeyboard();
   TestPageObject();
   OleUninitialize();
   return check::Failures();
