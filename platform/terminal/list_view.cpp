@@ -1,9 +1,9 @@
 #include "platform/terminal/list_view.h"
 
-#include <charconv>
 #include <cwctype>
 #include <numeric>
 
+#include "platform/common/cell_number.h"
 #include "platform/terminal/cells.h"
 
 namespace terminal {
@@ -57,23 +57,9 @@ struct SortKey {
   std::string text;
 };
 
-// Blanks around, a sign, digits with a '.' fraction and an exponent; no
-// names (inf, nan) and no hexadecimal.
-bool ParseNumber(std::string_view s, double& value) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  if (s.empty()) return false;
-  std::string_view digits = s;
-  if (digits.front() == '+' || digits.front() == '-') digits.remove_prefix(1);
-  if (digits.empty() || !(digits.front() == '.' || (digits.front() >= '0' && digits.front() <= '9'))) return false;
-  if (s.front() == '+') s.remove_prefix(1);  // from_chars takes no '+'
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  return ec == std::errc() && end == s.data() + s.size();
-}
-
 SortKey KeyOf(std::string_view cell) {
   SortKey k{1, 0, {}};
-  if (ParseNumber(cell, k.number)) {
+  if (platform::ParseCellNumber(cell, k.number)) {
     k.rank = 0;
     return k;
   }
