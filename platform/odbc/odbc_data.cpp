@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "platform/common/server_roles.h"
-#include "platform/common/stored_field.h"
+#include "platform/common/stored_recordset.h"
 #include "platform/odbc/connection_string.h"
 #include "platform/odbc/read_query.h"
 #include "platform/odbc/value_text.h"
@@ -111,89 +111,19 @@ ColumnInfo DescribeColumn(SQLHSTMT stmt, SQLUSMALLINT number, Texts texts) {
   return info;
 }
 
-class Recordset;
+[[noreturn]] void RaiseOwnText(std::int32_t number, const char16_t* text) { RaiseOwn(number, text); }
 
-using Field = platform::StoredField<Recordset>;
+constexpr platform::StoredRecordset::Errors kRecordsetErrors = {
+    RaiseOwnText, kErrArguments, kErrBofEof,
+    kErrNotFound, kErrClosed,    u"The recordset is closed: the command returned no result set."};
 
-class Recordset : public host::Recordset, public host::Fields {
+class Recordset : public platform::StoredRecordset {
  public:
-  void SetCursorLocation(std::int32_t location) override {
-    if (open_) RaiseOwn(kErrArguments, u"The cursor location cannot be changed while the recordset is open.");
-    cursorLocation_ = location;
-  }
+  Recordset() : StoredRecordset(kRecordsetErrors) {}
   void Open(const rt::Text& source, const host::ConnectionRef& connection, std::int32_t cursorType,
             std::int32_t lockType, std::int32_t options) override;
-  host::Fields& GetFields() override {
-    CheckOpen();
-    return *this;
-  }
-  std::int32_t RecordCount() override {
-    CheckRecords();
-    return static_cast<std::int32_t>(Rows());
-  }
-  void MoveFirst() override {
-    CheckRecords();
-    Seek(0);
-  }
-  void MoveNext() override {
-    CheckRecords();
-    if (current_ >= Rows()) RaiseOwn(kErrBofEof, u"There is no current record.");
-    Seek(current_ + 1);
-  }
-  void Close() override {
-    CheckOpen();
-    open_ = false;
-    columns_.clear();
-    fields_.clear();
-    Drop();
-  }
-
-  std::int32_t Count() const override {
-    CheckOpen();
-    return static_cast<std::int32_t>(columns_.size());
-  }
-  host::Field& Item(rt::Int16 index) override {
-    CheckOpen();
-    if (index < 0 || static_cast<std::size_t>(index) >= fields_.size())
-      RaiseOwn(kErrNotFound, u"No field has that index in the result.");
-    return fields_[static_cast<std::size_t>(index)];
-  }
-
-  const rt::Text& NameOf(int column) const { return columns_[static_cast<std::size_t>(column)].name; }
-  // The current record's cell, in the generalized UTF-8 form; null for a
-  // null value.
-  const std::string_view* CellOf(int column) const {
-    CheckRecords();
-    if (current_ >= Rows()) RaiseOwn(kErrBofEof, u"There is no current record.");
-    const std::optional<std::string_view>& c = cells_[static_cast<std::size_t>(column)];
-    return c ? &*c : nullptr;
-  }
-
-  // Every value is in hand once the records are read: the list shows the
-  // records where they are.
-  host::Record CurrentRecord() override {
-    CheckRecords();
-    if (current_ >= Rows()) RaiseOwn(kErrBofEof, u"There is no current record.");
-    return {records_.get(), static_cast<std::int32_t>(current_)};
-  }
 
  private:
-  void CheckOpen() const {
-    if (!open_) RaiseOwn(kErrClosed, u"The recordset is closed: the command returned no result set.");
-  }
-  // The records exist only if reading them went well.
-  void CheckRecords() const {
-    CheckOpen();
-    if (fetchError_) std::rethrow_exception(fetchError_);
-  }
-  std::size_t Rows() const { return records_ ? static_cast<std::size_t>(records_->Count()) : 0; }
-  // A fresh store: a list may still show the one read before.
-  void Drop() {
-    records_ = rt::RecordStore::Make(static_cast<std::int32_t>(columns_.size()));
-    current_ = 0;
-  }
-  void Seek(std::size_t row);
-
   void Describe(SQLHSTMT stmt, SQLSMALLINT count);
   // Reads every record, or `rowLimit` of them (0: no limit); true when
   // records were left.
@@ -201,19 +131,19 @@ class Recordset : public host::Recordset, public host::Fields {
 
   // Cells into the row store as the list keeps them: texts in the
   // generalized UTF-8 form, so that a list shows the records as they are.
-  void PutNull() { records_->PutNull(); }
+  void PutNull() { Store().PutNull(); }
   void PutUnits(const void* data, std::size_t units) {
     wide_.resize(units);
     if (units) std::memcpy(wide_.data(), data, units * kUnit);  // the driver's buffer may be unaligned
     bytes_.resize(rt::Wtf8Length(wide_));
     rt::WriteWtf8(wide_, bytes_.data());
-    records_->PutBytes(bytes_);
+    Store().PutBytes(bytes_);
   }
-  void PutAscii(const std::string& s) { records_->PutBytes(s); }
+  void PutAscii(const std::string& s) { Store().PutBytes(s); }
   // A text as the driver handed it over: UTF-8 bytes as they are, or
   // UTF-16 units.
   void PutText(const void* data, std::size_t bytes) {
-    if (utf8_) records_->PutBytes(std::string_view(static_cast<const char*>(data), bytes));
+    if (utf8_) Store().PutBytes(std::string_view(static_cast<const char*>(data), bytes));
     else PutUnits(data, bytes / kUnit);
   }
   SQLSMALLINT TextType() const { return utf8_ ? SQL_C_CHAR : SQL_C_WCHAR; }
@@ -221,27 +151,13 @@ class Recordset : public host::Recordset, public host::Fields {
   // A value read by SQLGetData, in pieces as long as it needs.
   void PutLong(SQLHSTMT stmt, SQLUSMALLINT column, Kind kind);
 
-  bool open_ = false;
-  std::int32_t cursorLocation_ = 2;
   std::vector<Column> columns_;
-  std::vector<Field> fields_;
-  // Every record in a row store that a list can share.
-  std::shared_ptr<rt::RecordStore> records_ = rt::RecordStore::Make(0);
-  std::size_t current_ = 0;
-  std::vector<std::optional<std::string_view>> cells_;  // the current record's cells
   std::string bytes_;
-  std::exception_ptr fetchError_;
   Texts texts_ = Texts::kWide;
   bool utf8_ = false;  // values read as UTF-8 bytes
   std::u16string wide_;
   std::vector<unsigned char> pieceBytes_, longBytes_;
 };
-
-void Recordset::Seek(std::size_t row) {
-  current_ = row;
-  if (row >= Rows()) return;
-  records_->ReadRecord(static_cast<std::int32_t>(row), cells_);
-}
 
 void Recordset::Describe(SQLHSTMT stmt, SQLSMALLINT count) {
   columns_.assign(static_cast<std::size_t>(count), Column{});
@@ -374,7 +290,7 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
               SQL_HANDLE_STMT, stmt, texts_);
         positioned = true;
       };
-      records_->BeginRecord();
+      Store().BeginRecord();
       for (std::size_t i = 0; i < columns_.size(); ++i) {
         const Column& c = columns_[i];
         const auto number = static_cast<SQLUSMALLINT>(i + 1);
@@ -420,7 +336,7 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
           }
         }
       }
-      records_->EndRecord();
+      Store().EndRecord();
       if (Rows() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         RaiseOwn(kErrArguments, u"The result has too many records.");
     }
@@ -431,7 +347,7 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
 void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connection, std::int32_t cursorType,
                      std::int32_t lockType, std::int32_t options) {
   (void)cursorType, (void)lockType, (void)options;  // the whole result is read either way
-  if (open_) RaiseOwn(kErrArguments, u"The recordset is already open.");
+  if (IsOpen()) RaiseOwn(kErrArguments, u"The recordset is already open.");
   if (connection == nullptr) RaiseOwn(kErrConnection, u"No connection was given.");
   auto* conn = dynamic_cast<odbc::Connection*>(connection.get());
   if (conn == nullptr) RaiseOwn(kErrArguments, u"The connection is not an ODBC connection.");
@@ -469,8 +385,10 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   Check(rc, SQL_HANDLE_STMT, stmt, texts_);
 
   Describe(stmt, count);
-  Drop();
-  fetchError_ = nullptr;
+  std::vector<rt::Text> names;
+  names.reserve(columns_.size());
+  for (const Column& c : columns_) names.push_back(c.name);
+  NewResult(std::move(names));
   try {
     conn->NoteResultCut(Fetch(stmt, conn->GetDataExtensions(), static_cast<std::size_t>(std::max(limit, 0))));
     // Whatever the server still has of the result is dropped now, before
@@ -479,15 +397,9 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   } catch (...) {
     // The query was accepted; its rows could not all be read. Nothing of
     // them is kept, and every call that reads records raises this.
-    fetchError_ = std::current_exception();
-    Drop();
+    FailReading(std::current_exception());
   }
-  fields_.clear();
-  fields_.reserve(columns_.size());
-  for (std::size_t i = 0; i < columns_.size(); ++i) fields_.emplace_back(*this, static_cast<int>(i));
-  cells_.assign(columns_.size(), std::nullopt);
-  open_ = true;
-  Seek(0);
+  Opened();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "runtime/record_store.h"
 #include "platform/common/server_roles.h"
 #include "platform/common/sql_text.h"
-#include "platform/common/stored_field.h"
+#include "platform/common/stored_recordset.h"
 #include "platform/postgres/conninfo_secrets.h"
 #include "platform/postgres/pg_value_text.h"
 
@@ -152,134 +152,55 @@ struct Column {
   ValueKind kind = ValueKind::kText;
 };
 
-class Recordset;
-using Field = platform::StoredField<Recordset>;
+[[noreturn]] void RaiseOwnText(std::int32_t number, const char16_t* text) { RaiseOwn(number, rt::ToUtf8(text)); }
 
-class Recordset : public host::Recordset, public host::Fields {
+constexpr platform::StoredRecordset::Errors kRecordsetErrors = {
+    RaiseOwnText, kErrArguments, kErrBofEof, kErrNotFound, kErrClosed, u"The recordset is closed."};
+
+class Recordset : public platform::StoredRecordset {
  public:
-  void SetCursorLocation(std::int32_t location) override {
-    if (open_) RaiseOwn(kErrArguments, "The cursor location cannot be changed while the recordset is open.");
-    cursorLocation_ = location;
-  }
+  Recordset() : StoredRecordset(kRecordsetErrors) {}
   void Open(const rt::Text& source, const host::ConnectionRef& connection, std::int32_t cursorType,
             std::int32_t lockType, std::int32_t options) override;
-  host::Fields& GetFields() override {
-    CheckOpen();
-    return *this;
-  }
-  std::int32_t RecordCount() override {
-    CheckRecords();
-    return static_cast<std::int32_t>(Rows());
-  }
-  void MoveFirst() override {
-    CheckRecords();
-    Seek(0);
-  }
-  void MoveNext() override {
-    CheckRecords();
-    if (current_ >= Rows()) RaiseOwn(kErrBofEof, "There is no current record.");
-    Seek(current_ + 1);
-  }
-  void Close() override {
-    CheckOpen();
-    open_ = false;
-    columns_.clear();
-    fields_.clear();
-    Drop();
-  }
-
-  std::int32_t Count() const override {
-    CheckOpen();
-    return static_cast<std::int32_t>(columns_.size());
-  }
-  host::Field& Item(rt::Int16 index) override {
-    CheckOpen();
-    if (index < 0 || static_cast<std::size_t>(index) >= fields_.size())
-      RaiseOwn(kErrNotFound, "No field has that index in the result.");
-    return fields_[static_cast<std::size_t>(index)];
-  }
-
-  const rt::Text& NameOf(int column) const { return columns_[static_cast<std::size_t>(column)].name; }
-  const std::string_view* CellOf(int column) const {
-    CheckRecords();
-    if (current_ >= Rows()) RaiseOwn(kErrBofEof, "There is no current record.");
-    if (cellsOf_ != current_) {
-      // Read when asked for: a list that shows the store walks the records
-      // without looking at their cells.
-      records_->ReadRecord(static_cast<std::int32_t>(current_), cells_);
-      cellsOf_ = current_;
-    }
-    const std::optional<std::string_view>& c = cells_[static_cast<std::size_t>(column)];
-    return c ? &*c : nullptr;
-  }
-
-  // Every value is in hand once the records are read: the list shows the
-  // records where they are.
-  host::Record CurrentRecord() override {
-    CheckRecords();
-    if (current_ >= Rows()) RaiseOwn(kErrBofEof, "There is no current record.");
-    return {records_.get(), static_cast<std::int32_t>(current_)};
-  }
 
  private:
-  void CheckOpen() const {
-    if (!open_) RaiseOwn(kErrClosed, "The recordset is closed.");
-  }
-  void CheckRecords() const {
-    CheckOpen();
-    if (fetchError_) std::rethrow_exception(fetchError_);
-  }
-  std::size_t Rows() const { return records_ ? static_cast<std::size_t>(records_->Count()) : 0; }
-  // A fresh store: a list may still show the one read before.
-  void Drop() {
-    records_ = rt::RecordStore::Make(static_cast<std::int32_t>(columns_.size()));
-    current_ = 0;
-    cellsOf_ = kNoRecord;
-  }
-  void Seek(std::size_t row) { current_ = row; }
   void Describe(const PGresult* block);
-  // The fields and the first record, once the records are read.
-  void Opened(Connection& conn, bool cut);
+  // The records are read: whether the result was cut, and the fields.
+  void Finish(Connection& conn, bool cut);
   // Keeps the block's records up to `limit` (0: all); true when the result
   // was cut there with records left.
   bool Keep(const PGresult* block, std::size_t limit, bool checkTexts);
   void PutText(std::string_view bytes, bool checkTexts) {
     if (checkTexts && !rt::IsExactWtf8(bytes)) {
       scratch_ = rt::ToWtf8(rt::FromUtf8(bytes));
-      records_->PutBytes(scratch_);
+      Store().PutBytes(scratch_);
       return;
     }
-    records_->PutBytes(bytes);
+    Store().PutBytes(bytes);
   }
 
-  bool open_ = false;
-  std::int32_t cursorLocation_ = 2;
   std::vector<Column> columns_;
-  std::vector<Field> fields_;
-  std::shared_ptr<rt::RecordStore> records_ = rt::RecordStore::Make(0);
-  std::size_t current_ = 0;
-  static constexpr std::size_t kNoRecord = std::numeric_limits<std::size_t>::max();
-  // The current record's cells, once asked for, and whose they are.
-  mutable std::vector<std::optional<std::string_view>> cells_;
-  mutable std::size_t cellsOf_ = kNoRecord;
   std::string scratch_;
-  std::exception_ptr fetchError_;
 };
 
 void Recordset::Describe(const PGresult* block) {
   const int count = PQnfields(block);
   columns_.assign(static_cast<std::size_t>(count), Column{});
+  std::vector<rt::Text> names;
+  names.reserve(columns_.size());
   for (int i = 0; i < count; ++i) {
     Column& c = columns_[static_cast<std::size_t>(i)];
     c.name = rt::FromUtf8(PQfname(block, i));
     c.kind = KindOfType(PQftype(block, i));
+    names.push_back(c.name);
   }
+  NewResult(std::move(names));  // a store of as many cells as the result has columns
 }
 
 bool Recordset::Keep(const PGresult* block, std::size_t limit, bool checkTexts) {
   const int rows = PQntuples(block);
   const int count = static_cast<int>(columns_.size());
-  rt::RecordStore& store = *records_;
+  rt::RecordStore& store = Store();
   for (int r = 0; r < rows; ++r) {
     if (limit != 0 && Rows() == limit) return true;  // a record beyond the limit
     store.BeginRecord();
@@ -309,7 +230,7 @@ bool Recordset::Keep(const PGresult* block, std::size_t limit, bool checkTexts) 
 void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connection, std::int32_t cursorType,
                      std::int32_t lockType, std::int32_t options) {
   (void)cursorType, (void)lockType, (void)options;  // read forward, read-only, as text, whatever is asked
-  if (open_) RaiseOwn(kErrArguments, "The recordset is already open.");
+  if (IsOpen()) RaiseOwn(kErrArguments, "The recordset is already open.");
   if (connection == nullptr) RaiseOwn(kErrConnection, "No connection was given.");
   auto* conn = dynamic_cast<postgres::Connection*>(connection.get());
   if (conn == nullptr) RaiseOwn(kErrArguments, "The connection is not a PostgreSQL connection.");
@@ -326,8 +247,6 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
     return static_cast<std::int32_t>(n);
   };
 
-  Drop();
-  fetchError_ = nullptr;
   bool cut = false;
   // With a cut: the query stopped there by the server, in one statement.
   // A text that does not read as a subquery (not a query, say) goes the
@@ -338,9 +257,8 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
     ResultHandle rows = ExecBound(conn->Handle(), *limited, query.values);
     if (rows && PQresultStatus(rows.get()) == PGRES_TUPLES_OK) {
       Describe(rows.get());
-      Drop();  // a store of as many cells as the result has columns
       cut = Keep(rows.get(), limit, conn->TextsNeedChecking());
-      Opened(*conn, cut);
+      Finish(*conn, cut);
       return;
     }
     const char* state = rows ? PQresultErrorField(rows.get(), PG_DIAG_SQLSTATE) : nullptr;
@@ -354,7 +272,6 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
     std::int32_t n = nextBlock();
     ResultHandle block = FetchBlock(pg, n);  // the query's own failure fails the open
     Describe(block.get());
-    Drop();  // a store of as many cells as the result has columns
     try {
       for (;;) {
         cut = Keep(block.get(), limit, conn->TextsNeedChecking());
@@ -365,23 +282,16 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
     } catch (...) {
       // The query was accepted; its rows could not all be read. Nothing of
       // them is kept, and every call that reads records raises this.
-      fetchError_ = std::current_exception();
+      FailReading(std::current_exception());
       cut = false;
-      Drop();
     }
   }  // rolled back: the cursor and whatever the query did are gone
-  Opened(*conn, cut);
+  Finish(*conn, cut);
 }
 
-void Recordset::Opened(Connection& conn, bool cut) {
+void Recordset::Finish(Connection& conn, bool cut) {
   conn.NoteResultCut(cut);
-  fields_.clear();
-  fields_.reserve(columns_.size());
-  for (std::size_t i = 0; i < columns_.size(); ++i) fields_.emplace_back(*this, static_cast<int>(i));
-  cells_.assign(columns_.size(), std::nullopt);
-  cellsOf_ = kNoRecord;
-  open_ = true;
-  Seek(0);
+  Opened();
 }
 
 }  // namespace
