@@ -125,7 +125,10 @@ void MeasureKeystrokes(benchmark::State& state, pik_bench::PtyWatch& pty) {
   }
 }
 
-void BM_TerminalFilterKeystroke(benchmark::State& state) {
+// The filter's dialog on a pseudo-terminal: the host, the control and the
+// rows of FilterQuery, for `use` to drive through `pty`.
+template <class Use>
+void WithFilterDialog(benchmark::State& state, Use use) {
   pik_bench::PtyWatch pty(80, 24);
   if (!pty.Open()) {
     state.SkipWithError("no pseudo-terminal");
@@ -142,12 +145,20 @@ void BM_TerminalFilterKeystroke(benchmark::State& state) {
   control::Pik pik(host, site);
   Define(pik);
   pik.PikSQL(rt::FromUtf8(FilterQuery()));
-  std::thread dialog([&] { pik.ShowPik(); });
-  MeasureKeystrokes(state, pty);
-  pty.Type("\x1b");  // Esc: the cycle ends
-  dialog.join();
+  use(pty, pik);
   host.Close();
   state.counters["rows"] = kFilterRows;
+}
+
+constexpr char kEsc[] = "\x1b";  // the cycle ends
+
+void BM_TerminalFilterKeystroke(benchmark::State& state) {
+  WithFilterDialog(state, [&](pik_bench::PtyWatch& pty, control::Pik& pik) {
+    std::thread dialog([&] { pik.ShowPik(); });
+    MeasureKeystrokes(state, pty);
+    pty.Type(kEsc);
+    dialog.join();
+  });
 }
 BENCHMARK(BM_TerminalFilterKeystroke)
     ->UseManualTime()
@@ -157,34 +168,18 @@ BENCHMARK(BM_TerminalFilterKeystroke)
 // The first keystroke of a dialog just shown: once the index the filter
 // needs is built ahead of it, it costs what the next ones cost.
 void BM_TerminalFirstFilterKeystroke(benchmark::State& state) {
-  pik_bench::PtyWatch pty(80, 24);
-  if (!pty.Open()) {
-    state.SkipWithError("no pseudo-terminal");
-    return;
-  }
-  sqlite::DataAccess data;
-  terminal::Host::Options options;
-  options.in = pty.In();
-  options.out = pty.Out();
-  options.term = "xterm";
-  terminal::Host host(data, options);
-  host.Open();
-  headless::Site site;
-  control::Pik pik(host, site);
-  Define(pik);
-  pik.PikSQL(rt::FromUtf8(FilterQuery()));
-  for (auto _ : state) {
-    std::thread dialog([&] { pik.ShowPik(); });
-    pty.Settled(std::chrono::milliseconds(300), kStartLimit);
-    const auto start = pik_bench::PtyWatch::Clock::now();
-    pty.Type(kFilterKey);
-    const auto settled = pty.Settled(kQuiet, kKeyLimit);
-    state.SetIterationTime(std::chrono::duration<double>(settled - start).count());
-    pty.Type("\x1b");  // Esc: the cycle ends
-    dialog.join();
-  }
-  host.Close();
-  state.counters["rows"] = kFilterRows;
+  WithFilterDialog(state, [&](pik_bench::PtyWatch& pty, control::Pik& pik) {
+    for (auto _ : state) {
+      std::thread dialog([&] { pik.ShowPik(); });
+      pty.Settled(std::chrono::milliseconds(300), kStartLimit);
+      const auto start = pik_bench::PtyWatch::Clock::now();
+      pty.Type(kFilterKey);
+      const auto settled = pty.Settled(kQuiet, kKeyLimit);
+      state.SetIterationTime(std::chrono::duration<double>(settled - start).count());
+      pty.Type(kEsc);
+      dialog.join();
+    }
+  });
 }
 BENCHMARK(BM_TerminalFirstFilterKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
