@@ -5,20 +5,13 @@
 
 #include "apps/pik/connection_file.h"
 #include "apps/pik/message.h"
+#include "apps/pik/server_source.h"
 #include "platform/odbc/connection_string.h"
 #include "platform/odbc/odbc_data.h"
 
 namespace pik_app {
 
 namespace {
-
-// The binding binds each :NAME of the query as a real parameter.
-odbc::Connection::ReadOptions ReadOptionsOf(std::int32_t rowLimit, const std::vector<Param>& params) {
-  odbc::Connection::ReadOptions read;
-  read.rowLimit = rowLimit;
-  for (const Param& p : params) read.parameters.emplace_back(":" + p.name, p.value);
-  return read;
-}
 
 // How long a connect waits for the server unless the connection string
 // says otherwise in the driver's own words.
@@ -37,36 +30,6 @@ odbc::ConnectOptions ConnectOptionsFor(const std::string& cs) {
   }
   return options;
 }
-
-class OdbcSource : public Source {
- public:
-  explicit OdbcSource(std::shared_ptr<odbc::Connection> conn) : conn_(std::move(conn)) {}
-  host::ConnectionRef Connection() const override { return conn_; }
-  host::DataAccess& Data() override { return data_; }
-  QueryShape Check(const std::string& sql, const std::vector<Param>& params) override {
-    std::vector<rt::Text> names;
-    try {
-      conn_->SetReadOptions(ReadOptionsOf(conn_->RowLimit(), params));
-      names = conn_->ResultColumns(rt::FromUtf8(sql));
-    } catch (const rt::Error& e) {
-      throw Failure{rt::ToUtf8(e.Description())};
-    }
-    if (names.empty()) throw Failure{"the query gives no rows: give one statement that reads (a SELECT)"};
-    QueryShape shape;
-    for (const rt::Text& n : names) shape.columns.push_back(rt::ToUtf8(n));
-    return shape;
-  }
-  void SetReading(std::int32_t rowLimit, const std::vector<Param>& params) override {
-    conn_->SetReadOptions(ReadOptionsOf(rowLimit, params));
-  }
-  bool LastResultCut() const override { return conn_->LastResultCut(); }
-  bool Cancellable() const override { return true; }
-  void Cancel() override { conn_->Cancel(); }
-
- private:
-  std::shared_ptr<odbc::Connection> conn_;
-  odbc::DataAccess data_;
-};
 
 std::string ConnectionString(const Options& o) {
   if (o.odbc) return *o.odbc;
@@ -98,7 +61,7 @@ std::unique_ptr<Source> OpenOdbcSource(const Options& o) {
   }
   if (!conn->IsReadOnly())
     throw Failure{"the data source cannot be made read-only (driver " + conn->DriverName() + "); pik only reads"};
-  return std::make_unique<OdbcSource>(std::move(conn));
+  return std::make_unique<ServerSource<odbc::Connection, odbc::DataAccess>>(std::move(conn));
 }
 
 }  // namespace pik_app
