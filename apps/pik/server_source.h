@@ -52,7 +52,7 @@ class ServerSource : public Source {
   bool Cancellable() const override { return true; }
   void Cancel() override { conn_->Cancel(); }
   void Abandon() override {
-    if constexpr (requires(ServerConnection& c) { c.Abandon(); }) conn_->Abandon();
+    if constexpr (requires(ServerConnection & c) { c.Abandon(); }) conn_->Abandon();
   }
 
  private:

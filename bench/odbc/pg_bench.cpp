@@ -17,10 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/libpq_fetch.h"
 #include "bench/odbc/odbc_bench_common.h"
 #include "bench/ratio_reporter.h"
 #include "platform/odbc/odbc_data.h"
 #include "testenv/odbc_test_env.h"
+#include "testenv/pg_test_env.h"
 
 namespace {
 
@@ -30,28 +32,10 @@ using pik_bench::kRows;
 std::optional<pik_test::PgServer> g_server;
 
 void BM_LibpqFetch(benchmark::State& state) {
-  const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-  const char* values[] = {g_server->host.c_str(), g_server->port.c_str(),     g_server->database.c_str(),
-                          g_server->user.c_str(), g_server->password.c_str(), nullptr};
-  std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdbParams(keys, values, 0), &PQfinish);
-  if (PQstatus(conn.get()) != CONNECTION_OK) {
-    state.SkipWithError(PQerrorMessage(conn.get()));
-    return;
-  }
-  for (auto _ : state) {
-    std::unique_ptr<PGresult, decltype(&PQclear)> res(PQexec(conn.get(), kQuery), &PQclear);
-    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK || PQntuples(res.get()) != kRows) {
-      state.SkipWithError("the query failed");
-      return;
-    }
-    std::size_t sum = 0;
-    const int rows = PQntuples(res.get()), cols = PQnfields(res.get());
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c)
-        sum += static_cast<std::size_t>(PQgetlength(res.get(), r, c)) +
-               static_cast<unsigned char>(*PQgetvalue(res.get(), r, c));
-    benchmark::DoNotOptimize(sum);
-  }
+  const std::string conninfo = "host=" + g_server->host + " port=" + g_server->port +
+                               " dbname=" + g_server->database + " user=" + g_server->user +
+                               " password=" + g_server->password;
+  pik_bench::FetchWithPQexec(state, conninfo.c_str(), kQuery, kRows);
 }
 BENCHMARK(BM_LibpqFetch)->Unit(benchmark::kMillisecond);
 

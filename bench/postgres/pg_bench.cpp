@@ -23,6 +23,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/libpq_fetch.h"
 #include "bench/odbc/odbc_bench_common.h"
 #include "bench/ratio_reporter.h"
 #include "platform/postgres/pg_data.h"
@@ -44,25 +45,7 @@ std::optional<pik_test::PgServer> g_server;
 std::string g_self;
 
 void BM_LibpqFetch(benchmark::State& state) {
-  postgres::ConnectionHandle conn(PQconnectdb(pik_test::TestConninfo(*g_server).c_str()));
-  if (PQstatus(conn.get()) != CONNECTION_OK) {
-    state.SkipWithError(PQerrorMessage(conn.get()));
-    return;
-  }
-  for (auto _ : state) {
-    postgres::ResultHandle res(PQexec(conn.get(), kQuery));
-    if (PQresultStatus(res.get()) != PGRES_TUPLES_OK || PQntuples(res.get()) != kRows) {
-      state.SkipWithError("the query failed");
-      return;
-    }
-    std::size_t sum = 0;
-    const int rows = PQntuples(res.get()), cols = PQnfields(res.get());
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c)
-        sum += static_cast<std::size_t>(PQgetlength(res.get(), r, c)) +
-               static_cast<unsigned char>(*PQgetvalue(res.get(), r, c));
-    benchmark::DoNotOptimize(sum);
-  }
+  pik_bench::FetchWithPQexec(state, pik_test::TestConninfo(*g_server).c_str(), kQuery, kRows);
 }
 BENCHMARK(BM_LibpqFetch)->Unit(benchmark::kMillisecond);
 
@@ -136,14 +119,8 @@ constexpr char kMeasureFlag[] = "--measure=";
 constexpr int kMeasuredRounds = 5;
 
 std::size_t LibpqRound(PGconn* conn) {
-  postgres::ResultHandle res(PQexec(conn, kQuery));
-  std::size_t sum = 0;
-  const int rows = PQntuples(res.get()), cols = PQnfields(res.get());
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < cols; ++c)
-      sum += static_cast<std::size_t>(PQgetlength(res.get(), r, c)) +
-             static_cast<unsigned char>(*PQgetvalue(res.get(), r, c));
-  return sum;
+  int rows = 0;
+  return pik_bench::FetchRound(conn, kQuery, rows);
 }
 __attribute__((noinline)) std::size_t MeasuredLibpq(PGconn* conn, int times) {
   std::size_t sum = 0;
