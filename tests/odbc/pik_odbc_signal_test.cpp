@@ -18,6 +18,7 @@
 
 #include "platform/odbc/odbc_data.h"
 #include "testenv/odbc_test_env.h"
+#include "tests/odbc/connection_file.h"
 #include "testenv/pg_test_env.h"
 #include "tests/terminal/pik_fixture.h"
 #include "tests/terminal/tmux_terminal.h"
@@ -34,20 +35,6 @@ using pik_term::Terminal;
 constexpr auto kEndBound = std::chrono::seconds(5);
 constexpr auto kWaitBound = std::chrono::seconds(20);
 constexpr auto kPoll = std::chrono::milliseconds(50);
-
-class ConnectionFile {
- public:
-  explicit ConnectionFile(const std::string& connectionString) {
-    path_ = (std::filesystem::temp_directory_path() / ("pik-odbc-signal-" + std::to_string(getpid()))).string();
-    std::ofstream(path_) << connectionString << "\n";
-    chmod(path_.c_str(), S_IRUSR | S_IWUSR);
-  }
-  ~ConnectionFile() { std::filesystem::remove(path_); }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // The server's backend process for a query, stopped by SIGSTOP until this
 // goes, whatever the test's outcome.

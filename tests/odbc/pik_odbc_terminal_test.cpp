@@ -13,6 +13,7 @@
 
 #include "platform/odbc/odbc_data.h"
 #include "testenv/odbc_test_env.h"
+#include "tests/odbc/connection_file.h"
 #include "tests/terminal/pik_fixture.h"
 #include "tests/terminal/tmux_terminal.h"
 
@@ -23,21 +24,6 @@ using pik_term::Result;
 using pik_term::Terminal;
 
 constexpr char kItems[] = "SELECT code, name FROM items ORDER BY code";
-
-// A connection file of the test's own, readable by its owner only.
-class ConnectionFile {
- public:
-  explicit ConnectionFile(const std::string& connectionString) {
-    path_ = (std::filesystem::temp_directory_path() / ("pik-odbc-conn-" + std::to_string(getpid()))).string();
-    std::ofstream(path_) << connectionString << "\n";
-    chmod(path_.c_str(), S_IRUSR | S_IWUSR);
-  }
-  ~ConnectionFile() { std::filesystem::remove(path_); }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 struct Case {
   const char* name;
