@@ -61,6 +61,7 @@ class OdbcSource : public Source {
   }
   bool LastResultCut() const override { return conn_->LastResultCut(); }
   bool Cancellable() const override { return true; }
+  FilterDialect Filtering() const override { return FilterDialect::kOdbc; }
   void Cancel() override { conn_->Cancel(); }
 
  private:

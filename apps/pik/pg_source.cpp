@@ -44,6 +44,7 @@ class PgSource : public Source {
   }
   bool LastResultCut() const override { return conn_->LastResultCut(); }
   bool Cancellable() const override { return true; }
+  FilterDialect Filtering() const override { return FilterDialect::kPostgres; }
   void Cancel() override { conn_->Cancel(); }
   void Abandon() override { conn_->Abandon(); }
 
