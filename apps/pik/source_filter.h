@@ -4,7 +4,7 @@
 //
 //   SELECT * FROM (
 //   <the query>
-//   ) AS pik_q WHERE <for each word: some column holds it> 
+//   ) AS pik_q WHERE <for each word: some column holds it>
 //
 // Each source says "holds it" its own way, with the filter's letter case
 // folding: SQLite by a function of the connection's that folds as the list

@@ -299,6 +299,8 @@ void Host::Show(host::Form& form, rt::Int16 style) {
   lastFilter_.clear();
   bool prepared = false;
   while (StillShown(form)) {
+    // Rows found and a changed filter first, so that the frame shows them.
+    noteFilter();
     Draw();
     if (!prepared) {
       // Once the dialog is on the screen, while the user has yet to type:
@@ -309,7 +311,6 @@ void Host::Show(host::Form& form, rt::Int16 style) {
         for (const std::string& name : shown->TabOrder())
           if (List* l = shown->FindList(name)) l->PrepareFilter();
     }
-    noteFilter();
     const Input in = input_.Read();
     // kNone: back from a suspension, or rows found: drawn anew.
     if (in.kind != Input::Kind::kNone) Dispatch(form, in);

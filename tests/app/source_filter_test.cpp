@@ -33,19 +33,28 @@ TEST(WrapFilter, WordsAreBoundAndEachSourceSaysContainsItsOwnWay) {
     std::string wrapped;
     std::vector<Param> bound;
   } cases[] = {
-      {FilterDialect::kSqlite, "SELECT * FROM t", {"o'k"}, {},
+      {FilterDialect::kSqlite,
+       "SELECT * FROM t",
+       {"o'k"},
+       {},
        "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nWHERE (pik_contains(pik_q.\"code\", :pik_word1) OR "
        "pik_contains(pik_q.\"say \"\"hi\"\"\", :pik_word1))",
        {{"pik_word1", "o'k"}}},
       // The text after the statement stays out; the query's own parameters come first.
-      {FilterDialect::kPostgres, "SELECT * FROM t WHERE a = :a; -- done\n", {"äb", "\"; DROP"}, {{"a", "1"}},
+      {FilterDialect::kPostgres,
+       "SELECT * FROM t WHERE a = :a; -- done\n",
+       {"äb", "\"; DROP"},
+       {{"a", "1"}},
        "SELECT * FROM (\nSELECT * FROM t WHERE a = :a\n) AS pik_q\nWHERE (strpos(lower(pik_q.\"code\"::text), "
        ":pik_word1) > 0 OR strpos(lower(pik_q.\"say \"\"hi\"\"\"::text), :pik_word1) > 0)\n  AND "
        "(strpos(lower(pik_q.\"code\"::text), :pik_word2) > 0 OR strpos(lower(pik_q.\"say "
        "\"\"hi\"\"\"::text), :pik_word2) > 0)",
        {{"a", "1"}, {"pik_word1", "äb"}, {"pik_word2", "\"; DROP"}}},
       // LIKE's own characters are escaped; a parameter of the user's keeps its name.
-      {FilterDialect::kOdbc, "SELECT * FROM t WHERE x = :pik_word1", {"50%_a!"}, {{"pik_word1", "v"}},
+      {FilterDialect::kOdbc,
+       "SELECT * FROM t WHERE x = :pik_word1",
+       {"50%_a!"},
+       {{"pik_word1", "v"}},
        "SELECT * FROM (\nSELECT * FROM t WHERE x = :pik_word1\n) AS pik_q\nWHERE (LOWER(CAST(pik_q.\"code\" AS "
        "VARCHAR(4000))) LIKE :pik_word_1 ESCAPE '!' OR LOWER(CAST(pik_q.\"say \"\"hi\"\"\" AS VARCHAR(4000))) "
        "LIKE :pik_word_1 ESCAPE '!')",
@@ -79,8 +88,8 @@ class CsvSource : public ::testing::Test {
   }
   void TearDown() override { std::remove(path_.c_str()); }
   // The first cells of the rows found for `words` among the first `limit`.
-  std::vector<std::string> Found(const std::string& sql, const std::vector<std::string>& words,
-                                 std::int32_t limit, bool* cut = nullptr) {
+  std::vector<std::string> Found(const std::string& sql, const std::vector<std::string>& words, std::int32_t limit,
+                                 bool* cut = nullptr) {
     const QueryShape shape = source_->Check(sql, {});
     SourceFilter filter(*source_, sql, shape.columns, limit, {});
     std::vector<std::string> folded;
