@@ -87,6 +87,7 @@ pik_package_part(odbc
 pik_package_part(terminal
   SUMMARY "the terminal host: dialogs, lists and message boxes with ncurses"
   TARGETS pik_terminal HEADERS platform/terminal NEEDS core
+  FIND Threads
   PC_REQUIRES ncursesw
   PC_LIBS pik_terminal)
 pik_package_part(postgres

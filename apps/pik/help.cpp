@@ -86,7 +86,9 @@ The dialog:
   --limit N            show at most the first N rows (1 to 32767; default
                        32767, the most the list holds); reading stops there,
                        and when the query has more rows, a line in the dialog
-                       and standard error say so
+                       and standard error say so; typing then filters all
+                       the rows at the source (the query run again with the
+                       words bound), the first N that match shown
   --strict             no cut: more than 32767 rows end as the list itself
                        reports it (an overflow message, no rows to pick)
   -1, --select-1       when the query gives exactly one row, print it without

@@ -61,7 +61,7 @@ std::unique_ptr<Source> OpenOdbcSource(const Options& o) {
   }
   if (!conn->IsReadOnly())
     throw Failure{"the data source cannot be made read-only (driver " + conn->DriverName() + "); pik only reads"};
-  return std::make_unique<ServerSource<odbc::Connection, odbc::DataAccess>>(std::move(conn));
+  return std::make_unique<ServerSource<odbc::Connection, odbc::DataAccess, FilterDialect::kOdbc>>(std::move(conn));
 }
 
 }  // namespace pik_app

@@ -14,6 +14,7 @@
 #include "apps/pik/prefetch.h"
 #include "apps/pik/sample_db.h"
 #include "apps/pik/source.h"
+#include "apps/pik/source_filter.h"
 #include "control/pik.h"
 #include "platform/terminal/cells.h"
 #include "platform/terminal/terminal_host.h"
@@ -240,8 +241,21 @@ int Run(const Options& o) {
   screen.expectKeys = o.expect;
   // The typed text is the answer when nothing matches it.
   screen.enterWithoutMatchCancels = o.printQuery;
+  // Past the cut, the filter asks the source for the rows it matches;
+  // unless the filter could not tell the columns apart by their names.
+  std::optional<SourceFilter> sourceFilter;
+  std::string notice = cut ? DialogCutNotice(limit) : "";
+  if (cut) {
+    if (const std::optional<std::string> repeated = RepeatedColumn(shape.columns)) {
+      notice = "Only the first " + std::to_string(limit) + " rows are filtered: the column name " + *repeated +
+               " repeats.";
+    } else {
+      sourceFilter.emplace(*source, sql, shape.columns, limit, o.params);
+      screen.sourceSearch = &*sourceFilter;
+    }
+  }
   terminal::Host host(data, screen);
-  if (cut) host.SetNotice(rt::FromUtf8(DialogCutNotice(limit)));
+  host.SetNotice(rt::FromUtf8(notice));
   try {
     host.Open();
   } catch (const rt::Error& e) {

@@ -21,7 +21,7 @@ inline std::vector<std::pair<std::string, std::string>> BoundParameters(const st
   return values;
 }
 
-template <class ServerConnection, class ServerData>
+template <class ServerConnection, class ServerData, FilterDialect kDialect>
 class ServerSource : public Source {
  public:
   explicit ServerSource(std::shared_ptr<ServerConnection> conn) : conn_(std::move(conn)) {}
@@ -50,6 +50,7 @@ class ServerSource : public Source {
   }
   bool LastResultCut() const override { return conn_->LastResultCut(); }
   bool Cancellable() const override { return true; }
+  FilterDialect Filtering() const override { return kDialect; }
   void Cancel() override { conn_->Cancel(); }
   void Abandon() override {
     if constexpr (requires(ServerConnection & c) { c.Abandon(); }) conn_->Abandon();

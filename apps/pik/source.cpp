@@ -13,15 +13,22 @@
 #include "apps/pik/pg_source.h"
 #include "platform/sqlite/read_only_guard.h"
 #include "platform/sqlite/sqlite_data.h"
+#include "platform/terminal/list_view.h"
 
 namespace pik_app {
 
 namespace {
 
+void RegisterContains(sqlite3* db);
+
 class SqliteSource : public Source {
  public:
   explicit SqliteSource(std::shared_ptr<sqlite::Connection> conn)
-      : conn_(std::move(conn)), guard_(conn_->Handle()) {}
+      : conn_(std::move(conn)), guard_(conn_->Handle()) {
+    RegisterContains(conn_->Handle());
+  }
+  FilterDialect Filtering() const override { return FilterDialect::kSqlite; }
+  void Interrupt() override { sqlite3_interrupt(conn_->Handle()); }
   host::ConnectionRef Connection() const override { return conn_; }
   host::DataAccess& Data() override { return data_; }
   QueryShape Check(const std::string& sql, const std::vector<Param>& params) override {
@@ -60,6 +67,45 @@ class SqliteSource : public Source {
   sqlite::ReadOnlyGuard guard_;  // after conn_, so that it goes first
   sqlite::DataAccess data_;
 };
+
+// The value as the list shows it (sqlite_data.h), folded.
+std::string FoldedValue(sqlite3_value* v) {
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return terminal::FoldUtf8(sqlite::IntegerText(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return terminal::FoldUtf8(sqlite::RealText(sqlite3_value_double(v)));
+    case SQLITE_BLOB:
+      return terminal::FoldUtf8(sqlite::BlobText(static_cast<const unsigned char*>(sqlite3_value_blob(v)),
+                                                 static_cast<std::size_t>(sqlite3_value_bytes(v))));
+    default: break;
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return terminal::FoldUtf8(
+      std::string_view(text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v))));
+}
+
+// pik_contains(value, word): 1 when the value holds the folded word, 0
+// otherwise and for a null value.
+void Contains(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_int(ctx, 0);
+    return;
+  }
+  try {
+    const std::string value = FoldedValue(argv[0]);
+    const auto* word = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const std::string_view w(word != nullptr ? word : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[1])));
+    sqlite3_result_int(ctx, value.find(w) != std::string::npos ? 1 : 0);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  }
+}
+
+void RegisterContains(sqlite3* db) {
+  constexpr int kArguments = 2;
+  if (sqlite3_create_function_v2(db, kContainsFunction, kArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                 Contains, nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw Failure{std::string("cannot set up the filter: ") + sqlite3_errmsg(db)};
+}
 
 // A database file, read-only. Only a regular file: SQLite would wait
 // forever in the open of a FIFO, and read a device.

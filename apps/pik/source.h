@@ -22,6 +22,12 @@ struct QueryShape {
   std::vector<std::string> columns;
 };
 
+// How the source's query language says that a column holds a word.
+enum class FilterDialect { kSqlite, kPostgres, kOdbc };
+// SQLite: the connection's function that tells whether a value, shown as
+// the list shows it and folded as the filter folds, holds a folded word.
+inline constexpr char kContainsFunction[] = "pik_contains";
+
 class Source {
  public:
   virtual ~Source() = default;
@@ -46,6 +52,10 @@ class Source {
     return {};
   }
   virtual void Cancel() {}
+  virtual FilterDialect Filtering() const = 0;
+  // From another thread: stops what the source runs, as soon as it can
+  // (a query a newer filter made stale).
+  virtual void Interrupt() { Cancel(); }
   // Drops the server connection, from another thread, so that a statement
   // waiting on a server that answers nothing returns; the source is not
   // used after it. None by default: the program then ends without it.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,12 @@ class StoredList : public WithGeometry<host::ListView> {
   // Rows shown by reference to the data access's records, for measurements.
   std::int32_t SharedRows() const { return rows_.SharedRows(); }
   // -1 or a row outside the list: no selection.
+  // Puts `rows` in place of the list's rows, which `rows` then holds; no
+  // row is selected.
+  virtual void SwapRows(ListRows& rows) {
+    std::swap(rows_, rows);
+    selected_ = -1;
+  }
   virtual void Select(std::int32_t row) { selected_ = (row >= 0 && row < RowCount()) ? row : -1; }
   std::int32_t Selected() const { return selected_; }
 

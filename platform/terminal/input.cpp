@@ -80,7 +80,11 @@ Input InputReader::Read() {
     if (screen_.CheckSignal()) return Input{};
     wint_t ch = 0;
     int r = wget_wch(stdscr, &ch);
-    if (r == ERR) continue;  // the timeout: look at the signals again
+    if (r == ERR) {
+      // The timeout: look at the signals again, and at what is ready.
+      if (wake && wake()) return Input{};
+      continue;
+    }
     Input in;
     if (r == KEY_CODE_YES) {
       if (ch == KEY_MOUSE) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 
 namespace terminal {
 
@@ -26,6 +27,9 @@ class InputReader {
   Input Read();
   // Input to be read before the terminal's.
   void Push(const Input& in) { pushed_.push_back(in); }
+  // Looked at while the wait for input times out: true ends the wait with
+  // kNone, for work done elsewhere that is to be shown.
+  std::function<bool()> wake;
 
  private:
   // The rest of a mouse report, after "ESC [ M" or "ESC [ <".

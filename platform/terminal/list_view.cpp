@@ -83,6 +83,13 @@ char32_t Fold(char32_t c) {
   return (lower >= 0xD800 && lower <= 0xDFFF) || lower > 0x10FFFF ? c : static_cast<char32_t>(lower);
 }
 
+std::string FoldUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendFolded(out, text);
+  return out;
+}
+
 // ------------------------------------------------------------ the rows
 
 void List::Changed() {
@@ -99,6 +106,12 @@ void List::Changed() {
 
 void List::ListItemsClear() {
   StoredList::ListItemsClear();
+  top_ = 0;
+  Changed();
+}
+
+void List::SwapRows(platform::ListRows& rows) {
+  StoredList::SwapRows(rows);
   top_ = 0;
   Changed();
 }

@@ -26,6 +26,9 @@ namespace terminal {
 // Letter case as the filter and the sort ignore it: one code point for one,
 // so that what matched in a folded text can be found again in the original.
 char32_t Fold(char32_t c);
+// A text of the generalized UTF-8 form folded, as the filter's index holds
+// it (what is no character as U+FFFD).
+std::string FoldUtf8(std::string_view text);
 
 class List : public platform::StoredList {
  public:
@@ -37,6 +40,7 @@ class List : public platform::StoredList {
   void ColumnHeadersAdd(const rt::Text& text, float width) override;
   host::ListItem ListItemsAdd(const std::optional<rt::Text>& value) override;
   host::ListItem ListItemsAddRecord(const host::Record& record) override;
+  void SwapRows(platform::ListRows& rows) override;
 
   // ---- what is shown: positions 0 .. Shown() - 1, each a row of the list
   std::int32_t Shown() const;
@@ -78,6 +82,7 @@ class List : public platform::StoredList {
   void PrepareFilter() { BuildIndex(); }
   // The filter's words, folded.
   const std::vector<std::u32string>& FilterWords() const { return words_; }
+  const std::vector<std::string>& FilterWordsUtf8() const { return wordsUtf8_; }
   // One flag per code point of `cps`: inside a match of a filter word.
   std::vector<bool> Matches(const std::u32string& cps) const;
 

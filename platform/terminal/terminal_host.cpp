@@ -276,12 +276,31 @@ void Host::Show(host::Form& form, rt::Int16 style) {
     return nullptr;
   };
   if (List* l = firstList(); l != nullptr && !options_.initialFilter.empty()) l->SetFilter(options_.initialFilter);
+  // The search thread lives while the dialog is up: the program's source
+  // is its own again once the pick is made.
+  struct EndSearch {
+    Host& h;
+    ~EndSearch() { h.EndSourceSearch(); }
+  } endSearch{*this};
+  if (options_.sourceSearch != nullptr && !foundShown_) {
+    search_ = std::make_unique<BackgroundSearch>(*options_.sourceSearch);
+    ownNotice_ = notice_;
+    searchedFilter_.clear();
+    input_.wake = [this] { return search_ != nullptr && search_->Ready(); };
+  }
   auto noteFilter = [&] {
-    if (List* l = firstList()) lastFilter_ = l->Filter();
+    List* l = firstList();
+    if (l == nullptr) return;
+    lastFilter_ = l->Filter();
+    if (search_ == nullptr) return;
+    if (search_->Ready()) TakeSourceRows(*l);
+    if (l->Filter() != searchedFilter_) SourceFilterChanged(*l);
   };
   lastFilter_.clear();
   bool prepared = false;
   while (StillShown(form)) {
+    // Rows found and a changed filter first, so that the frame shows them.
+    noteFilter();
     Draw();
     if (!prepared) {
       // Once the dialog is on the screen, while the user has yet to type:
@@ -292,10 +311,87 @@ void Host::Show(host::Form& form, rt::Int16 style) {
         for (const std::string& name : shown->TabOrder())
           if (List* l = shown->FindList(name)) l->PrepareFilter();
     }
-    noteFilter();
-    Dispatch(form, input_.Read());
+    const Input in = input_.Read();
+    // kNone: back from a suspension, or rows found: drawn anew.
+    if (in.kind != Input::Kind::kNone) Dispatch(form, in);
   }
-  noteFilter();
+  if (List* l = firstList()) lastFilter_ = l->Filter();
+}
+
+// ---- filtering at the source
+
+namespace {
+
+// Whether the rows found by `found` hold every row that `words` match: each
+// word found is part of one of the new ones.
+bool Narrower(const std::vector<std::string>& words, const std::vector<std::string>& found) {
+  return std::all_of(found.begin(), found.end(), [&](const std::string& f) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](const std::string& w) { return w.find(f) != std::string::npos; });
+  });
+}
+
+}  // namespace
+
+void Host::SourceFilterChanged(List& list) {
+  searchedFilter_ = list.Filter();
+  const std::vector<std::string>& words = list.FilterWordsUtf8();
+  if (words.empty()) {
+    // The list's own rows answer the empty filter.
+    search_->Drop();
+    if (foundShown_) {
+      list.SwapRows(ownRows_);
+      ownRows_.Clear();
+      foundRows_.reset();
+      foundShown_ = false;
+      list.SetFilter(searchedFilter_);
+    }
+    notice_ = ownNotice_;
+    return;
+  }
+  if (foundShown_ && !foundCut_ && Narrower(words, foundWords_)) {
+    // Every row the source has for these words is in memory already.
+    search_->Drop();
+    return;
+  }
+  // Meanwhile the rows in memory are filtered as usual.
+  search_->Request({words, list.VisibleColumns()});
+  notice_ = u"Filtering all rows at the source\u2026";
+}
+
+void Host::TakeSourceRows(List& list) {
+  std::optional<BackgroundSearch::Outcome> outcome = search_->Take();
+  if (!outcome) return;
+  if (!outcome->error.empty()) {
+    notice_ =
+        rt::FromUtf8("Filtering at the source failed (" + outcome->error + "); only the rows read are filtered.");
+    return;
+  }
+  host::Recordset& rs = *outcome->result.rows;
+  platform::ListRows rows;
+  const std::int32_t n = rs.RecordCount();
+  if (n > 0) rs.MoveFirst();
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (i > 0) rs.MoveNext();
+    rows.AddRecord(rs.CurrentRecord());
+  }
+  list.SwapRows(rows);
+  if (!foundShown_) ownRows_ = std::move(rows);
+  foundRows_ = std::move(outcome->result.rows);
+  foundShown_ = true;
+  foundWords_ = list.FilterWordsUtf8();
+  foundCut_ = outcome->result.cut;
+  const std::u32string filter = list.Filter();
+  list.SetFilter(filter);
+  notice_ = rt::FromUtf8(foundCut_ ? "More rows match at the source than the first " + std::to_string(n) +
+                                         " shown; type more to narrow them."
+                                   : "Filtered at the source: " + std::to_string(n) +
+                                         (n == 1 ? " row matches." : " rows match."));
+}
+
+void Host::EndSourceSearch() {
+  search_.reset();  // interrupts what runs, and waits for it
+  input_.wake = nullptr;
 }
 
 // ---- input

@@ -31,6 +31,7 @@
 #include "platform/terminal/list_draw.h"
 #include "platform/terminal/list_view.h"
 #include "platform/terminal/screen.h"
+#include "platform/terminal/source_search.h"
 
 namespace terminal {
 
@@ -101,6 +102,12 @@ class Host : public host::ControlHost {
     // Enter while the filter shows no row cancels, instead of doing
     // nothing, for a caller that takes the typed text for an answer.
     bool enterWithoutMatchCancels = false;
+    // The first list holds only the first rows of its source's result: a
+    // filter that the rows read cannot answer is asked of this, while the
+    // dialog is up (source_search.h); the rows found are shown instead,
+    // and the list's own come back when the filter is cleared. Null: the
+    // filter sees only the list's rows.
+    SourceSearch* sourceSearch = nullptr;
   };
 
   Host(host::DataAccess& data, Options options);
@@ -159,8 +166,21 @@ class Host : public host::ControlHost {
   bool StillShown(const host::Form& form) const;
   void MoveFocus(Window& w, int step);
 
+  // Filtering at the source: a filter that changed, and rows found.
+  void SourceFilterChanged(List& list);
+  void TakeSourceRows(List& list);
+  void EndSourceSearch();
+
   host::DataAccess& data_;
   Options options_;
+  std::unique_ptr<BackgroundSearch> search_;
+  std::u32string searchedFilter_;  // the filter the search last saw
+  platform::ListRows ownRows_;     // the list's own, while found rows are shown
+  std::unique_ptr<host::Recordset> foundRows_;
+  bool foundShown_ = false;
+  std::vector<std::string> foundWords_;  // what the rows shown were found by
+  bool foundCut_ = false;
+  rt::Text ownNotice_;  // the notice over the list's own rows
   Screen screen_;
   InputReader input_;
   rt::Text notice_;

@@ -39,6 +39,33 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class PikOdbc : public ::testing::TestWithParam<Case> {};
 
+// Past the cut the filter asks the server: row 32,768 of big is found by
+// typing, through libpq and through ODBC alike.
+TEST(PikServerFilter, FindsTheRowPastTheCut) {
+  auto server = TestServer();
+  PIK_NEED_SERVER(server);
+  const PgServer& s = *server;
+  const std::string conninfo = "host=" + s.host + " port=" + s.port + " dbname=" + s.database + " user=" + s.user +
+                               " password='" + s.password + "'";
+  const struct {
+    const char* name;
+    std::string connection;
+    const char* option;
+  } routes[] = {{"libpq", conninfo, "--pg-file"}, {"ODBC", PgConnectionString(s), "--odbc-file"}};
+  for (const auto& route : routes) {
+    ConnectionFile file(route.connection);
+    Terminal t(pik_term::Pik({route.option, file.Path(), "--sql", "SELECT n, c0, c1 FROM big ORDER BY n"}));
+    pik_term::See(t, "Only the first 32767 rows are shown");
+    t.Literal("B32768");
+    pik_term::See(t, "Filtered at the source: 1 row matches.");
+    pik_term::See(t, "a32768");
+    t.Keys({"Enter"});
+    Result r = t.Wait();
+    EXPECT_EQ(r.status, 0) << route.name << ": " << r.err;
+    EXPECT_EQ(r.out, "32768\ta32768\tb32768\n") << route.name;
+  }
+}
+
 TEST_P(PikOdbc, EndsAsWithASqliteDatabase) {
   auto server = TestServer();
   PIK_NEED_SERVER(server);

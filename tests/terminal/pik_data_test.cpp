@@ -214,6 +214,45 @@ TEST(Cut, LimitChoosesTheCutAndAResultWithinItSaysNothing) {
   }
 }
 
+// ------------------------------------------------------ past the cut
+
+// A CSV file of 50,000 rows; row 45,000 alone holds "Quetzal".
+std::string LongCsv() {
+  constexpr int kRows = 50000;
+  constexpr int kFarRow = 45000;
+  const std::string path = DbDir() + "/long.csv";
+  std::ofstream out(path);
+  out << "id,name\n";
+  for (int i = 1; i <= kRows; ++i)
+    out << i << "," << (i == kFarRow ? std::string("Quetzal") : "item " + std::to_string(i)) << "\n";
+  return path;
+}
+
+TEST(Cut, TheFilterFindsRowsPastTheCutAndGivesTheFirstRowsBackWhenCleared) {
+  Terminal t(Pik({"--csv", LongCsv()}));
+  See(t, "Only the first 32767 rows are shown");
+  t.Literal("quetz");
+  See(t, "Filtered at the source: 1 row matches.");
+  See(t, "45000");
+  // Narrower: the row in memory answers it, and nothing is asked again.
+  t.Literal("al");
+  See(t, "Quetzal");
+  // Cleared: the rows read first, and the cut's notice, are back.
+  t.Keys({"C-u"});
+  See(t, "Only the first 32767 rows are shown");
+  See(t, "item 1 ");
+  // A word that more rows than the cut match: the first of them, said so.
+  t.Literal("item");
+  See(t, "More rows match at the source than the first 32767 shown");
+  t.Keys({"C-u"});
+  t.Literal("QUETZAL");
+  See(t, "45000");
+  t.Keys({"Enter"});
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "45000\tQuetzal\n");
+}
+
 // ----------------------------------------------------------------- output
 
 TEST(Output, EscapedRowReadsBackExactly) {

@@ -1,0 +1,129 @@
+#include "apps/pik/source_filter.h"
+
+#include <algorithm>
+
+#include "apps/pik/failure.h"
+#include "platform/common/sql_text.h"
+
+namespace pik_app {
+
+namespace {
+
+constexpr char kAlias[] = "pik_q";
+constexpr char kWordPrefix[] = "pik_word";
+// The ODBC pattern's escape: not a backslash, which a server that takes
+// backslash escapes in texts would read as one.
+constexpr char kLikeEscape = '!';
+// ODBC: any column is searched as a text of up to this many characters.
+constexpr int kOdbcTextLength = 4000;
+// As the automation caller numbers a call it cannot make.
+constexpr std::int32_t kErrInvalidCall = 5;
+
+std::string Quoted(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// A word as a LIKE pattern that finds it anywhere.
+std::string LikePattern(const std::string& word) {
+  std::string out = "%";
+  for (char c : word) {
+    if (c == '%' || c == '_' || c == kLikeEscape) out += kLikeEscape;
+    out += c;
+  }
+  return out + "%";
+}
+
+std::string Holds(FilterDialect dialect, const std::string& column, const std::string& param) {
+  const std::string col = std::string(kAlias) + "." + Quoted(column);
+  switch (dialect) {
+    case FilterDialect::kSqlite: return std::string(kContainsFunction) + "(" + col + ", :" + param + ")";
+    case FilterDialect::kPostgres: return "strpos(lower(" + col + "::text), :" + param + ") > 0";
+    case FilterDialect::kOdbc:
+      return "LOWER(CAST(" + col + " AS VARCHAR(" + std::to_string(kOdbcTextLength) + "))) LIKE :" + param +
+             " ESCAPE '" + kLikeEscape + "'";
+  }
+  return {};
+}
+
+// A parameter name for the words that none of the query's own takes.
+std::string WordPrefix(const std::vector<Param>& params) {
+  std::string prefix = kWordPrefix;
+  auto taken = [&](const std::string& p) {
+    return std::any_of(params.begin(), params.end(),
+                       [&](const Param& q) { return Lower(q.name).rfind(p, 0) == 0; });
+  };
+  while (taken(prefix)) prefix += '_';
+  return prefix;
+}
+
+}  // namespace
+
+FilterQuery WrapFilter(FilterDialect dialect, const std::string& sql, const std::vector<std::string>& columns,
+                       const std::vector<std::int32_t>& shown, const std::vector<std::string>& words,
+                       const std::vector<Param>& params) {
+  const platform::SqlScan scan = platform::ScanSql(sql);
+  if (!scan.error.empty()) throw Failure{"the query cannot be filtered at the source: " + scan.error};
+  FilterQuery q;
+  q.params = params;
+  // On a line of its own: a comment at the query's end stays inside.
+  q.sql = "SELECT * FROM (\n" + sql.substr(0, scan.contentEnd) + "\n) AS " + kAlias;
+  const std::string prefix = WordPrefix(params);
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    const std::string name = prefix + std::to_string(w + 1);
+    std::string any;
+    for (std::int32_t c : shown) {
+      if (c < 0 || static_cast<std::size_t>(c) >= columns.size())
+        throw Failure{"the query has no column " + std::to_string(c + 1) + " to filter"};
+      any += (any.empty() ? "" : " OR ") + Holds(dialect, columns[static_cast<std::size_t>(c)], name);
+    }
+    if (any.empty()) any = "0 = 1";  // no column shown: nothing matches
+    q.sql += (w == 0 ? "\nWHERE (" : "\n  AND (") + any + ")";
+    q.params.push_back({name, dialect == FilterDialect::kOdbc ? LikePattern(words[w]) : words[w]});
+  }
+  return q;
+}
+
+std::optional<std::string> RepeatedColumn(const std::vector<std::string>& columns) {
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (Lower(columns[i]) == Lower(columns[j])) return columns[i];
+  return std::nullopt;
+}
+
+SourceFilter::SourceFilter(Source& source, std::string sql, std::vector<std::string> columns,
+                           std::int32_t rowLimit, std::vector<Param> params)
+    : source_(source),
+      sql_(std::move(sql)),
+      columns_(std::move(columns)),
+      rowLimit_(rowLimit),
+      params_(std::move(params)) {}
+
+terminal::SearchResult SourceFilter::Find(const terminal::SearchRequest& request) {
+  FilterQuery q;
+  try {
+    q = WrapFilter(source_.Filtering(), sql_, columns_, request.columns, request.words, params_);
+  } catch (const Failure& f) {
+    throw rt::Error(kErrInvalidCall, rt::FromUtf8(f.message));
+  }
+  source_.SetReading(rowLimit_, q.params);
+  terminal::SearchResult result;
+  result.rows = source_.Data().CreateRecordset();
+  result.rows->SetCursorLocation(host::kUseClient);
+  result.rows->Open(rt::FromUtf8(q.sql), source_.Connection(), host::kOpenForwardOnly, host::kLockReadOnly,
+                    host::kCmdText);
+  result.cut = source_.LastResultCut();
+  return result;
+}
+
+}  // namespace pik_app

@@ -1,0 +1,82 @@
+// Filtering past the rows read. A program whose list holds only the first
+// rows of a longer result gives the host a SourceSearch: the host then asks
+// it, on a thread of its own, for the rows in which every word of the
+// filter is found, while the user goes on typing; a search that a newer
+// filter made stale is interrupted, and its rows are never shown.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/data_access.h"
+
+namespace terminal {
+
+struct SearchRequest {
+  // The filter's words, folded as the list folds them (Fold), in UTF-8.
+  std::vector<std::string> words;
+  // The columns they are looked for in: the list's visible ones, from 0.
+  std::vector<std::int32_t> columns;
+};
+
+struct SearchResult {
+  // Open and read whole (a client cursor): its records become the list's rows.
+  std::unique_ptr<host::Recordset> rows;
+  // Whether more rows matched than were read.
+  bool cut = false;
+};
+
+class SourceSearch {
+ public:
+  virtual ~SourceSearch() = default;
+  // Runs on the search thread; raises an rt::Error when the source fails,
+  // and when Interrupt stopped it.
+  virtual SearchResult Find(const SearchRequest& request) = 0;
+  // From another thread: stops a Find that runs, as soon as the source can.
+  virtual void Interrupt() = 0;
+};
+
+// The thread that runs the searches, one at a time, the newest request
+// only. Every call is made from one thread, the UI's.
+class BackgroundSearch {
+ public:
+  explicit BackgroundSearch(SourceSearch& search);
+  ~BackgroundSearch();  // interrupts what runs and waits for the thread
+  BackgroundSearch(const BackgroundSearch&) = delete;
+  BackgroundSearch& operator=(const BackgroundSearch&) = delete;
+
+  // Asks for `request`; any earlier one is stale from now on.
+  void Request(SearchRequest request);
+  // No search is wanted any more: what runs is interrupted.
+  void Drop();
+  // Whether the newest request has an outcome to Take; safe from any thread.
+  bool Ready() const;
+  struct Outcome {
+    SearchResult result;
+    std::string error;  // empty: found
+  };
+  // The newest request's outcome, once; nullopt while it runs.
+  std::optional<Outcome> Take();
+
+ private:
+  void Work();
+  void InterruptStale();  // with mutex_ held
+
+  SourceSearch& search_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::uint64_t latest_ = 0;   // the newest request's number
+  std::uint64_t running_ = 0;  // the one the thread runs, 0: none
+  std::optional<SearchRequest> pending_;
+  std::optional<Outcome> outcome_;
+  bool stop_ = false;
+  std::thread thread_;  // last: it starts once the rest is set up
+};
+
+}  // namespace terminal
