@@ -68,12 +68,19 @@ void DrawFilterLine(const List& list, const Rect& r, const ListLayout& layout) {
   if (f.empty()) {
     Put(r.y, x, std::wstring(kFilterPrompt).substr(0, static_cast<std::size_t>(room)), kHintStyle);
   } else {
-    // The end of a long filter stays in view, with the cursor after it.
+    // The end of a long filter stays in view, or the part before the
+    // cursor when it was moved back; the cursor shows as a reversed cell.
     const Glyphs g = FitGlyphs(f, kMaxCells, false);
-    const Glyphs tail = SliceGlyphs(g, std::max(0, GlyphsWidth(g) + 1 - room), room);
-    PutGlyphs(r.y, x, tail, kPlain, kPlain);
-    const int cursor = x + GlyphsWidth(tail);
-    if (cursor < x + room) Blank(r.y, cursor, 1, kReverse);
+    const std::size_t at = list.FilterCursor();
+    const int total = GlyphsWidth(g);
+    const int before = at >= f.size() ? total : GlyphsWidth(FitGlyphs(f.substr(0, at), kMaxCells, false));
+    const int skip = std::min(before, std::max(0, total + 1 - room));
+    PutGlyphs(r.y, x, SliceGlyphs(g, skip, room), kPlain, kPlain);
+    const int cursor = x + before - skip;
+    if (cursor < x + room) {
+      if (at >= f.size()) Blank(r.y, cursor, 1, kReverse);
+      else Put(r.y, cursor, std::wstring(1, static_cast<wchar_t>(f[at])), kReverse);
+    }
   }
   if (rightW == 0) return;
   const int rx = r.x + r.w - rightW;

@@ -303,6 +303,7 @@ void List::ScrollSideways(int step) {
 
 void List::SetFilter(std::u32string filter) {
   const bool narrower = filter.compare(0, filter_.size(), filter_) == 0;
+  if (filter != filter_) cursor_ = filter.size();
   filter_ = std::move(filter);
   words_.clear();
   wordsUtf8_.clear();
@@ -340,11 +341,36 @@ void List::ApplyFilter(bool narrower) {
     if (matched_[static_cast<std::size_t>(r)] && !RowMatches(r)) matched_[static_cast<std::size_t>(r)] = 0;
 }
 
+// Each edit sets the new text, then puts the cursor where the edit leaves it.
+void List::TypeFilter(char32_t c) {
+  std::u32string f = filter_;
+  const std::size_t at = cursor_;
+  f.insert(f.begin() + static_cast<std::ptrdiff_t>(at), c);
+  SetFilter(std::move(f));
+  cursor_ = at + 1;
+}
+
 void List::BackspaceFilter() {
-  if (filter_.empty()) return;
-  std::u32string shorter = filter_;
-  shorter.pop_back();
-  SetFilter(std::move(shorter));
+  if (cursor_ == 0) return;
+  std::u32string f = filter_;
+  const std::size_t at = cursor_ - 1;
+  f.erase(at, 1);
+  SetFilter(std::move(f));
+  cursor_ = at;
+}
+
+void List::DeleteFilterToStart() {
+  SetFilter(filter_.substr(cursor_));
+  cursor_ = 0;
+}
+
+void List::DeleteFilterWordBefore() {
+  std::size_t from = cursor_;
+  while (from > 0 && filter_[from - 1] == kWordBreak) --from;
+  while (from > 0 && filter_[from - 1] != kWordBreak) --from;
+  const std::size_t at = from;
+  SetFilter(filter_.substr(0, from) + filter_.substr(cursor_));
+  cursor_ = at;
 }
 
 std::vector<bool> List::Matches(const std::u32string& cps) const {

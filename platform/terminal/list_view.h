@@ -74,10 +74,17 @@ class List : public platform::StoredList {
   // ---- the filter
   const std::u32string& Filter() const { return filter_; }
   // The selection stays on its row when that row is still shown, and goes
-  // to the first shown row otherwise (none when no row is shown).
+  // to the first shown row otherwise (none when no row is shown). A new
+  // text puts the cursor at its end; the same text keeps it.
   void SetFilter(std::u32string filter);
-  void TypeFilter(char32_t c) { SetFilter(filter_ + c); }
+  // Editing at the cursor, a position between characters (0 .. size), as a
+  // shell's line editor does.
+  std::size_t FilterCursor() const { return cursor_; }
+  void TypeFilter(char32_t c);
   void BackspaceFilter();
+  void MoveFilterCursor(std::size_t at) { cursor_ = std::min(at, filter_.size()); }
+  void DeleteFilterToStart();     // Ctrl+U: what comes before the cursor
+  void DeleteFilterWordBefore();  // Ctrl+W: the word before the cursor, and the blanks after it
   // Builds what filtering needs ahead of the first keystroke.
   void PrepareFilter() { BuildIndex(); }
   // The filter's words, folded.
@@ -123,6 +130,7 @@ class List : public platform::StoredList {
   int sideRoom_ = 0;
 
   std::u32string filter_;
+  std::size_t cursor_ = 0;
   std::vector<std::u32string> words_;
   std::vector<std::string> wordsUtf8_;
   // Every row's visible columns folded, as UTF-8, parted by kColumnBreak.

@@ -27,6 +27,8 @@ constexpr int kFirstPrintable = 0x20;
 // Virtual key codes that the list's KeyDown handler sees.
 constexpr rt::Int16 kVkEnter = 13;
 // Control characters of the filter's editing keys.
+constexpr int kCtrlA = 0x01;
+constexpr int kCtrlE = 0x05;
 constexpr int kCtrlU = 0x15;
 constexpr int kCtrlW = 0x17;
 constexpr rt::Int16 kVkEscape = 27;
@@ -544,18 +546,17 @@ void Host::ListKey(host::Form& form, List& list, const Input& in) {
     list.BackspaceFilter();
     return;
   }
-  // The line-editing keys of a shell: Ctrl+U clears the filter, Ctrl+W
-  // takes back its last word.
-  if (isChar && !in.alt && in.code == kCtrlU) {
-    list.SetFilter({});
-    return;
-  }
-  if (isChar && !in.alt && in.code == kCtrlW) {
-    std::u32string f = list.Filter();
-    while (!f.empty() && f.back() == U' ') f.pop_back();
-    while (!f.empty() && f.back() != U' ') f.pop_back();
-    list.SetFilter(std::move(f));
-    return;
+  // The line-editing keys of a shell: Ctrl+A and Ctrl+E to the start and
+  // the end, Ctrl+U takes back what is before the cursor, Ctrl+W the word
+  // before it.
+  if (isChar && !in.alt) {
+    switch (in.code) {
+      case kCtrlA: list.MoveFilterCursor(0); return;
+      case kCtrlE: list.MoveFilterCursor(list.Filter().size()); return;
+      case kCtrlU: list.DeleteFilterToStart(); return;
+      case kCtrlW: list.DeleteFilterWordBefore(); return;
+      default: break;
+    }
   }
   if (!isChar) {
     switch (in.code) {

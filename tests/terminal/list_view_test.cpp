@@ -183,6 +183,31 @@ TEST(Filter, ShowsOnlyTheMatchesAndMarksWhatMatched) {
   EXPECT_NE(styled.find("\x1b[1;4mBerg\x1b[0m\x1b[39m\x1b[49men"), std::string::npos) << styled;
 }
 
+TEST(Filter, EditedAtTheCursorAsAShellLineIs) {
+  // Ctrl+A, Ctrl+E, Ctrl+U and Ctrl+W around a cursor moved back: what
+  // the filter line shows is the edited text.
+  const struct {
+    const char* name;
+    std::vector<std::string> keys;
+    const char* shows;
+  } cases[] = {
+      {"typed at the start", {"e", "r", "g", "C-a", "b"}, "Filter: berg"},
+      {"to the end again", {"b", "e", "C-a", "C-e", "r", "g"}, "Filter: berg"},
+      {"what is before the cursor", {"r", "g", "C-a", "x", "x", "C-u", "C-a", "b", "e"}, "Filter: berg"},
+      {"the word before the cursor", {"b", "e", "r", "g", "C-a", "d", "o", "Space", "C-w", "C-e"}, "Filter: berg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Terminal t(People());
+    See(t, "Dora Lind");
+    t.Keys(c.keys);
+    const std::string screen = See(t, "3/5");
+    EXPECT_NE(screen.find(c.shows), std::string::npos) << screen;
+    t.Keys({"Escape"});
+    EXPECT_EQ(t.Wait().status, 1);
+  }
+}
+
 TEST(Sort, ClickingAHeaderSortsAndAgainReverses) {
   Terminal t(People());
   std::string screen = See(t, "Dora Lind");
