@@ -6,6 +6,7 @@
 #include "misc_status.h"
 #include "pik_object.h"
 #include "platform/win32/com_ptr.h"
+#include "platform/win32/unique_task_memory.h"
 #include "platform/win32/unique_variant.h"
 #include "platform/win32/screen.h"
 
@@ -32,18 +33,6 @@ bool AmbientUserMode(IOleClientSite* site) {
   if (FAILED(VariantChangeType(v.Get(), v.Get(), 0, VT_BOOL))) return true;
   return V_BOOL(v.Get()) != VARIANT_FALSE;
 }
-
-// Memory that a call handed out with the task allocator.
-class TaskMemory {
- public:
-  explicit TaskMemory(void* p) : p_(p) {}
-  ~TaskMemory() { CoTaskMemFree(p_); }
-  TaskMemory(const TaskMemory&) = delete;
-  TaskMemory& operator=(const TaskMemory&) = delete;
-
- private:
-  void* p_;
-};
 
 }  // namespace
 
@@ -117,9 +106,33 @@ STDMETHODIMP PikObject::GetClipboardData(DWORD, IDataObject** data) {
   return E_NOTIMPL;
 }
 
+// The container's own frame comes first: it knows what else is selected
+// and where the frame belongs. The control opens a frame of its own only when
+// the site has none to show (no IOleControlSite, E_NOTIMPL or any failure).
+HRESULT PikObject::ShowProperties(HWND parent) {
+  if (clientSite_) {
+    ComPtr<IOleControlSite> controlSite;
+    if (SUCCEEDED(clientSite_->QueryInterface(IID_IOleControlSite, controlSite.OutVoid())) && controlSite &&
+        SUCCEEDED(controlSite->ShowPropertyFrame()))
+      return S_OK;
+  }
+  CAUUID pages = {};
+  HRESULT hr = GetPages(&pages);
+  if (FAILED(hr)) return hr;
+  const win32::UniqueTaskMemory<GUID> owned(pages.pElems);
+  IUnknown* self = static_cast<IOleObject*>(this);
+  return OleCreatePropertyFrame(parent, 0, 0, L"PIK", 1, &self, pages.cElems, pages.pElems, LOCALE_USER_DEFAULT, 0,
+                                nullptr);
+}
+
 STDMETHODIMP PikObject::DoVerb(LONG verb, LPMSG, IOleClientSite* activeSite, LONG, HWND parent, LPCRECT) {
   switch (verb) {
     case OLEIVERB_PRIMARY:
+      // The registered primary verb is "Properties": a designer's double
+      // click or verb menu opens them; at run time there is nothing to
+      // show but the control in place.
+      if (!userMode_) return ShowProperties(parent);
+      return InPlaceActivate(activeSite);
     case OLEIVERB_SHOW:
     case OLEIVERB_INPLACEACTIVATE:
     case OLEIVERB_UIACTIVATE:
@@ -128,20 +141,13 @@ STDMETHODIMP PikObject::DoVerb(LONG verb, LPMSG, IOleClientSite* activeSite, LON
       return InPlaceActivate(activeSite);
     case OLEIVERB_HIDE: return InPlaceDeactivate();
     case OLEIVERB_DISCARDUNDOSTATE: return S_OK;
-    case OLEIVERB_PROPERTIES: {
-      CAUUID pages = {};
-      HRESULT hr = GetPages(&pages);
-      if (FAILED(hr)) return hr;
-      const TaskMemory owned(pages.pElems);
-      IUnknown* self = static_cast<IOleObject*>(this);
-      return OleCreatePropertyFrame(parent, 0, 0, L"PIK", 1, &self, pages.cElems, pages.pElems,
-                                    LOCALE_USER_DEFAULT, 0, nullptr);
-    }
+    case OLEIVERB_PROPERTIES: return ShowProperties(parent);
     case OLEIVERB_OPEN: return E_NOTIMPL;  // no window of its own to open in
     default: break;
   }
   if (verb > 0) {
-    // An unknown positive verb acts as the primary one.
+    // An unknown positive verb activates the control and says the verb was
+    // not known.
     HRESULT hr = InPlaceActivate(activeSite);
     return FAILED(hr) ? hr : OLEOBJ_S_INVALIDVERB;
   }

@@ -194,6 +194,8 @@ class PikObject final : public PikInterfaces {
 
   // ---- in-place activation
   HRESULT InPlaceActivate(IOleClientSite* activeSite);
+  // The properties verb: the site's frame, or one of the control's own.
+  HRESULT ShowProperties(HWND parent);
   void DestroyFaceWindow();
   void ShowFaceWindow();
 

@@ -26,6 +26,10 @@ constexpr unsigned kToolboxBitmap = 30000;
 // What component lists and object viewers show for the two classes.
 constexpr wchar_t kPikName[] = L"PIK Control";
 constexpr wchar_t kPropPikName[] = L"PIK Property Page";
+// The control's one verb for a container's menu, as OleRegEnumVerbs reads
+// it: "name,menu flags,verb attributes"; the primary verb (0) is the
+// properties at design time, shown on the container's menu.
+constexpr wchar_t kPropertiesVerb[] = L"&Properties...,0,2";
 
 // The system this file's type library describes; the registry keeps the
 // path of each system's file under its own key ("win32", "win64").
@@ -65,6 +69,7 @@ std::vector<Entry> ClassEntries(bool withShared) {
       text(pik + L"\\MiscStatus\\1", L"", std::to_wstring(pik::kPikMiscStatus)),
       text(pik + L"\\ToolboxBitmap32", L"", path + L", " + std::to_wstring(kToolboxBitmap)),
       text(pik + L"\\TypeLib", L"", lib),
+      text(pik + L"\\Verb\\0", L"", kPropertiesVerb),
       text(pik + L"\\Version", L"", L"1.0"),
       text(prop, L"", kPropPikName),
       text(prop + L"\\InprocServer32", L"", path),

@@ -1,7 +1,8 @@
 // The parts of a container that the control tests play themselves: a
 // property bag that records what passes through it, an error log, a
 // property-notify sink, a client site with ambient properties and an
-// in-place site, and a memory bitmap to draw into.
+// in-place site (and one that is also a control site), and a memory bitmap
+// to draw into.
 #pragma once
 
 #include <windows.h>
@@ -112,10 +113,11 @@ class NotifySink final : public ComObject<Interface<IPropertyNotifySink, IID_IPr
 // ------------------------------------------------------------------- site
 
 // A container's place for one control: ambient UserMode through IDispatch,
-// and in-place activation in `window` at `pos`.
-class Site final
-    : public ComObject<Interface<IOleClientSite, IID_IOleClientSite>, Interface<IDispatch, IID_IDispatch>,
-                       Interface<IOleInPlaceSite, IID_IOleWindow, IID_IOleInPlaceSite>> {
+// and in-place activation in `window` at `pos`; `Extra` rows add the
+// interfaces of a richer site.
+template <class... Extra>
+class SiteOf : public ComObject<Interface<IOleClientSite, IID_IOleClientSite>, Interface<IDispatch, IID_IDispatch>,
+                                Interface<IOleInPlaceSite, IID_IOleWindow, IID_IOleInPlaceSite>, Extra...> {
  public:
   bool userMode = false;
   HWND window = nullptr;
@@ -186,6 +188,31 @@ class Site final
   STDMETHODIMP OnPosRectChange(LPCRECT r) override {
     posRequests.push_back(*r);
     return S_OK;
+  }
+};
+
+class Site final : public SiteOf<> {};
+
+// A site that is also a control site, as a designer's form is: it answers
+// ShowPropertyFrame with `frameAnswer` (S_OK: it showed its own frame) and
+// counts the calls.
+class ControlSite final : public SiteOf<Interface<IOleControlSite, IID_IOleControlSite>> {
+ public:
+  HRESULT frameAnswer = S_OK;
+  int frameCalls = 0;
+
+  STDMETHODIMP OnControlInfoChanged() override { return S_OK; }
+  STDMETHODIMP LockInPlaceActive(BOOL) override { return S_OK; }
+  STDMETHODIMP GetExtendedControl(IDispatch** d) override {
+    *d = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP TransformCoords(POINTL*, POINTF*, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP TranslateAccelerator(MSG*, DWORD) override { return S_FALSE; }
+  STDMETHODIMP OnFocus(BOOL) override { return S_OK; }
+  STDMETHODIMP ShowPropertyFrame() override {
+    ++frameCalls;
+    return frameAnswer;
   }
 };
 

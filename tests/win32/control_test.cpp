@@ -3,19 +3,23 @@
 // connection points), persistence round trips through a recording property
 // bag, an HGLOBAL stream and a storage, bad bags and bad streams, the dirty
 // flag and property-changed notices, the face drawn into a memory bitmap
-// and a metafile, and in-place activation in a window at design and run
-// time.
+// and a metafile, in-place activation in a window at design and run time,
+// and the verbs: the properties verb through the site's frame or the
+// control's own, and the registered verbs that EnumVerbs lists.
 #include <windows.h>
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "check.h"
 #include "container_parts.h"
 #include "pik_h.h"
+#include "platform/win32/unique_task_memory.h"
 
 namespace {
 
@@ -914,6 +918,150 @@ void TestInPlace() {
   DestroyWindow(container);
 }
 
+// ----------------------------------------------------------------- verbs
+
+constexpr DWORD kFrameWaitMs = 10000;
+constexpr DWORD kPollMs = 20;
+
+BOOL CALLBACK FindPageChild(HWND h, LPARAM found) {
+  wchar_t name[64] = {};
+  GetClassNameW(h, name, 64);
+  if (std::wstring(name) != L"PikPropertyPage") return TRUE;
+  *reinterpret_cast<bool*>(found) = true;
+  return FALSE;
+}
+
+// A visible window of this process that holds the control's page: a
+// property frame with PropPik in it.
+BOOL CALLBACK FindOwnFrame(HWND h, LPARAM out) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid != GetCurrentProcessId() || !IsWindowVisible(h)) return TRUE;
+  bool page = false;
+  EnumChildWindows(h, FindPageChild, reinterpret_cast<LPARAM>(&page));
+  if (!page) return TRUE;
+  *reinterpret_cast<HWND*>(out) = h;
+  return FALSE;
+}
+
+// Runs `verb` while a watcher looks for a property frame with the page and
+// cancels it, as a developer would; returns whether one opened (a frame of
+// the control's own: the test's site shows none).
+bool DoVerbWatched(check::Case& c, IOleObject* ole, LONG verb, IOleClientSite* site, HWND parent, RECT pos) {
+  std::atomic<bool> done{false}, opened{false};
+  std::thread watcher([&] {
+    const DWORD start = GetTickCount();
+    while (!done && GetTickCount() - start < kFrameWaitMs) {
+      HWND frame = nullptr;
+      EnumWindows(FindOwnFrame, reinterpret_cast<LPARAM>(&frame));
+      if (frame) {
+        opened = true;
+        PostMessageW(GetDlgItem(frame, IDCANCEL), BM_CLICK, 0, 0);
+      }
+      Sleep(kPollMs);
+    }
+  });
+  c.Hr(ole->DoVerb(verb, nullptr, site, 0, parent, &pos), "DoVerb " + std::to_string(verb));
+  done = true;
+  watcher.join();
+  return opened;
+}
+
+void TestVerbs() {
+  HWND container = ContainerWindow();
+  const struct {
+    const char* name;
+    bool controlSite;  // the site is an IOleControlSite
+    HRESULT answer;    // what its ShowPropertyFrame says
+    LONG verb;
+    bool userMode;
+    bool ownFrame;    // the control opens a frame of its own
+    int calls;        // ShowPropertyFrame calls
+    int activations;  // in place
+  } cases[] = {
+      {"the properties verb: the site shows its frame, the control none", true, S_OK, OLEIVERB_PROPERTIES, false,
+       false, 1, 0},
+      {"the properties verb at run time: the site's frame too", true, S_OK, OLEIVERB_PROPERTIES, true, false, 1,
+       0},
+      {"the properties verb: the site declines (E_NOTIMPL), the control's own frame opens", true, E_NOTIMPL,
+       OLEIVERB_PROPERTIES, false, true, 1, 0},
+      {"the properties verb: the site's frame fails, the control's own frame opens", true, E_FAIL,
+       OLEIVERB_PROPERTIES, false, true, 1, 0},
+      {"the properties verb: a site that is no control site, the control's own frame opens", false, S_OK,
+       OLEIVERB_PROPERTIES, false, true, 0, 0},
+      {"the primary verb at design time: the properties, through the site", true, S_OK, OLEIVERB_PRIMARY, false,
+       false, 1, 0},
+      {"the primary verb at design time: the control's own frame when the site declines", true, E_NOTIMPL,
+       OLEIVERB_PRIMARY, false, true, 1, 0},
+      {"the primary verb at run time: in place, no frame", true, S_OK, OLEIVERB_PRIMARY, true, false, 0, 1},
+  };
+  for (const auto& k : cases) {
+    check::Case c(std::string("verbs: ") + k.name);
+    ComPtr<parts::ControlSite> controlSite;
+    ComPtr<parts::Site> plainSite;
+    IOleClientSite* site = nullptr;
+    if (k.controlSite) {
+      controlSite = Adopt(new parts::ControlSite());
+      controlSite->frameAnswer = k.answer;
+      controlSite->userMode = k.userMode;
+      controlSite->window = container;
+      controlSite->pos = {20, 30, 90, 61};
+      site = controlSite.Get();
+    } else {
+      plainSite = Adopt(new parts::Site());
+      plainSite->userMode = k.userMode;
+      plainSite->window = container;
+      plainSite->pos = {20, 30, 90, 61};
+      site = plainSite.Get();
+    }
+    ComPtr<_PIK> pik = NewPik(c);
+    auto ole = As<IOleObject>(c, pik, "IOleObject");
+    auto init = As<IPersistStreamInit>(c, pik, "IPersistStreamInit");
+    if (!ole || !init || !c.Hr(ole->SetClientSite(site), "SetClientSite") || !c.Hr(init->InitNew(), "InitNew"))
+      continue;
+    const bool opened = DoVerbWatched(c, ole.Get(), k.verb, site, container, RECT{20, 30, 90, 61});
+    c.Eq(opened, k.ownFrame, "a frame of the control's own opened");
+    if (controlSite) {
+      c.Eq(controlSite->frameCalls, k.calls, "ShowPropertyFrame calls");
+      c.Eq(controlSite->activations, k.activations, "in-place activations");
+    }
+    HWND frame = nullptr;
+    EnumWindows(FindOwnFrame, reinterpret_cast<LPARAM>(&frame));
+    c.That(!frame, "no frame left open");
+    c.Hr(ole->Close(OLECLOSE_NOSAVE), "Close");
+    ole->SetClientSite(nullptr);
+  }
+  DestroyWindow(container);
+
+  check::Case c("verbs: EnumVerbs lists the registered properties verb with its menu flags and attributes");
+  Placed p(c);
+  if (!p.ok) return;
+  auto ole = As<IOleObject>(c, p.pik, "IOleObject");
+  ComPtr<IEnumOLEVERB> verbs;
+  if (!ole || !c.Hr(ole->EnumVerbs(verbs.Out()), "EnumVerbs") || !verbs) return;
+  struct Verb {
+    LONG number;
+    std::wstring name;
+    DWORD menuFlags, attributes;
+  };
+  std::vector<Verb> listed;
+  OLEVERB v = {};
+  ULONG fetched = 0;
+  while (verbs->Next(1, &v, &fetched) == S_OK && fetched == 1) {
+    const win32::UniqueTaskMemory<OLECHAR> name(v.lpszVerbName);
+    listed.push_back({v.lVerb, name.Get() ? name.Get() : L"", v.fuFlags, v.grfAttribs});
+  }
+  c.Eq(listed.size(), size_t{1}, "one verb");
+  if (listed.size() == 1) {
+    const Verb want = {0, L"&Properties...", MF_STRING | MF_ENABLED, OLEVERBATTRIB_ONCONTAINERMENU};
+    c.Eq(listed[0].number, want.number, "verb number");
+    c.Eq(listed[0].name, want.name, "verb name");
+    c.Eq(listed[0].menuFlags, want.menuFlags, "menu flags");
+    c.Eq(listed[0].attributes, want.attributes, "attributes");
+  }
+  ole->SetClientSite(nullptr);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -927,6 +1075,7 @@ int wmain(int argc, wchar_t** argv) {
   TestFace();
   TestQuickActivate();
   TestInPlace();
+  TestVerbs();
   OleUninitialize();
   return check::Failures();
 }

@@ -165,6 +165,9 @@ CLSID\\$PIK\\ToolboxBitmap32
 CLSID\\$PIK\\ToolboxBitmap32|(Default)|$p, 30000
 CLSID\\$PIK\\TypeLib
 CLSID\\$PIK\\TypeLib|(Default)|$LIB
+CLSID\\$PIK\\Verb
+CLSID\\$PIK\\Verb\\0
+CLSID\\$PIK\\Verb\\0|(Default)|&Properties...,0,2
 CLSID\\$PIK\\Version
 CLSID\\$PIK\\Version|(Default)|1.0
 CLSID\\$PROP
