@@ -15,9 +15,11 @@ LINUX_PKGS=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-d
   clang libclang-rt-14-dev clang-format clang-tidy gcovr groff-base)
 # The Windows component library: cross compilers, type-library compiler,
 # Wine to register and run it, an X server for its dialog (and ImageMagick
-# to take screenshots of it), ODBC for data; NSIS, wixl and zip for the
-# release (scripts/release-windows.sh).
+# to take screenshots of it), fallback fonts that the test prefix links to
+# the dialog's font (CJK; Arabic and Hebrew; symbols and emoji), ODBC for
+# data; NSIS, wixl and zip for the release (scripts/release-windows.sh).
 WIN_PKGS=(mingw-w64 mingw-w64-tools libwine-dev wine wine64 wine32:i386 xvfb imagemagick
+  fonts-droid-fallback fonts-dejavu-core fonts-symbola
   unixodbc libsqliteodbc libsqliteodbc:i386 libodbc2:i386 libodbcinst2:i386
   nsis wixl msitools zip)
 

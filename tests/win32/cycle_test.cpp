@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <functional>
 #include <string>
 #include <thread>
@@ -23,6 +25,7 @@
 #include "msgbox.h"
 #include "pik_h.h"
 #include "platform/win32/com_ptr.h"
+#include "platform/win32/scoped_selection.h"
 #include "platform/win32/unique_bstr.h"
 #include "platform/win32/unique_excep_info.h"
 #include "platform/win32/unique_handle.h"
@@ -1056,6 +1059,153 @@ void TestWineAdo(IDispatch* conn) {
   }
 }
 
+// ------------------------------------------------------ international rows
+
+// The pixels of one rectangle of the screen, 0xRRGGBB, line by line.
+struct Shot {
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> px;
+  std::uint32_t At(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+
+Shot Capture(const RECT& r) {
+  Shot s;
+  s.w = r.right - r.left;
+  s.h = r.bottom - r.top;
+  if (s.w <= 0 || s.h <= 0) return s;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = s.w;
+  bi.bmiHeader.biHeight = -s.h;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  win32::UniqueWindowDC screen(nullptr);
+  win32::UniqueMemoryDC mem(CreateCompatibleDC(screen.Get()));
+  std::uint32_t* bits = nullptr;
+  win32::UniqueBitmap bmp(
+      CreateDIBSection(mem.Get(), &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0));
+  if (!bmp || !bits) return Shot{};
+  {
+    win32::ScopedSelection selected(mem.Get(), bmp.Get());
+    BitBlt(mem.Get(), 0, 0, s.w, s.h, screen.Get(), r.left, r.top, SRCCOPY);
+    GdiFlush();
+  }
+  s.px.resize(static_cast<size_t>(s.w) * s.h);
+  for (size_t i = 0; i < s.px.size(); ++i) s.px[i] = bits[i] & 0xFFFFFF;
+  return s;
+}
+
+// One drawn glyph (or a joined run of them): the ink of a run of columns
+// that have ink, where ink is any pixel other than the row's background
+// (its commonest colour).
+struct Glyph {
+  int w = 0;
+  std::vector<bool> ink;  // column by column
+  bool operator==(const Glyph&) const = default;
+};
+
+std::vector<Glyph> Glyphs(const Shot& s) {
+  std::map<std::uint32_t, int> counts;
+  for (std::uint32_t p : s.px) ++counts[p];
+  std::uint32_t background = 0;
+  int most = -1;
+  for (const auto& [colour, n] : counts)
+    if (n > most) most = n, background = colour;
+  auto inkAt = [&](int x, int y) { return s.At(x, y) != background; };
+  auto columnHasInk = [&](int x) {
+    for (int y = 0; y < s.h; ++y)
+      if (inkAt(x, y)) return true;
+    return false;
+  };
+  std::vector<Glyph> glyphs;
+  for (int x = 0; x < s.w;) {
+    if (!columnHasInk(x)) {
+      ++x;
+      continue;
+    }
+    Glyph g;
+    for (; x < s.w && columnHasInk(x); ++x, ++g.w)
+      for (int y = 0; y < s.h; ++y) g.ink.push_back(inkAt(x, y));
+    glyphs.push_back(std::move(g));
+  }
+  return glyphs;
+}
+
+// Rows in scripts that the list's font (Arial) has no glyphs for are drawn
+// through the fonts linked to it, as on Windows: each row is compared with
+// a row of an unassigned character that no font has, which draws the
+// missing-glyph box. A row that shows no ink, or any glyph equal to the box,
+// was not drawn.
+void TestInternationalRows(IDispatch* conn) {
+  const struct {
+    const char* name;
+    const wchar_t* text;
+  } rows[] = {
+      {"the box: an unassigned character, which no font has", L"\u0378"},
+      {"Latin", L"Alpha"},
+      {"Chinese, Japanese and Korean", L"\u4E2D\u6587 \u65E5\u672C\u8A9E \uD55C\uAD6D\uC5B4"},
+      {"Arabic", L"\u0627\u0644\u0639\u0631\u0628\u064A\u0629"},
+      {"Hebrew", L"\u05E2\u05D1\u05E8\u05D9\u05EA"},
+      {"emoji", L"\u2614\u26BD\u2615"},
+  };
+  constexpr int kInset = 2;  // clear of the focus rectangle
+  constexpr DWORD kPaintWaitMs = 300;
+  const std::string prefix = "international rows: ";
+  if (!Wanted(prefix)) return;
+  std::vector<std::wstring> texts;
+  std::vector<Shot> shots;
+  {
+    check::Case c(prefix + "the dialog shows every row");
+    ComPtr<_PIK> p = NewPik(c);
+    if (!p) return;
+    p->ActiveConnection(reinterpret_cast<_Connection*>(conn));
+    Headers(p, {{L"Label", 3000}});
+    SetSql(p, L"SELECT label FROM intl ORDER BY k");
+    SetTitle(p, L"International");
+    Seen seen;
+    Cycle(
+        p,
+        [&](const Dialog& d) {
+          LVITEMW none = {};
+          none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+          SendMessageW(d.list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+          RedrawWindow(d.list, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+          Sleep(kPaintWaitMs);
+          for (int row = 0; row < d.Rows(); ++row) {
+            texts.push_back(d.Cell(row, 0));
+            RECT r = {};
+            r.left = LVIR_LABEL;
+            SendMessageW(d.list, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&r));
+            MapWindowPoints(d.list, nullptr, reinterpret_cast<POINT*>(&r), 2);
+            InflateRect(&r, -kInset, -kInset);
+            shots.push_back(Capture(r));
+          }
+          d.Click(d.cancel);
+        },
+        seen);
+    c.Eq(texts.size(), std::size(rows), "rows shown");
+    for (size_t i = 0; i < texts.size() && i < std::size(rows); ++i)
+      c.Eq(texts[i], std::wstring(rows[i].text), std::string("the text of ") + rows[i].name);
+    c.That(!seen.timedOut, "the dialog ended");
+  }
+  if (shots.size() != std::size(rows)) return;
+  const std::vector<Glyph> box = Glyphs(shots[0]);
+  {
+    check::Case c(prefix + "the missing-glyph box is drawn");
+    c.That(!box.empty(), "no ink in the row of the missing character");
+  }
+  for (size_t i = 1; i < std::size(rows); ++i) {
+    check::Case c(prefix + rows[i].name + " drawn, not as boxes");
+    const std::vector<Glyph> glyphs = Glyphs(shots[i]);
+    c.That(!glyphs.empty(), "no ink in the row");
+    int boxes = 0;
+    for (const Glyph& g : glyphs)
+      for (const Glyph& b : box) boxes += g == b ? 1 : 0;
+    c.Eq(boxes, 0, "glyphs equal to the box");
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -1078,6 +1228,7 @@ int wmain(int argc, wchar_t** argv) {
       TestPicks(conn);
       TestCancels(conn);
       TestHeaderSort(conn);
+      TestInternationalRows(conn);
       if (Wanted("TestDialogItself")) TestDialogItself(conn);
       TestOutcomes(conn);
       if (Wanted("TestNoHeadersPick")) TestNoHeadersPick(conn);

@@ -22,6 +22,15 @@ CREATE TABLE big32769 (n INTEGER, label TEXT);
 INSERT INTO big32769 SELECT * FROM big32768;
 INSERT INTO big32769 VALUES (32769, 'label 32769');
 CREATE TABLE big32767 AS SELECT * FROM big32768 WHERE n < 32768;
+-- Rows in scripts beyond the list font's own, by code point; the first is
+-- an unassigned character that no font has.
+CREATE TABLE intl (k INTEGER, label TEXT);
+INSERT INTO intl VALUES (1, char(888)),
+  (2, 'Alpha'),
+  (3, char(20013, 25991, 32, 26085, 26412, 35486, 32, 54620, 44397, 50612)),
+  (4, char(1575, 1604, 1593, 1585, 1576, 1610, 1577)),
+  (5, char(1506, 1489, 1512, 1497, 1514)),
+  (6, char(9748, 9917, 9749));
 SQL
 cat > "$WORK/odbc.ini" <<EOF2
 [pik]
