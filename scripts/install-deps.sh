@@ -16,10 +16,10 @@ LINUX_PKGS=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-d
 # The Windows component library: cross compilers, type-library compiler,
 # Wine to register and run it, an X server for its dialog (and ImageMagick
 # to take screenshots of it), fallback fonts that the test prefix links to
-# the dialog's font (CJK; Arabic and Hebrew; symbols and emoji), ODBC for
+# the dialog's font (CJK; Arabic, Hebrew and symbols), ODBC for
 # data; NSIS, wixl and zip for the release (scripts/release-windows.sh).
 WIN_PKGS=(mingw-w64 mingw-w64-tools libwine-dev wine wine64 wine32:i386 xvfb imagemagick
-  fonts-droid-fallback fonts-dejavu-core fonts-symbola
+  fonts-droid-fallback fonts-dejavu-core
   unixodbc libsqliteodbc libsqliteodbc:i386 libodbc2:i386 libodbcinst2:i386
   nsis wixl msitools zip)
 

@@ -1147,7 +1147,7 @@ void TestInternationalRows(IDispatch* conn) {
       {"Chinese, Japanese and Korean", L"\u4E2D\u6587 \u65E5\u672C\u8A9E \uD55C\uAD6D\uC5B4"},
       {"Arabic", L"\u0627\u0644\u0639\u0631\u0628\u064A\u0629"},
       {"Hebrew", L"\u05E2\u05D1\u05E8\u05D9\u05EA"},
-      {"emoji", L"\u2614\u26BD\u2615"},
+      {"emoji of the first plane", L"\u2614\u2615\u2708\u2603"},
   };
   constexpr int kInset = 2;  // clear of the focus rectangle
   constexpr DWORD kPaintWaitMs = 300;

@@ -70,25 +70,21 @@ fi
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
 # Fallback fonts linked to the list's font, as Windows links its own: CJK
-# (Droid Sans Fallback), Arabic and Hebrew (DejaVu Sans), symbols and emoji
-# (Symbola), from Debian's packages, copied into the prefix's fonts folder.
+# (Droid Sans Fallback), Arabic, Hebrew and the emoji of the first plane
+# (DejaVu Sans), from Debian's packages, copied into the prefix's fonts
+# folder.
 FALLBACK_FONTS=(/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
-  /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
-  /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf)
+  /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
 LIST_FONT=Arial
-FONT_LINK='DejaVuSans.ttf,DejaVu Sans\0DroidSansFallbackFull.ttf,Droid Sans Fallback\0Symbola_hint.ttf,Symbola'
+# One font a line of the value, as Windows keeps it: reg's own separator.
+FONT_LINK='DejaVuSans.ttf,DejaVu Sans|DroidSansFallbackFull.ttf,Droid Sans Fallback'
 fonts_ok=1
 for f in "${FALLBACK_FONTS[@]}"; do
   cp "$f" "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || fonts_ok=0
 done
 wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$LIST_FONT" \
-  /t REG_MULTI_SZ /d "$FONT_LINK" /f >/dev/null 2>&1 || fonts_ok=0
+  /t REG_MULTI_SZ /s '|' /d "$FONT_LINK" /f >/dev/null 2>&1 || fonts_ok=0
 if [ "$fonts_ok" = 1 ]; then ok "[setup] fallback fonts linked to $LIST_FONT"; else notok "[setup] fallback fonts linked to $LIST_FONT"; fi
-# Fonts are read when the server starts.
-wineserver -k >/dev/null 2>&1; wait "$SERVER_PID" 2>/dev/null
-wineserver -f -p &
-SERVER_PID=$!
-sleep 0.5
 
 WINE32=/usr/lib/wine/wine
 WINE64=/usr/lib/wine/wine64
