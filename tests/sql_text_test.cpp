@@ -124,6 +124,11 @@ TEST(SqlText, ParametersThatDoNotMatchTheQueryAreRefused) {
       {"select :a", {{"a", "1"}, {":A", "2"}}, "two values are given for :a"},
       {"select ':a", {{"a", "1"}}, "the query cannot be read: a quoted text is not closed"},
       {"select 'x\\', :a, '", {{"a", "1"}}, nullptr},  // read in two ways
+      // After a placeholder the $ would open a dollar quote that ends inside
+      // another one, and the ; there would end the statement.
+      {"select :a$x$ 1 $y$ $x$;delete from t; $y$ z$y$",
+       {{"a", "1"}},
+       "the query has a $ right after :a; put a blank between them"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);

@@ -75,7 +75,7 @@ class Scanner {
       }
       const char c = s_[i_];
       if (escapes && c == '\\') {
-        i_ += 2;
+        i_ = std::min(i_ + 2, s_.size());  // a backslash at the end escapes nothing
         continue;
       }
       ++i_;
@@ -216,6 +216,12 @@ BindResult BindNamedParameters(std::string_view sql, Placeholder style,
       r.error = "the query uses :" + p.name + ", but no value is given for it";
       return r;
     }
+    // A $ right after the name reads as part of the word here and as the
+    // start of a dollar quote after a placeholder: refused, not guessed.
+    if (p.end < sql.size() && sql[p.end] == '$') {
+      r.error = "the query has a $ right after :" + p.name + "; put a blank between them";
+      return r;
+    }
     const auto v = static_cast<std::size_t>(k);
     r.query.text.append(sql.substr(from, p.begin - from));
     if (style == Placeholder::kQuestion) {
@@ -226,6 +232,9 @@ BindResult BindNamedParameters(std::string_view sql, Placeholder style,
         r.query.values.push_back(values[v].second);
         numberOf[v] = r.query.values.size();
       }
+      // After a $ the placeholder would make a dollar quote ($$1): a blank
+      // keeps them apart.
+      if (!r.query.text.empty() && r.query.text.back() == '$') r.query.text.push_back(' ');
       r.query.text.push_back('$');
       r.query.text.append(std::to_string(numberOf[v]));
     }
@@ -233,6 +242,16 @@ BindResult BindNamedParameters(std::string_view sql, Placeholder style,
     from = p.end;
   }
   r.query.text.append(sql.substr(from));
+  // The server reads the bound text: it must read as the query did, with
+  // the same statements, however a server reads its backslashes.
+  for (bool escapes : {false, true}) {
+    const SqlScan before = ScanSql(sql, escapes), after = ScanSql(r.query.text, escapes);
+    if (after.error != before.error || after.statements != before.statements) {
+      r.error = "the query's parameters stand where a placeholder would change how the query reads";
+      r.query = {};
+      return r;
+    }
+  }
   for (std::size_t k = 0; k < values.size(); ++k)
     if (!used[k]) {
       r.error = "a value is given for :" + WithoutColon(values[k].first) + ", but the query does not use it";
