@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(ValidUtf8(shown));
   // C1 controls (U+0080 to U+009F) are shown escaped too.
   for (std::size_t i = 0; i + 1 < shown.size(); ++i)
-    FUZZ_CHECK(!(static_cast<unsigned char>(shown[i]) == 0xC2 && static_cast<unsigned char>(shown[i + 1]) >= 0x80 &&
+    FUZZ_CHECK(!(static_cast<unsigned char>(shown[i]) == 0xC2 &&
+                 static_cast<unsigned char>(shown[i + 1]) >= 0x80 &&
                  static_cast<unsigned char>(shown[i + 1]) <= 0x9F));
   if (withSecret) FUZZ_CHECK(shown.find(kSecret) == std::string::npos);
   return 0;

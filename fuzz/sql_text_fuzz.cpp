@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::pair<std::string, std::string>> values;
   const std::size_t n = in.ConsumeIntegralInRange<std::size_t>(0, kMaxValues);
   for (std::size_t i = 0; i < n; ++i) values.emplace_back(in.ConsumeRandomLengthString(kMaxName), "v");
-  const platform::Placeholder style = in.ConsumeBool() ? platform::Placeholder::kQuestion
-                                                       : platform::Placeholder::kNumbered;
+  const platform::Placeholder style =
+      in.ConsumeBool() ? platform::Placeholder::kQuestion : platform::Placeholder::kNumbered;
   const std::string sql = in.ConsumeRemainingBytesAsString();
 
   for (bool escapes : {false, true}) {

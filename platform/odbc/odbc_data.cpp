@@ -597,7 +597,7 @@ Texts Connection::ProbeTexts() {
 std::vector<rt::Text> Connection::ResultColumns(const rt::Text& sql) {
   if (!connected_) RaiseOwn(kErrConnection, u"The connection is closed.");
   ReadTransaction transaction(*this);
-  PreparedQuery query(*this, sql, read_.parameters);
+  PreparedQuery query(*this, sql, GetReadOptions().parameters);
   Running running(*this, query.Get());
   const SQLSMALLINT count = query.ColumnCount();
   std::vector<rt::Text> names;

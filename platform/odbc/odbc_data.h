@@ -51,6 +51,7 @@
 #include <vector>
 
 #include "host/data_access.h"
+#include "platform/common/read_settings.h"
 #include "platform/odbc/diagnostics.h"
 #include "platform/odbc/handle.h"
 
@@ -70,7 +71,7 @@ struct ConnectOptions {
   std::int32_t loginTimeoutSeconds = 15;
 };
 
-class Connection : public host::Connection {
+class Connection : public host::Connection, public platform::ReadSettings {
  public:
   // Raises an odbc::Error with the driver's SQLSTATE and message when the
   // connection cannot be made. The password never appears in a message.
@@ -103,23 +104,12 @@ class Connection : public host::Connection {
   // for a text that is not one statement or whose parameters do not match.
   std::vector<rt::Text> ResultColumns(const rt::Text& sql);
 
-  // What the recordsets opened from now on read.
-  struct ReadOptions {
-    // At most this many records (0: all); reading stops one record past
-    // them and the statement is closed.
-    std::int32_t rowLimit = 0;
-    // Values of the query's named parameters (:NAME), as texts, bound as
-    // real parameters; names with or without their colon. A name of the
-    // query without a value, or a value the query does not use, fails.
-    std::vector<std::pair<std::string, std::string>> parameters;
-  };
-  void SetReadOptions(ReadOptions options) { read_ = std::move(options); }
-  const ReadOptions& GetReadOptions() const { return read_; }
-  void SetRowLimit(std::int32_t rowLimit) { read_.rowLimit = rowLimit; }
-  std::int32_t RowLimit() const { return read_.rowLimit; }
-  // Whether the last result stopped at the limit with records left.
-  bool LastResultCut() const { return lastResultCut_; }
-  void NoteResultCut(bool cut) { lastResultCut_ = cut; }
+  void SetRowLimit(std::int32_t rowLimit) {
+    ReadOptions read = GetReadOptions();
+    read.rowLimit = rowLimit;
+    SetReadOptions(std::move(read));
+  }
+  std::int32_t RowLimit() const { return GetReadOptions().rowLimit; }
 
   // Asks the driver to stop the statement now running on this connection,
   // if any (SQLCancel). Safe from another thread or a signal watcher; a
@@ -169,8 +159,6 @@ class Connection : public host::Connection {
   bool valuesUtf8_ = false;
   bool rollsBack_ = false;
   const char16_t* guard_ = nullptr;
-  ReadOptions read_;
-  bool lastResultCut_ = false;
   std::mutex runningMutex_;
   SQLHSTMT running_ = nullptr;
 };

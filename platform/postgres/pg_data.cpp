@@ -409,7 +409,7 @@ void Connection::CheckAfterQuery() noexcept {
 
 std::vector<rt::Text> Connection::ResultColumns(const rt::Text& sql) {
   if (!IsOpen()) RaiseOwn(kErrConnection, "The connection is closed.");
-  const platform::BoundQuery query = Bind(sql, read_);
+  const platform::BoundQuery query = Bind(sql, GetReadOptions());
   ReadOnlyTransaction transaction(*this);
   DeclareCursor(conn_.get(), query);
   ResultHandle r = Exec(conn_.get(), kDescribe);

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "host/data_access.h"
+#include "platform/common/read_settings.h"
 #include "platform/postgres/pg_error.h"
 #include "platform/postgres/pg_owners.h"
 
@@ -44,7 +45,7 @@ struct ConnectOptions {
   bool allowServerRoles = false;
 };
 
-class Connection : public host::Connection {
+class Connection : public host::Connection, public platform::ReadSettings {
  public:
   // `conninfo`: a postgresql:// URI or key=value text, or a database name;
   // empty: libpq's own defaults (the PG* variables, the service file,
@@ -62,24 +63,6 @@ class Connection : public host::Connection {
   // parameters bound, found without reading a row of it. Raises the
   // server's error for a query it rejects.
   std::vector<rt::Text> ResultColumns(const rt::Text& sql);
-
-  // How the recordsets opened on this connection read their query, from
-  // their next Open on.
-  struct ReadOptions {
-    // At most this many records are kept (0: all); one more is read to
-    // tell whether any were left, and no more.
-    std::int32_t rowLimit = 0;
-    // Values of the query's named parameters (:NAME; names with or without
-    // the colon), bound as text parameters ($n), never pasted into the
-    // query. A name without a value, or a value the query does not use,
-    // fails the open.
-    std::vector<std::pair<std::string, std::string>> parameters;
-  };
-  void SetReadOptions(ReadOptions options) { read_ = std::move(options); }
-  const ReadOptions& GetReadOptions() const { return read_; }
-  // Whether the last result read stopped at the row limit with records left.
-  bool LastResultCut() const { return lastResultCut_; }
-  void NoteResultCut(bool cut) { lastResultCut_ = cut; }
 
   // Asks the server to stop the query now running on this connection, if
   // any; the query then fails with SQLSTATE 57014. Safe from another thread.
@@ -106,8 +89,6 @@ class Connection : public host::Connection {
 
   ConnectionHandle conn_;
   bool serverAscii_ = false;
-  ReadOptions read_;
-  bool lastResultCut_ = false;
   // Cancel and Abandon come from other threads; Close waits for them.
   std::mutex cancelMutex_;
   std::shared_ptr<PGcancel> cancel_;  // shared with a Cancel under way

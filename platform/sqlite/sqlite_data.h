@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/data_access.h"
+#include "platform/common/read_settings.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -23,7 +24,7 @@ inline constexpr std::int32_t kErrNotFound = 3265;
 inline constexpr std::int32_t kErrClosed = 3704;
 inline constexpr std::int32_t kErrConnection = 3709;
 
-class Connection : public host::Connection {
+class Connection : public host::Connection, public platform::ReadSettings {
  public:
   // Raises an rt::Error when the database cannot be opened. A read-only
   // connection never creates a file.
@@ -37,23 +38,10 @@ class Connection : public host::Connection {
   // Runs statements that return nothing, for setting up data.
   void Execute(const std::string& sql);
 
-  // How the recordsets opened on this connection read their query, from
-  // their next Open on. A program sets them; the control never sees them.
-  struct ReadOptions {
-    // At most this many records are read (0: all of them); reading stops
-    // there, so a long result costs no more than its first records.
-    std::int32_t rowLimit = 0;
-    // Values bound to the query's named parameters by SQLite's own binding,
-    // as texts; names with their prefix (":code"). A name the query does
-    // not hold fails the open.
-    std::vector<std::pair<std::string, std::string>> parameters;
-  };
-  void SetReadOptions(ReadOptions options) { read_ = std::move(options); }
-  const ReadOptions& GetReadOptions() const { return read_; }
-  // Whether the last result read here stopped at the row limit with more
-  // records left; set by every recordset's Open.
-  bool LastResultCut() const { return lastResultCut_; }
-  void NoteResultCut(bool cut) { lastResultCut_ = cut; }
+  // The read options' parameters are bound by SQLite's own binding: names
+  // carry their prefix (":code"); a value for a name the query does not
+  // hold fails the open, and a name left without a value reads null, as
+  // SQLite has it (pik checks both before, sqlite::CheckReadQuery).
 
   struct CloseDatabase {
     void operator()(sqlite3* db) const noexcept;
@@ -63,8 +51,6 @@ class Connection : public host::Connection {
  private:
   explicit Connection(DatabaseHandle db) : db_(std::move(db)) {}
   DatabaseHandle db_;
-  ReadOptions read_;
-  bool lastResultCut_ = false;
 };
 
 // A prepared statement's owner.
