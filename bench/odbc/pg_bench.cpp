@@ -78,12 +78,7 @@ BENCHMARK(BM_PlainOdbcLoop)->Unit(benchmark::kMillisecond);
 void BM_RecordsetOpen(benchmark::State& state) {
   auto conn = odbc::Connection::Open(pik_test::PgConnectionString(*g_server));
   odbc::DataAccess data;
-  const rt::Text sql = rt::FromUtf8(kQuery);
-  for (auto _ : state) {
-    auto rs = data.CreateRecordset();
-    rs->Open(sql, conn, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
-    if (rs->RecordCount() != kRows) state.SkipWithError("wrong row count");
-  }
+  pik_bench::RunRecordsetOpens(state, data, conn, kQuery);
 }
 BENCHMARK(BM_RecordsetOpen)->Unit(benchmark::kMillisecond);
 
