@@ -36,6 +36,9 @@ std::string ToUtf8(const Text& text);
 // the bytes (exactly that many) from `out` on.
 std::size_t Utf8Length(const Text& text);
 void WriteUtf8(const Text& text, char* out);
+// One code point appended in the same form (a surrogate code point in its
+// generalized 3-byte form, as WriteWtf8 writes it).
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 // The generalized form (WTF-8) that stores keep texts in: a lone surrogate
 // is written as its own 3-byte sequence, so every text comes back unit for

@@ -125,31 +125,41 @@ std::size_t EncodedLength(std::u16string_view t, bool surrogates) {
   return n;
 }
 
+// One code point's bytes at `out`; returns the end of them.
+char* EncodeCodePoint(char32_t cp, char* out) {
+  if (cp < 0x80) {
+    *out++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (cp >> 6));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *out++ = static_cast<char>(0xE0 | (cp >> 12));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *out++ = static_cast<char>(0xF0 | (cp >> 18));
+    *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
 void Encode(std::u16string_view t, char* out, bool surrogates) {
   if (AsciiUnits(t) == t.size()) {
     for (char16_t c : t) *out++ = static_cast<char>(c);
     return;
   }
-  ForEachCodePoint(t, surrogates, [&](char32_t cp) {
-    if (cp < 0x80) {
-      *out++ = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      *out++ = static_cast<char>(0xC0 | (cp >> 6));
-      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      *out++ = static_cast<char>(0xE0 | (cp >> 12));
-      *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      *out++ = static_cast<char>(0xF0 | (cp >> 18));
-      *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      *out++ = static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  });
+  ForEachCodePoint(t, surrogates, [&](char32_t cp) { out = EncodeCodePoint(cp, out); });
 }
 
 }  // namespace
+
+void AppendUtf8(std::string& out, char32_t codePoint) {
+  constexpr std::size_t kLongest = 4;
+  char bytes[kLongest];
+  out.append(bytes, static_cast<std::size_t>(EncodeCodePoint(codePoint, bytes) - bytes));
+}
 
 Text FromUtf8(std::string_view s) {
   Text out;

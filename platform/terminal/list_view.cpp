@@ -17,24 +17,6 @@ constexpr char32_t kWordBreak = U' ';
 // The narrowest a fitted column gets: one character and the blank after it.
 constexpr int kNarrowestFitted = 2;
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 // A cell folded, as UTF-8 (what is no character as U+FFFD, as drawn).
 void AppendFolded(std::string& out, std::string_view cell) {
   for (std::size_t i = 0; i < cell.size();) {
@@ -45,7 +27,7 @@ void AppendFolded(std::string& out, std::string_view cell) {
       continue;
     }
     const rt::Decoded d = DecodeStored(cell, i);
-    AppendUtf8(out, Fold(d.codePoint));
+    rt::AppendUtf8(out, Fold(d.codePoint));
     i += d.length;
   }
 }
@@ -311,7 +293,7 @@ void List::SetFilter(std::u32string filter) {
   auto flush = [&] {
     if (word.empty()) return;
     std::string utf8;
-    for (char32_t c : word) AppendUtf8(utf8, c);
+    for (char32_t c : word) rt::AppendUtf8(utf8, c);
     words_.push_back(word);
     wordsUtf8_.push_back(std::move(utf8));
     word.clear();
