@@ -92,7 +92,8 @@ The dialog:
   --strict             no cut: more than 32767 rows end as the list itself
                        reports it (an overflow message, no rows to pick)
   -1, --select-1       when the query gives exactly one row, print it without
-                       showing the dialog
+                       showing the dialog; with --query, when the filter
+                       matches exactly one row (past the cut: at the source)
   -q, --query TEXT     the filter starts with TEXT, as if it had been typed
   --print-query        print the filter as it was left first, on a line of
                        its own (also when cancelled; Enter with no row

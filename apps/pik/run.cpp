@@ -14,6 +14,7 @@
 #include "apps/pik/prefetch.h"
 #include "apps/pik/sample_db.h"
 #include "apps/pik/source.h"
+#include "apps/pik/single_match.h"
 #include "apps/pik/source_filter.h"
 #include "control/pik.h"
 #include "platform/terminal/cells.h"
@@ -161,6 +162,46 @@ std::vector<std::string> CurrentRow(host::Recordset& rs) {
   return row;
 }
 
+// --select-1: the row to print without the dialog, when the dialog would
+// show exactly one (the starting filter's only match, at the source too
+// when the rows read are cut); nullopt to show the dialog.
+std::optional<std::vector<std::string>> OnlyMatch(const Options& o, Source& source, const std::string& sql,
+                                                  const QueryShape& shape, const std::vector<Header>& headers,
+                                                  host::Recordset& rs, std::int32_t limit) {
+  const bool cut = source.LastResultCut();
+  std::vector<ListColumn> columns;
+  for (const Header& h : headers) columns.emplace_back(h.title, h.twips);
+  const FilterOnRows match = o.query ? MatchFilter(rs, columns, *o.query) : FilterOnRows{};
+  if (match.words.empty()) {
+    if (rs.RecordCount() != 1 || cut) return std::nullopt;
+    return CurrentRow(rs);
+  }
+  if (!cut) {
+    if (!match.onlyRow) return std::nullopt;
+    for (std::int32_t i = 0; i < *match.onlyRow; ++i) rs.MoveNext();
+    std::vector<std::string> row = CurrentRow(rs);
+    rs.MoveFirst();
+    return row;
+  }
+  // Past the cut only the source can tell: asked for two rows, it says
+  // whether one alone matches. The dialog, if it comes, filters as usual.
+  if (RepeatedColumn(shape.columns)) return std::nullopt;
+  constexpr std::int32_t kEnoughToTell = 2;
+  SourceFilter filter(source, sql, shape.columns, kEnoughToTell, o.params);
+  std::optional<std::vector<std::string>> row;
+  try {
+    terminal::SearchResult found = filter.Find({match.words, match.columns});
+    if (found.rows->RecordCount() == 1 && !found.cut) {
+      found.rows->MoveFirst();
+      row = CurrentRow(*found.rows);
+    }
+  } catch (const rt::Error&) {
+    // The dialog's own search says what failed.
+  }
+  source.SetReading(limit, o.params);
+  return row;
+}
+
 }  // namespace
 
 int Run(const Options& o) {
@@ -206,8 +247,10 @@ int Run(const Options& o) {
     host::Recordset& rs = data.Prefetch(query, source->Connection());
     count = rs.RecordCount();
     endIfInterrupted();
-    if (count == 1 && o.selectOne && !source->LastResultCut())
-      return printChosen(Preamble(o, o.query.value_or(""), ""), CurrentRow(rs), printed);
+    if (o.selectOne)
+      if (const std::optional<std::vector<std::string>> only =
+              OnlyMatch(o, *source, sql, shape, headers, rs, limit))
+        return printChosen(Preamble(o, o.query.value_or(""), ""), *only, printed);
   } catch (const rt::Error& e) {
     endIfInterrupted();
     throw Failure{rt::ToUtf8(e.Description())};

@@ -297,6 +297,36 @@ TEST(Output, SelectOneShowsTheDialogForMoreRows) {
   EXPECT_EQ(t.Wait().out, "Banana split\n");
 }
 
+// With a starting filter, --select-1 picks only the row the dialog would
+// show alone; past the cut the source is asked.
+TEST(Output, SelectOneWithAQueryPicksTheOnlyMatch) {
+  const struct {
+    std::vector<std::string> args;
+    std::string out;  // empty: the dialog comes
+  } cases[] = {
+      {Fruit({"-1", "-q", "cherry"}), "C3\tCherry\tstone\t3\n"},
+      {Fruit({"-1", "-q", "STONE da"}), "D5\tDate\tstone\t4\n"},
+      {Fruit({"-1", "-q", "c"}), ""},
+      // The query's only row, but not one the filter matches.
+      {Pik({"--db", DbPath(), "--sql", "SELECT code FROM fruit WHERE code = 'A1'", "-1", "-q", "zzz"}), ""},
+      {Pik({"--db", DbPath(), "--sql", kMillion, "-1", "-q", "777777"}), "777777\n"},
+      {Pik({"--db", DbPath(), "--sql", kMillion, "-1", "-q", "77777"}), ""},
+  };
+  for (const auto& c : cases) {
+    Terminal t(c.args);
+    if (c.out.empty()) {
+      See(t, "[X]");
+      t.Keys({"Escape"});
+      EXPECT_EQ(t.Wait().status, 1) << c.args.back();
+      continue;
+    }
+    EXPECT_TRUE(EndedWithoutDialog(t)) << c.args.back();
+    Result r = t.Wait();
+    EXPECT_EQ(r.status, 0) << c.args.back() << r.err;
+    EXPECT_EQ(r.out, c.out) << c.args.back();
+  }
+}
+
 TEST(Output, Version) {
   Result r = RunDetached(Pik({"--version"}));
   EXPECT_EQ(r.status, 0);
