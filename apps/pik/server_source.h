@@ -52,6 +52,7 @@ class ServerSource : public Source {
   bool Cancellable() const override { return true; }
   FilterDialect Filtering() const override { return kDialect; }
   void Cancel() override { conn_->Cancel(); }
+  void ClearInterrupt() override { conn_->ClearCancel(); }
   void Abandon() override {
     if constexpr (requires(ServerConnection & c) { c.Abandon(); }) conn_->Abandon();
   }

@@ -5,7 +5,8 @@
 
 namespace pik_app {
 
-FilterOnRows MatchFilter(host::Recordset& rows, const std::vector<ListColumn>& columns, const std::string& filter) {
+FilterOnRows MatchFilter(host::Recordset& rows, const std::vector<ListColumn>& columns,
+                         const std::string& filter) {
   // The terminal's own list, so that words, folding and hidden columns are
   // exactly the dialog's.
   terminal::List list{host::ControlDesign{}};

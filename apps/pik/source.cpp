@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -26,9 +27,19 @@ class SqliteSource : public Source {
   explicit SqliteSource(std::shared_ptr<sqlite::Connection> conn)
       : conn_(std::move(conn)), guard_(conn_->Handle()) {
     RegisterContains(conn_->Handle());
+    sqlite3_progress_handler(conn_->Handle(), kStepsBetweenLooks, StopIfInterrupted, &interrupted_);
   }
+  ~SqliteSource() override { sqlite3_progress_handler(conn_->Handle(), 0, nullptr, nullptr); }
+  SqliteSource(const SqliteSource&) = delete;
+  SqliteSource& operator=(const SqliteSource&) = delete;
   FilterDialect Filtering() const override { return FilterDialect::kSqlite; }
-  void Interrupt() override { sqlite3_interrupt(conn_->Handle()); }
+  // sqlite3_interrupt stops only what runs when it comes; the flag, looked
+  // at by the progress handler, stops a statement that starts after it.
+  void Interrupt() override {
+    interrupted_ = true;
+    sqlite3_interrupt(conn_->Handle());
+  }
+  void ClearInterrupt() override { interrupted_ = false; }
   host::ConnectionRef Connection() const override { return conn_; }
   host::DataAccess& Data() override { return data_; }
   QueryShape Check(const std::string& sql, const std::vector<Param>& params) override {
@@ -63,7 +74,12 @@ class SqliteSource : public Source {
  private:
   // The line as stored: read as a blob, so that no byte is changed.
   static constexpr char kLineQuery[] = "SELECT CAST(line AS BLOB) FROM input WHERE rowid = ?";
+  // Virtual machine steps between two looks at the flag: often enough
+  // to stop within a millisecond, rare enough to cost nothing measurable.
+  static constexpr int kStepsBetweenLooks = 1000;
+  static int StopIfInterrupted(void* flag) { return static_cast<std::atomic<bool>*>(flag)->load() ? 1 : 0; }
   std::shared_ptr<sqlite::Connection> conn_;
+  std::atomic<bool> interrupted_{false};
   sqlite::ReadOnlyGuard guard_;  // after conn_, so that it goes first
   sqlite::DataAccess data_;
 };

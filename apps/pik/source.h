@@ -55,7 +55,11 @@ class Source {
   virtual FilterDialect Filtering() const = 0;
   // From another thread: stops what the source runs, as soon as it can
   // (a query a newer filter made stale).
+  // An Interrupt holds until this: also for a statement that had yet to
+  // start when it came. Called from the thread that interrupts, between
+  // one search and the next.
   virtual void Interrupt() { Cancel(); }
+  virtual void ClearInterrupt() {}
   // Drops the server connection, from another thread, so that a statement
   // waiting on a server that answers nothing returns; the source is not
   // used after it. None by default: the program then ends without it.

@@ -48,6 +48,7 @@ class SourceFilter : public terminal::SourceSearch {
                std::vector<Param> params);
   terminal::SearchResult Find(const terminal::SearchRequest& request) override;
   void Interrupt() override { source_.Interrupt(); }
+  void ClearInterrupt() override { source_.ClearInterrupt(); }
 
  private:
   Source& source_;

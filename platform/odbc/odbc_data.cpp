@@ -628,10 +628,20 @@ void Connection::Close() {
 void Connection::Cancel() {
   std::lock_guard<std::mutex> lock(runningMutex_);
   if (running_ != nullptr) (void)SQLCancel(running_);
+  else cancelPending_ = true;
+}
+
+void Connection::ClearCancel() {
+  std::lock_guard<std::mutex> lock(runningMutex_);
+  cancelPending_ = false;
 }
 
 Connection::Running::Running(Connection& c, SQLHSTMT stmt) : c_(c) {
   std::lock_guard<std::mutex> lock(c_.runningMutex_);
+  if (c_.cancelPending_) {
+    c_.cancelPending_ = false;
+    throw Error(kErrDriver, u"HY008: The statement was cancelled before it ran.", kStateCancelled);
+  }
   c_.running_ = stmt;
 }
 

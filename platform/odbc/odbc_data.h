@@ -111,10 +111,14 @@ class Connection : public host::Connection, public platform::ReadSettings {
   }
   std::int32_t RowLimit() const { return GetReadOptions().rowLimit; }
 
-  // Asks the driver to stop the statement now running on this connection,
-  // if any (SQLCancel). Safe from another thread or a signal watcher; a
-  // cancelled query fails with SQLSTATE HY008 or the server's own state.
+  // Asks the driver to stop the statement now running on this connection
+  // (SQLCancel). Safe from another thread or a signal watcher; a cancelled
+  // query fails with SQLSTATE HY008 or the server's own state. With none
+  // running, the next statement fails so instead, unless ClearCancel
+  // comes first.
   void Cancel();
+  // A Cancel that has yet to stop a statement no longer holds.
+  void ClearCancel();
 
   // Behind the recordset.
   SQLHDBC Handle() const { return dbc_.Get(); }
@@ -126,6 +130,7 @@ class Connection : public host::Connection, public platform::ReadSettings {
   bool RollsBack() const { return rollsBack_; }
   const char16_t* TransactionGuard() const { return guard_; }
   // The statement now running, for Cancel; registered by the recordset.
+  // Raises the cancelled error for a Cancel that came first.
   class Running {
    public:
     Running(Connection& c, SQLHSTMT stmt);
@@ -161,6 +166,7 @@ class Connection : public host::Connection, public platform::ReadSettings {
   const char16_t* guard_ = nullptr;
   std::mutex runningMutex_;
   SQLHSTMT running_ = nullptr;
+  bool cancelPending_ = false;
 };
 
 class DataAccess : public host::DataAccess {

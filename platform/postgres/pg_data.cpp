@@ -23,6 +23,9 @@ namespace {
 // larger block in memory for no gain (bench/postgres measures it).
 constexpr std::int32_t kFetchRows = 4096;
 constexpr int kCancelMessageBytes = 256;
+// The server's own words for a cancelled statement, for one that was
+// cancelled before it was sent.
+constexpr char kCancelledText[] = "canceling statement due to user request";
 
 constexpr char kUtf8[] = "UTF8";
 constexpr char kSqlAscii[] = "SQL_ASCII";
@@ -254,7 +257,9 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   const std::optional<std::string> limited = limit != 0 ? LimitedQuery(query.text, limit + 1) : std::nullopt;
   if (limited) {
     ReadOnlyTransaction transaction(*conn);
+    std::optional<Connection::Querying> querying(std::in_place, *conn);
     ResultHandle rows = ExecBound(conn->Handle(), *limited, query.values);
+    querying.reset();
     if (rows && PQresultStatus(rows.get()) == PGRES_TUPLES_OK) {
       Describe(rows.get());
       cut = Keep(rows.get(), limit, conn->TextsNeedChecking());
@@ -268,6 +273,8 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   {
     ReadOnlyTransaction transaction(*conn);
     PGconn* pg = conn->Handle();
+    // Ends before the rollback, which no Cancel is to reach.
+    const Connection::Querying querying(*conn);
     DeclareCursor(pg, query);
     std::int32_t n = nextBlock();
     ResultHandle block = FetchBlock(pg, n);  // the query's own failure fails the open
@@ -379,8 +386,13 @@ void Connection::Close() noexcept {
 }
 
 void Connection::Cancel() {
-  // PQcancel waits for the server's answer: outside the lock, on a request
-  // of its own, so that Close need not wait for it.
+  std::lock_guard<std::mutex> querying(queryingMutex_);
+  if (!querying_) {
+    cancelPending_ = true;
+    return;
+  }
+  // PQcancel waits for the server's answer: outside cancelMutex_, on a
+  // request of its own, so that Close need not wait for it.
   std::shared_ptr<PGcancel> request;
   {
     std::lock_guard<std::mutex> lock(cancelMutex_);
@@ -389,6 +401,25 @@ void Connection::Cancel() {
   }
   char message[kCancelMessageBytes];
   (void)PQcancel(request.get(), message, sizeof message);
+}
+
+void Connection::ClearCancel() {
+  std::lock_guard<std::mutex> lock(queryingMutex_);
+  cancelPending_ = false;
+}
+
+Connection::Querying::Querying(Connection& c) : c_(c) {
+  std::lock_guard<std::mutex> lock(c_.queryingMutex_);
+  if (c_.cancelPending_) {
+    c_.cancelPending_ = false;
+    throw Error(kErrServer, std::string(kStateCancelled) + ": " + kCancelledText, kStateCancelled);
+  }
+  c_.querying_ = true;
+}
+
+Connection::Querying::~Querying() {
+  std::lock_guard<std::mutex> lock(c_.queryingMutex_);
+  c_.querying_ = false;
 }
 
 void Connection::Abandon() {
@@ -411,6 +442,7 @@ std::vector<rt::Text> Connection::ResultColumns(const rt::Text& sql) {
   if (!IsOpen()) RaiseOwn(kErrConnection, "The connection is closed.");
   const platform::BoundQuery query = Bind(sql, GetReadOptions());
   ReadOnlyTransaction transaction(*this);
+  const Querying querying(*this);
   DeclareCursor(conn_.get(), query);
   ResultHandle r = Exec(conn_.get(), kDescribe);
   Expect(r, conn_.get(), PGRES_TUPLES_OK);

@@ -64,9 +64,29 @@ class Connection : public host::Connection, public platform::ReadSettings {
   // server's error for a query it rejects.
   std::vector<rt::Text> ResultColumns(const rt::Text& sql);
 
-  // Asks the server to stop the query now running on this connection, if
-  // any; the query then fails with SQLSTATE 57014. Safe from another thread.
+  // Asks the server to stop the query now running on this connection; the
+  // query then fails with SQLSTATE 57014. With none running (it has yet to
+  // reach the server while the transaction begins, say), the next query
+  // fails so instead, unless ClearCancel comes first. Safe from another
+  // thread.
   void Cancel();
+  // A Cancel that has yet to stop a query no longer holds.
+  void ClearCancel();
+
+  // While it lives, the connection's query is at the server, where Cancel
+  // reaches it: it is Cancel's only target, so that a request sent as a
+  // query ends cannot stop the rollback or the next statement. Raises the
+  // cancelled error for a Cancel that came first.
+  class Querying {
+   public:
+    explicit Querying(Connection& c);
+    ~Querying();
+    Querying(const Querying&) = delete;
+    Querying& operator=(const Querying&) = delete;
+
+   private:
+    Connection& c_;
+  };
   // Shuts the connection's socket down, so that a read blocked on a server
   // that does not answer returns (and fails); the connection is of no use
   // afterwards. Safe from another thread, for the deadline after a Cancel.
@@ -89,6 +109,11 @@ class Connection : public host::Connection, public platform::ReadSettings {
 
   ConnectionHandle conn_;
   bool serverAscii_ = false;
+  // Cancel keeps this while its request is under way, and a query waits
+  // for it to end: by then the server has taken the request.
+  std::mutex queryingMutex_;
+  bool querying_ = false;
+  bool cancelPending_ = false;
   // Cancel and Abandon come from other threads; Close waits for them.
   std::mutex cancelMutex_;
   std::shared_ptr<PGcancel> cancel_;  // shared with a Cancel under way

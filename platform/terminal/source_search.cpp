@@ -15,6 +15,8 @@ BackgroundSearch::~BackgroundSearch() {
   }
   wake_.notify_all();
   thread_.join();
+  // The source is the program's own again, for whatever it reads next.
+  search_.ClearInterrupt();
 }
 
 void BackgroundSearch::InterruptStale() {
@@ -61,6 +63,8 @@ void BackgroundSearch::Work() {
     const SearchRequest request = std::move(*pending_);
     pending_.reset();
     const std::uint64_t number = latest_;
+    // Under the lock, so that no interruption of this search comes before it.
+    search_.ClearInterrupt();
     running_ = number;
     lock.unlock();
     Outcome outcome;

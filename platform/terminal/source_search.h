@@ -38,8 +38,13 @@ class SourceSearch {
   // Runs on the search thread; raises an rt::Error when the source fails,
   // and when Interrupt stopped it.
   virtual SearchResult Find(const SearchRequest& request) = 0;
-  // From another thread: stops a Find that runs, as soon as the source can.
+  // From another thread: stops a Find that runs, as soon as the source
+  // can; also one that has yet to reach the source's statement, so the
+  // interruption holds until ClearInterrupt.
   virtual void Interrupt() = 0;
+  // Called before each Find and once the searches are over, never while
+  // a Find runs: an earlier interruption does not stop what comes next.
+  virtual void ClearInterrupt() {}
 };
 
 // The thread that runs the searches, one at a time, the newest request

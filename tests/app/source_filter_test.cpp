@@ -212,5 +212,25 @@ TEST_F(CsvSource, ANewerFilterInterruptsTheStaleSearch) {
   EXPECT_NE(recording.errors[0].find("interrupt"), std::string::npos) << recording.errors[0];
 }
 
+// An interruption that comes before the statement starts (between two
+// searches' statements, say) still stops it, and holds only until cleared.
+TEST_F(CsvSource, AnInterruptBeforeTheStatementStartsStillStopsIt) {
+  Load("id,name\n1,a\n");
+  const std::string slow =
+      "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 1000000000) "
+      "SELECT i, 'row' AS name FROM k";
+  SourceFilter filter(*source_, slow, {"i", "name"}, 3, {});
+  filter.Interrupt();
+  std::string error;
+  try {
+    filter.Find({{"matches nothing"}, {0, 1}});
+  } catch (const rt::Error& e) {
+    error = rt::ToUtf8(e.Description());
+  }
+  EXPECT_NE(error.find("interrupt"), std::string::npos) << error;
+  filter.ClearInterrupt();
+  EXPECT_EQ(Found("SELECT * FROM input", {"a"}, 3), (std::vector<std::string>{"1"}));
+}
+
 }  // namespace
 }  // namespace pik_app

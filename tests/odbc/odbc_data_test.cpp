@@ -371,7 +371,16 @@ TEST(OdbcConnection, CancelStopsTheRunningQueryOnTheServer) {
   EXPECT_EQ(e->SqlState(), "57014") << U(e->Description());  // canceled on the server's side
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(OpenOn(c, u"SELECT code FROM items")->RecordCount(), 3);
-  c->Cancel();  // with nothing running: nothing happens
+  // With nothing running, the next statement is the one stopped, before it
+  // runs, and only that one; or none, once the request is cleared.
+  c->Cancel();
+  auto early = OdbcErrorOf([&] { OpenOn(c, u"SELECT code FROM items"); });
+  ASSERT_TRUE(early);
+  EXPECT_EQ(early->SqlState(), "HY008") << U(early->Description());
+  EXPECT_EQ(OpenOn(c, u"SELECT code FROM items")->RecordCount(), 3);
+  c->Cancel();
+  c->ClearCancel();
+  EXPECT_EQ(OpenOn(c, u"SELECT code FROM items")->RecordCount(), 3);
 }
 
 TEST(ConnectionString, ReadsQuotesAndMasks) {

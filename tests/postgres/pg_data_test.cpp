@@ -295,6 +295,16 @@ TEST_F(PgData, CancelStopsTheRunningQueryAndTheConnectionGoesOn) {
   EXPECT_EQ(e->SqlState(), postgres::kStateCancelled);
   EXPECT_EQ(U(e->Description()), "57014: canceling statement due to user request");
   EXPECT_EQ(Read("SELECT 1"), (Rows{{Cell("1")}}));
+  // With nothing running, the next query is the one stopped, before it
+  // reaches the server, and only that one; or none, once cleared.
+  conn->Cancel();
+  auto early = ErrorOf([&] { Open("SELECT pg_sleep(60.25)"); });
+  ASSERT_TRUE(early);
+  EXPECT_EQ(early->SqlState(), postgres::kStateCancelled);
+  EXPECT_EQ(Read("SELECT 1"), (Rows{{Cell("1")}}));
+  conn->Cancel();
+  conn->ClearCancel();
+  EXPECT_EQ(Read("SELECT 1"), (Rows{{Cell("1")}}));
 }
 
 TEST_F(PgData, AbandonEndsABlockedReadAndTheConnection) {
