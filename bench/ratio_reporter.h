@@ -14,6 +14,8 @@ namespace pik_bench {
 
 struct Ratio {
   std::string measured, reference, label;
+  // A counter of both runs (a peak memory, say) instead of their times.
+  std::string counter;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -26,8 +28,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       const std::string& name = r.run_name.function_name;
       const bool mean = r.run_type == Run::RT_Aggregate && r.aggregate_name == "mean";
-      if (mean || (r.run_type == Run::RT_Iteration && r.iterations > 0 && !means_.count(name)))
+      if (mean || (r.run_type == Run::RT_Iteration && r.iterations > 0 && !means_.count(name))) {
         times_[name] = r.GetAdjustedRealTime();
+        for (const auto& [counter, value] : r.counters) counters_[name + "/" + counter] = value;
+      }
       if (mean) means_.insert(name);
     }
     ConsoleReporter::ReportRuns(runs);
@@ -35,8 +39,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (const Ratio& ratio : ratios_) {
-      auto m = times_.find(ratio.measured), r = times_.find(ratio.reference);
-      if (m != times_.end() && r != times_.end() && r->second > 0)
+      const std::map<std::string, double>& figures = ratio.counter.empty() ? times_ : counters_;
+      const std::string suffix = ratio.counter.empty() ? "" : "/" + ratio.counter;
+      auto m = figures.find(ratio.measured + suffix), r = figures.find(ratio.reference + suffix);
+      if (m != figures.end() && r != figures.end() && r->second > 0)
         std::printf("%s: %.2fx\n", ratio.label.c_str(), m->second / r->second);
     }
   }
@@ -44,6 +50,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::vector<Ratio> ratios_;
   std::map<std::string, double> times_;
+  std::map<std::string, double> counters_;  // "name/counter"
   std::set<std::string> means_;
 };
 

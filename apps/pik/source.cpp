@@ -84,19 +84,22 @@ class SqliteSource : public Source {
   sqlite::DataAccess data_;
 };
 
-// The value as the list shows it (sqlite_data.h), folded.
-std::string FoldedValue(sqlite3_value* v) {
+// Whether the value, as the list shows it (sqlite_data.h), holds the
+// folded word.
+bool ValueHolds(sqlite3_value* v, std::string_view word) {
   switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return terminal::FoldUtf8(sqlite::IntegerText(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT: return terminal::FoldUtf8(sqlite::RealText(sqlite3_value_double(v)));
+    case SQLITE_INTEGER: return terminal::FoldedHolds(sqlite::IntegerText(sqlite3_value_int64(v)), word);
+    case SQLITE_FLOAT: return terminal::FoldedHolds(sqlite::RealText(sqlite3_value_double(v)), word);
     case SQLITE_BLOB:
-      return terminal::FoldUtf8(sqlite::BlobText(static_cast<const unsigned char*>(sqlite3_value_blob(v)),
-                                                 static_cast<std::size_t>(sqlite3_value_bytes(v))));
+      return terminal::FoldedHolds(sqlite::BlobText(static_cast<const unsigned char*>(sqlite3_value_blob(v)),
+                                                    static_cast<std::size_t>(sqlite3_value_bytes(v))),
+                                   word);
     default: break;
   }
+  // The text in place: no copy of it for the common ASCII row.
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-  return terminal::FoldUtf8(
-      std::string_view(text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v))));
+  return terminal::FoldedHolds(
+      std::string_view(text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v))), word);
 }
 
 // pik_contains(value, word): 1 when the value holds the folded word, 0
@@ -107,10 +110,9 @@ void Contains(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     return;
   }
   try {
-    const std::string value = FoldedValue(argv[0]);
     const auto* word = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
     const std::string_view w(word != nullptr ? word : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[1])));
-    sqlite3_result_int(ctx, value.find(w) != std::string::npos ? 1 : 0);
+    sqlite3_result_int(ctx, ValueHolds(argv[0], w) ? 1 : 0);
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(ctx);
   }

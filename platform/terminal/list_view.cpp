@@ -72,6 +72,30 @@ std::string FoldUtf8(std::string_view text) {
   return out;
 }
 
+bool FoldedHolds(std::string_view text, std::string_view word) {
+  if (word.empty()) return true;
+  // One pass over an ASCII text, which folds byte for byte (a folded word's
+  // letters are small already); a match in the ASCII part before any other
+  // character is a match in the folded whole, as folding goes character by
+  // character. The first character that is not ASCII: the whole folded.
+  auto folded = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+  const auto first = static_cast<unsigned char>(word[0]);
+  const std::size_t n = text.size();
+  for (std::size_t at = 0; at < n; ++at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c >= 0x80) return FoldUtf8(text).find(word) != std::string::npos;
+    if (folded(c) != first || n - at < word.size()) continue;
+    std::size_t k = 1;
+    for (; k < word.size(); ++k) {
+      const auto t = static_cast<unsigned char>(text[at + k]);
+      if (t >= 0x80) return FoldUtf8(text).find(word) != std::string::npos;
+      if (folded(t) != static_cast<unsigned char>(word[k])) break;
+    }
+    if (k == word.size()) return true;
+  }
+  return false;
+}
+
 // ------------------------------------------------------------ the rows
 
 void List::Changed() {

@@ -29,6 +29,9 @@ char32_t Fold(char32_t c);
 // A text of the generalized UTF-8 form folded, as the filter's index holds
 // it (what is no character as U+FFFD).
 std::string FoldUtf8(std::string_view text);
+// Whether FoldUtf8(text) holds `foldedWord`; an ASCII text is searched in
+// place, without being folded into a copy first.
+bool FoldedHolds(std::string_view text, std::string_view foldedWord);
 
 class List : public platform::StoredList {
  public:
