@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/terminal/cells.h"
+#include "platform/terminal/list_view.h"
 
 namespace {
 
@@ -117,6 +118,34 @@ TEST_F(Cells, SlicesCutWideCharactersIntoBlanks) {
   EXPECT_EQ(terminal::ToWide(terminal::SliceGlyphs(g, 2, 10)), L"本x");
   EXPECT_EQ(terminal::ToWide(terminal::SliceGlyphs(g, 0, 3)), L"日 ");
   EXPECT_EQ(terminal::GlyphsWidth(terminal::SliceGlyphs(g, 0, 3)), 3);
+}
+
+// The in-place search of the source's filter finds what a search of the
+// folded copy finds, whatever the text holds.
+TEST(FoldedHolds, FindsWhatTheFoldedTextHolds) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  const struct {
+    std::string text, word;
+    bool holds;
+  } cases[] = {
+      {"Customer Number 42", "number 4", true},
+      {"Customer Number 42", "numbers", false},
+      {"abc", "abcd", false},
+      {"abc", "", true},
+      {"", "a", false},
+      {"ÉCOLE", "école", true},       // not ASCII: folded whole
+      {"x ÉCOLE", "x é", true},       // a match that runs into it
+      {"a\xE2\x84\xAA", "ak", true},  // the Kelvin sign folds to k
+      {"Straße 1", "se 1", false},
+      {"Straße 1", "ße 1", true},
+      {"ab\xC3", "ab\xEF\xBF\xBD", true},  // a cut character reads as U+FFFD
+      {"[A-Z]@`{", "[a-z]@`{", true},      // only letters change
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(terminal::FoldedHolds(c.text, c.word), c.holds) << c.text << " / " << c.word;
+    EXPECT_EQ(terminal::FoldedHolds(c.text, c.word), terminal::FoldUtf8(c.text).find(c.word) != std::string::npos)
+        << c.text << " / " << c.word;
+  }
 }
 
 }  // namespace
