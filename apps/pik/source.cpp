@@ -19,13 +19,13 @@ namespace pik_app {
 
 namespace {
 
-void RegisterContains(sqlite3* db);
+void RegisterFunctions(sqlite3* db);
 
 class SqliteSource : public Source {
  public:
   explicit SqliteSource(std::shared_ptr<sqlite::Connection> conn)
       : conn_(std::move(conn)), guard_(conn_->Handle()) {
-    RegisterContains(conn_->Handle());
+    RegisterFunctions(conn_->Handle());
   }
   FilterDialect Filtering() const override { return FilterDialect::kSqlite; }
   void Interrupt() override { sqlite3_interrupt(conn_->Handle()); }
@@ -68,20 +68,22 @@ class SqliteSource : public Source {
   sqlite::DataAccess data_;
 };
 
-// The value as the list shows it (sqlite_data.h), folded.
-std::string FoldedValue(sqlite3_value* v) {
+// The value as the list shows it (sqlite_data.h); a null as the empty cell.
+std::string ShownValue(sqlite3_value* v) {
   switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return terminal::FoldUtf8(sqlite::IntegerText(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT: return terminal::FoldUtf8(sqlite::RealText(sqlite3_value_double(v)));
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return sqlite::IntegerText(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return sqlite::RealText(sqlite3_value_double(v));
     case SQLITE_BLOB:
-      return terminal::FoldUtf8(sqlite::BlobText(static_cast<const unsigned char*>(sqlite3_value_blob(v)),
-                                                 static_cast<std::size_t>(sqlite3_value_bytes(v))));
+      return sqlite::BlobText(static_cast<const unsigned char*>(sqlite3_value_blob(v)),
+                              static_cast<std::size_t>(sqlite3_value_bytes(v)));
     default: break;
   }
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-  return terminal::FoldUtf8(
-      std::string_view(text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v))));
+  return {text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v))};
 }
+
+std::string FoldedValue(sqlite3_value* v) { return terminal::FoldUtf8(ShownValue(v)); }
 
 // pik_contains(value, word): 1 when the value holds the folded word, 0
 // otherwise and for a null value.
@@ -100,10 +102,28 @@ void Contains(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   }
 }
 
-void RegisterContains(sqlite3* db) {
-  constexpr int kArguments = 2;
-  if (sqlite3_create_function_v2(db, kContainsFunction, kArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                 Contains, nullptr, nullptr, nullptr) != SQLITE_OK)
+// pik_sort_key(value): the blob that orders as the list sorts the value.
+void SortKey(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc != 1) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  try {
+    const std::string key = terminal::SortKeyOf(ShownValue(argv[0]));
+    sqlite3_result_blob64(ctx, key.data(), key.size(), SQLITE_TRANSIENT);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  }
+}
+
+void RegisterFunctions(sqlite3* db) {
+  constexpr int kContainsArguments = 2;
+  constexpr int kSortKeyArguments = 1;
+  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  if (sqlite3_create_function_v2(db, kContainsFunction, kContainsArguments, kFlags, nullptr, Contains, nullptr,
+                                 nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_create_function_v2(db, kSortKeyFunction, kSortKeyArguments, kFlags, nullptr, SortKey, nullptr,
+                                 nullptr, nullptr) != SQLITE_OK)
     throw Failure{std::string("cannot set up the filter: ") + sqlite3_errmsg(db)};
 }
 

@@ -29,6 +29,11 @@ char32_t Fold(char32_t c);
 // A text of the generalized UTF-8 form folded, as the filter's index holds
 // it (what is no character as U+FFFD).
 std::string FoldUtf8(std::string_view text);
+// What a cell sorts by, as bytes: of two cells, the one whose key is less
+// (bytes compared as unsigned, a key before the longer ones it begins) sorts
+// first, and equal keys sort alike. The one statement of the sort's rule,
+// for the list and for a source that sorts its rows the same way.
+std::string SortKeyOf(std::string_view cell);
 
 class List : public platform::StoredList {
  public:
