@@ -88,7 +88,8 @@ The dialog:
                        and when the query has more rows, a line in the dialog
                        and standard error say so; typing then filters all
                        the rows at the source (the query run again with the
-                       words bound), the first N that match shown
+                       words bound), the first N that match shown, and
+                       sorting by a column orders all of them there too
   --strict             no cut: more than 32767 rows end as the list itself
                        reports it (an overflow message, no rows to pick)
   -1, --select-1       when the query gives exactly one row, print it without

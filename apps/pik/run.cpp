@@ -268,14 +268,14 @@ int Run(const Options& o) {
   screen.expectKeys = o.expect;
   // The typed text is the answer when nothing matches it.
   screen.enterWithoutMatchCancels = o.printQuery;
-  // Past the cut, the filter asks the source for the rows it matches;
+  // Past the cut, the filter and the sort ask the source for the rows;
   // unless the filter could not tell the columns apart by their names.
   std::optional<SourceFilter> sourceFilter;
   std::string notice = cut ? DialogCutNotice(limit) : "";
   if (cut) {
     if (const std::optional<std::string> repeated = RepeatedColumn(shape.columns)) {
-      notice = "Only the first " + std::to_string(limit) + " rows are filtered: the column name " + *repeated +
-               " repeats.";
+      notice = "Only the first " + std::to_string(limit) + " rows are filtered and sorted: the column name " +
+               *repeated + " repeats.";
     } else {
       sourceFilter.emplace(*source, sql, shape.columns, limit, o.params);
       screen.sourceSearch = &*sourceFilter;

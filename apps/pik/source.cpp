@@ -20,13 +20,13 @@ namespace pik_app {
 
 namespace {
 
-void RegisterContains(sqlite3* db);
+void RegisterFunctions(sqlite3* db);
 
 class SqliteSource : public Source {
  public:
   explicit SqliteSource(std::shared_ptr<sqlite::Connection> conn)
       : conn_(std::move(conn)), guard_(conn_->Handle()) {
-    RegisterContains(conn_->Handle());
+    RegisterFunctions(conn_->Handle());
     sqlite3_progress_handler(conn_->Handle(), kStepsBetweenLooks, StopIfInterrupted, &interrupted_);
   }
   ~SqliteSource() override { sqlite3_progress_handler(conn_->Handle(), 0, nullptr, nullptr); }
@@ -84,22 +84,21 @@ class SqliteSource : public Source {
   sqlite::DataAccess data_;
 };
 
-// Whether the value, as the list shows it (sqlite_data.h), holds the
-// folded word.
-bool ValueHolds(sqlite3_value* v, std::string_view word) {
+// The value as the list shows it (sqlite_data.h); a null as the empty cell.
+// A text is its own bytes, in place: the common row is searched without a
+// copy.
+std::string_view ShownValue(sqlite3_value* v, std::string& made) {
   switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return terminal::FoldedHolds(sqlite::IntegerText(sqlite3_value_int64(v)), word);
-    case SQLITE_FLOAT: return terminal::FoldedHolds(sqlite::RealText(sqlite3_value_double(v)), word);
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER: return made = sqlite::IntegerText(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return made = sqlite::RealText(sqlite3_value_double(v));
     case SQLITE_BLOB:
-      return terminal::FoldedHolds(sqlite::BlobText(static_cast<const unsigned char*>(sqlite3_value_blob(v)),
-                                                    static_cast<std::size_t>(sqlite3_value_bytes(v))),
-                                   word);
+      return made = sqlite::BlobText(static_cast<const unsigned char*>(sqlite3_value_blob(v)),
+                                     static_cast<std::size_t>(sqlite3_value_bytes(v)));
     default: break;
   }
-  // The text in place: no copy of it for the common ASCII row.
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-  return terminal::FoldedHolds(
-      std::string_view(text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v))), word);
+  return {text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v))};
 }
 
 // pik_contains(value, word): 1 when the value holds the folded word, 0
@@ -112,16 +111,36 @@ void Contains(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   try {
     const auto* word = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
     const std::string_view w(word != nullptr ? word : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[1])));
-    sqlite3_result_int(ctx, ValueHolds(argv[0], w) ? 1 : 0);
+    std::string made;
+    sqlite3_result_int(ctx, terminal::FoldedHolds(ShownValue(argv[0], made), w) ? 1 : 0);
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(ctx);
   }
 }
 
-void RegisterContains(sqlite3* db) {
-  constexpr int kArguments = 2;
-  if (sqlite3_create_function_v2(db, kContainsFunction, kArguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                 Contains, nullptr, nullptr, nullptr) != SQLITE_OK)
+// pik_sort_key(value): the blob that orders as the list sorts the value.
+void SortKey(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  if (argc != 1) {
+    sqlite3_result_null(ctx);
+    return;
+  }
+  try {
+    std::string made;
+    const std::string key = terminal::SortKeyOf(ShownValue(argv[0], made));
+    sqlite3_result_blob64(ctx, key.data(), key.size(), SQLITE_TRANSIENT);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(ctx);
+  }
+}
+
+void RegisterFunctions(sqlite3* db) {
+  constexpr int kContainsArguments = 2;
+  constexpr int kSortKeyArguments = 1;
+  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  if (sqlite3_create_function_v2(db, kContainsFunction, kContainsArguments, kFlags, nullptr, Contains, nullptr,
+                                 nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_create_function_v2(db, kSortKeyFunction, kSortKeyArguments, kFlags, nullptr, SortKey, nullptr,
+                                 nullptr, nullptr) != SQLITE_OK)
     throw Failure{std::string("cannot set up the filter: ") + sqlite3_errmsg(db)};
 }
 

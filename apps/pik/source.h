@@ -27,6 +27,9 @@ enum class FilterDialect { kSqlite, kPostgres, kOdbc };
 // SQLite: the connection's function that tells whether a value, shown as
 // the list shows it and folded as the filter folds, holds a folded word.
 inline constexpr char kContainsFunction[] = "pik_contains";
+// SQLite: the connection's function that gives a value's sort key, shown as
+// the list shows it, as a blob that orders as the list sorts (SortKeyOf).
+inline constexpr char kSortKeyFunction[] = "pik_sort_key";
 
 class Source {
  public:

@@ -56,6 +56,37 @@ std::string Holds(FilterDialect dialect, const std::string& column, const std::s
   return {};
 }
 
+// PostgreSQL: the value's text as the list sorts it, and whether it reads
+// as a number (as ParseCellNumber reads one): blanks around, a sign,
+// digits with a '.' fraction and an exponent. Only as long a text and as
+// short an exponent as the numeric type surely takes.
+constexpr char kPgNumberPattern[] = "^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]{1,3})?$";
+constexpr int kPgLongestNumber = 1000;
+
+std::string PgOrder(const std::string& col, const std::string& direction) {
+  const std::string text = "coalesce(" + col + "::text, '')";
+  const std::string trimmed = "btrim(" + text + ", ' ')";
+  const std::string number = "(" + trimmed + " ~ '" + kPgNumberPattern + "' AND length(" + trimmed +
+                             ") <= " + std::to_string(kPgLongestNumber) + ")";
+  return "CASE WHEN " + number + " THEN 0 WHEN " + trimmed + " = '' THEN 2 ELSE 1 END" + direction +
+         ", CASE WHEN " + number + " THEN CAST(" + trimmed + " AS numeric) END" + direction + ", CASE WHEN NOT " +
+         number + " THEN lower(" + text + ") END COLLATE \"C\"" + direction + ", row_number() OVER ()";
+}
+
+std::string OrderBy(FilterDialect dialect, const std::string& column, bool reversed) {
+  const std::string col = std::string(kAlias) + "." + Quoted(column);
+  const std::string direction = reversed ? " DESC" : "";
+  switch (dialect) {
+    case FilterDialect::kSqlite:
+      return std::string(kSortKeyFunction) + "(" + col + ")" + direction + ", row_number() OVER ()";
+    case FilterDialect::kPostgres: return PgOrder(col, direction);
+    case FilterDialect::kOdbc:
+      return "CASE WHEN " + col + " IS NULL OR TRIM(CAST(" + col + " AS VARCHAR(" +
+             std::to_string(kOdbcTextLength) + "))) = '' THEN 1 ELSE 0 END" + direction + ", " + col + direction;
+  }
+  return {};
+}
+
 // A parameter name for the words that none of the query's own takes.
 std::string WordPrefix(const std::vector<Param>& params) {
   std::string prefix = kWordPrefix;
@@ -71,7 +102,7 @@ std::string WordPrefix(const std::vector<Param>& params) {
 
 FilterQuery WrapFilter(FilterDialect dialect, const std::string& sql, const std::vector<std::string>& columns,
                        const std::vector<std::int32_t>& shown, const std::vector<std::string>& words,
-                       const std::vector<Param>& params) {
+                       const std::vector<Param>& params, const terminal::SearchSort& sort) {
   const platform::SqlScan scan = platform::ScanSql(sql);
   if (!scan.error.empty()) throw Failure{"the query cannot be filtered at the source: " + scan.error};
   FilterQuery q;
@@ -90,6 +121,11 @@ FilterQuery WrapFilter(FilterDialect dialect, const std::string& sql, const std:
     if (any.empty()) any = "0 = 1";  // no column shown: nothing matches
     q.sql += (w == 0 ? "\nWHERE (" : "\n  AND (") + any + ")";
     q.params.push_back({name, dialect == FilterDialect::kOdbc ? LikePattern(words[w]) : words[w]});
+  }
+  if (sort.column >= 0) {
+    if (static_cast<std::size_t>(sort.column) >= columns.size())
+      throw Failure{"the query has no column " + std::to_string(sort.column + 1) + " to sort by"};
+    q.sql += "\nORDER BY " + OrderBy(dialect, columns[static_cast<std::size_t>(sort.column)], sort.reversed);
   }
   return q;
 }
@@ -112,7 +148,7 @@ SourceFilter::SourceFilter(Source& source, std::string sql, std::vector<std::str
 terminal::SearchResult SourceFilter::Find(const terminal::SearchRequest& request) {
   FilterQuery q;
   try {
-    q = WrapFilter(source_.Filtering(), sql_, columns_, request.columns, request.words, params_);
+    q = WrapFilter(source_.Filtering(), sql_, columns_, request.columns, request.words, params_, request.sort);
   } catch (const Failure& f) {
     throw rt::Error(kErrInvalidCall, rt::FromUtf8(f.message));
   }

@@ -1,5 +1,6 @@
 #include "platform/terminal/list_view.h"
 
+#include <bit>
 #include <cwctype>
 #include <numeric>
 
@@ -30,30 +31,6 @@ void AppendFolded(std::string& out, std::string_view cell) {
     rt::AppendUtf8(out, Fold(d.codePoint));
     i += d.length;
   }
-}
-
-// What a cell sorts by.
-struct SortKey {
-  int rank;  // 0 a number, 1 a text, 2 empty
-  double number;
-  std::string text;
-};
-
-SortKey KeyOf(std::string_view cell) {
-  SortKey k{1, 0, {}};
-  if (platform::ParseCellNumber(cell, k.number)) {
-    k.rank = 0;
-    return k;
-  }
-  AppendFolded(k.text, cell);
-  if (k.text.find_first_not_of(' ') == std::string::npos) k.rank = 2;
-  return k;
-}
-
-bool Before(const SortKey& a, const SortKey& b) {
-  if (a.rank != b.rank) return a.rank < b.rank;
-  if (a.rank == 0) return a.number < b.number;
-  return a.text < b.text;
 }
 
 }  // namespace
@@ -94,6 +71,36 @@ bool FoldedHolds(std::string_view text, std::string_view word) {
     if (k == word.size()) return true;
   }
   return false;
+}
+
+// Numbers by their value before texts, texts by their letters without
+// case, empty cells (blanks only) last; a rank byte first, then the number
+// as bytes that order as its value, or the folded text.
+std::string SortKeyOf(std::string_view cell) {
+  constexpr char kNumber = 1;
+  constexpr char kText = 2;
+  constexpr char kEmpty = 3;
+  constexpr int kByteBits = 8;
+  constexpr int kDoubleBits = 64;
+  constexpr std::uint64_t kByteMask = 0xFF;
+  constexpr std::uint64_t kSignBit = std::uint64_t{1} << (kDoubleBits - 1);
+  std::string key;
+  double number = 0;
+  if (platform::ParseCellNumber(cell, number)) {
+    // The bits of a double order as its value once the sign is turned
+    // around: negatives all flipped, positives with the sign bit set.
+    // Zero has one key, whatever its sign.
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(number == 0 ? 0.0 : number);
+    const std::uint64_t ordered = (bits & kSignBit) != 0 ? ~bits : bits | kSignBit;
+    key.push_back(kNumber);
+    for (int shift = kDoubleBits - kByteBits; shift >= 0; shift -= kByteBits)
+      key.push_back(static_cast<char>((ordered >> static_cast<unsigned>(shift)) & kByteMask));
+    return key;
+  }
+  key.push_back(kText);
+  AppendFolded(key, cell);
+  if (key.find_first_not_of(' ', 1) == std::string::npos) key[0] = kEmpty;
+  return key;
 }
 
 // ------------------------------------------------------------ the rows
@@ -403,16 +410,16 @@ void List::SortBy(std::int32_t column) {
 
 void List::ApplySort() {
   const std::int32_t n = RowCount();
-  std::vector<SortKey> keys;
+  std::vector<std::string> keys;
   keys.reserve(static_cast<std::size_t>(n));
-  for (std::int32_t r = 0; r < n; ++r) keys.push_back(KeyOf(CellUtf8(r, sortColumn_)));
+  for (std::int32_t r = 0; r < n; ++r) keys.push_back(SortKeyOf(CellUtf8(r, sortColumn_)));
   sorted_.resize(static_cast<std::size_t>(n));
   std::iota(sorted_.begin(), sorted_.end(), 0);
   // Rows that sort alike keep the list's own order, both ways.
   std::stable_sort(sorted_.begin(), sorted_.end(), [&](std::int32_t a, std::int32_t b) {
-    const SortKey& ka = keys[static_cast<std::size_t>(a)];
-    const SortKey& kb = keys[static_cast<std::size_t>(b)];
-    return sortReversed_ ? Before(kb, ka) : Before(ka, kb);
+    const std::string& ka = keys[static_cast<std::size_t>(a)];
+    const std::string& kb = keys[static_cast<std::size_t>(b)];
+    return sortReversed_ ? kb < ka : ka < kb;
   });
 }
 

@@ -32,6 +32,11 @@ std::string FoldUtf8(std::string_view text);
 // Whether FoldUtf8(text) holds `foldedWord`; an ASCII text is searched in
 // place, without being folded into a copy first.
 bool FoldedHolds(std::string_view text, std::string_view foldedWord);
+// What a cell sorts by, as bytes: of two cells, the one whose key is less
+// (bytes compared as unsigned, a key before the longer ones it begins) sorts
+// first, and equal keys sort alike. The one statement of the sort's rule,
+// for the list and for a source that sorts its rows the same way.
+std::string SortKeyOf(std::string_view cell);
 
 class List : public platform::StoredList {
  public:

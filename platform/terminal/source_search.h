@@ -1,8 +1,9 @@
-// Filtering past the rows read. A program whose list holds only the first
-// rows of a longer result gives the host a SourceSearch: the host then asks
-// it, on a thread of its own, for the rows in which every word of the
-// filter is found, while the user goes on typing; a search that a newer
-// filter made stale is interrupted, and its rows are never shown.
+// Filtering and sorting past the rows read. A program whose list holds only
+// the first rows of a longer result gives the host a SourceSearch: the host
+// then asks it, on a thread of its own, for the first rows in which every
+// word of the filter is found, in the order of the list's sort, while the
+// user goes on typing; a search that a newer filter or sort made stale is
+// interrupted, and its rows are never shown.
 #pragma once
 
 #include <condition_variable>
@@ -18,11 +19,21 @@
 
 namespace terminal {
 
+// The order of the rows asked for: by one column as the list sorts
+// (SortKeyOf in list_view.h), rows that sort alike in the source's own order.
+struct SearchSort {
+  std::int32_t column = -1;  // from 0; -1: the source's own order
+  bool reversed = false;
+  bool operator==(const SearchSort&) const = default;
+};
+
 struct SearchRequest {
-  // The filter's words, folded as the list folds them (Fold), in UTF-8.
+  // The filter's words, folded as the list folds them (Fold), in UTF-8;
+  // none: every row.
   std::vector<std::string> words;
   // The columns they are looked for in: the list's visible ones, from 0.
   std::vector<std::int32_t> columns;
+  SearchSort sort;
 };
 
 struct SearchResult {

@@ -288,6 +288,7 @@ void Host::Show(host::Form& form, rt::Int16 style) {
     search_ = std::make_unique<BackgroundSearch>(*options_.sourceSearch);
     ownNotice_ = notice_;
     searchedFilter_.clear();
+    searchedSort_ = {};
     input_.wake = [this] { return search_ != nullptr && search_->Ready(); };
   }
   auto noteFilter = [&] {
@@ -296,7 +297,8 @@ void Host::Show(host::Form& form, rt::Int16 style) {
     lastFilter_ = l->Filter();
     if (search_ == nullptr) return;
     if (search_->Ready()) TakeSourceRows(*l);
-    if (l->Filter() != searchedFilter_) SourceFilterChanged(*l);
+    if (l->Filter() != searchedFilter_ || SearchSort{l->SortColumn(), l->SortReversed()} != searchedSort_)
+      SourceFilterChanged(*l);
   };
   lastFilter_.clear();
   bool prepared = false;
@@ -337,36 +339,49 @@ bool Narrower(const std::vector<std::string>& words, const std::vector<std::stri
 
 void Host::SourceFilterChanged(List& list) {
   searchedFilter_ = list.Filter();
+  searchedSort_ = {list.SortColumn(), list.SortReversed()};
   const std::vector<std::string>& words = list.FilterWordsUtf8();
-  if (words.empty()) {
-    // The list's own rows answer the empty filter.
+  if (foundShown_ && !foundCut_ && Narrower(words, foundWords_)) {
+    // Every row the source has for these words is in memory already, and
+    // the list sorts them as the source would.
     search_->Drop();
-    if (foundShown_) {
+    return;
+  }
+  if (words.empty()) {
+    // The list's own rows answer the empty filter, in the meantime at least
+    // when sorted; rows found sorted for no words stay, as near as those.
+    if (foundShown_ && !foundWords_.empty()) {
       list.SwapRows(ownRows_);
       ownRows_.Clear();
       foundRows_.reset();
       foundShown_ = false;
       list.SetFilter(searchedFilter_);
     }
-    notice_ = ownNotice_;
+    if (searchedSort_.column < 0) {
+      search_->Drop();
+      notice_ = ownNotice_;
+      return;
+    }
+    search_->Request({{}, list.VisibleColumns(), searchedSort_});
+    notice_ = u"Sorting all rows at the source\u2026";
     return;
   }
-  if (foundShown_ && !foundCut_ && Narrower(words, foundWords_)) {
-    // Every row the source has for these words is in memory already.
-    search_->Drop();
-    return;
-  }
-  // Meanwhile the rows in memory are filtered as usual.
-  search_->Request({words, list.VisibleColumns()});
-  notice_ = u"Filtering all rows at the source\u2026";
+  // Meanwhile the rows in memory are filtered and sorted as usual.
+  search_->Request({words, list.VisibleColumns(), searchedSort_});
+  notice_ = searchedSort_.column < 0 ? u"Filtering all rows at the source\u2026"
+                                     : u"Filtering and sorting all rows at the source\u2026";
 }
 
 void Host::TakeSourceRows(List& list) {
   std::optional<BackgroundSearch::Outcome> outcome = search_->Take();
   if (!outcome) return;
+  const bool filtered = !list.FilterWordsUtf8().empty();
+  const bool sorted = list.SortColumn() >= 0;
   if (!outcome->error.empty()) {
-    notice_ =
-        rt::FromUtf8("Filtering at the source failed (" + outcome->error + "); only the rows read are filtered.");
+    const std::string what = !filtered ? "Sorting" : sorted ? "Filtering and sorting" : "Filtering";
+    const std::string done = !filtered ? "sorted" : sorted ? "filtered and sorted" : "filtered";
+    notice_ = rt::FromUtf8(what + " at the source failed (" + outcome->error + "); only the rows read are " +
+                           done + ".");
     return;
   }
   host::Recordset& rs = *outcome->result.rows;
@@ -385,10 +400,15 @@ void Host::TakeSourceRows(List& list) {
   foundCut_ = outcome->result.cut;
   const std::u32string filter = list.Filter();
   list.SetFilter(filter);
-  notice_ = rt::FromUtf8(foundCut_ ? "More rows match at the source than the first " + std::to_string(n) +
-                                         " shown; type more to narrow them."
-                                   : "Filtered at the source: " + std::to_string(n) +
-                                         (n == 1 ? " row matches." : " rows match."));
+  const std::string count = std::to_string(n);
+  if (!filtered)
+    notice_ = rt::FromUtf8(foundCut_ ? "Sorted at the source: the first " + count + " of all rows are shown."
+                                     : "Sorted at the source: all " + count + (n == 1 ? " row is" : " rows are") +
+                                           " shown.");
+  else
+    notice_ = rt::FromUtf8(
+        foundCut_ ? "More rows match at the source than the first " + count + " shown; type more to narrow them."
+                  : "Filtered at the source: " + count + (n == 1 ? " row matches." : " rows match."));
 }
 
 void Host::EndSourceSearch() {

@@ -103,10 +103,11 @@ class Host : public host::ControlHost {
     // nothing, for a caller that takes the typed text for an answer.
     bool enterWithoutMatchCancels = false;
     // The first list holds only the first rows of its source's result: a
-    // filter that the rows read cannot answer is asked of this, while the
-    // dialog is up (source_search.h); the rows found are shown instead,
-    // and the list's own come back when the filter is cleared. Null: the
-    // filter sees only the list's rows.
+    // filter or a sort that the rows read cannot answer is asked of this,
+    // while the dialog is up (source_search.h); the rows found are shown
+    // instead, and the list's own come back when the filter is cleared
+    // (unless sorted: then the source's first rows in that order). Null:
+    // the filter and the sort see only the list's rows.
     SourceSearch* sourceSearch = nullptr;
   };
 
@@ -166,7 +167,8 @@ class Host : public host::ControlHost {
   bool StillShown(const host::Form& form) const;
   void MoveFocus(Window& w, int step);
 
-  // Filtering at the source: a filter that changed, and rows found.
+  // Filtering and sorting at the source: a filter or a sort that changed,
+  // and rows found.
   void SourceFilterChanged(List& list);
   void TakeSourceRows(List& list);
   void EndSourceSearch();
@@ -175,6 +177,7 @@ class Host : public host::ControlHost {
   Options options_;
   std::unique_ptr<BackgroundSearch> search_;
   std::u32string searchedFilter_;  // the filter the search last saw
+  SearchSort searchedSort_;        // and the sort
   platform::ListRows ownRows_;     // the list's own, while found rows are shown
   std::unique_ptr<host::Recordset> foundRows_;
   bool foundShown_ = false;

@@ -1,5 +1,7 @@
-// Filtering past the cut: the query as the source is asked it, the rows a
-// SQLite source finds for it, and a search made stale by a newer one.
+// Filtering and sorting past the cut: the query as the source is asked it,
+// the rows a SQLite source and the PostgreSQL test server find for it, in
+// the order the list itself would sort them, and a search made stale by a
+// newer one.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -19,6 +21,8 @@
 #include "platform/sqlite/sqlite_data.h"
 #include "platform/terminal/list_view.h"
 #include "platform/terminal/source_search.h"
+#include "testenv/odbc_test_env.h"
+#include "testenv/pg_test_env.h"
 
 namespace pik_app {
 namespace {
@@ -67,6 +71,55 @@ TEST(WrapFilter, WordsAreBoundAndEachSourceSaysContainsItsOwnWay) {
   }
   EXPECT_THROW(WrapFilter(FilterDialect::kSqlite, "SELECT 'open", columns, {0}, {"a"}, {}), Failure);
   EXPECT_THROW(WrapFilter(FilterDialect::kSqlite, "SELECT 1", columns, {2}, {"a"}, {}), Failure);
+}
+
+TEST(WrapFilter, TheSortIsOrderedOutsideTheQueryByTheQuotedColumn) {
+  const std::vector<std::string> columns = {"code", "a\"; DROP TABLE t; --"};
+  const std::string pgValue = "btrim(coalesce(pik_q.\"code\"::text, ''), ' ')";
+  const std::string pgNumber = "(" + pgValue +
+                               " ~ '^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]{1,3})?$' AND length(" +
+                               pgValue + ") <= 1000)";
+  const struct {
+    FilterDialect dialect;
+    std::vector<std::string> words;
+    terminal::SearchSort sort;
+    std::string wrapped;
+  } cases[] = {
+      // No words: the order alone.
+      {FilterDialect::kSqlite,
+       {},
+       {1, false},
+       "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nORDER BY pik_sort_key(pik_q.\"a\"\"; DROP TABLE t; --\"), "
+       "row_number() OVER ()"},
+      {FilterDialect::kSqlite,
+       {"x"},
+       {0, true},
+       "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nWHERE (pik_contains(pik_q.\"code\", :pik_word1))\nORDER BY "
+       "pik_sort_key(pik_q.\"code\") DESC, row_number() OVER ()"},
+      {FilterDialect::kPostgres,
+       {"x"},
+       {0, true},
+       "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nWHERE (strpos(lower(pik_q.\"code\"::text), :pik_word1) > "
+       "0)\n"
+       "ORDER BY CASE WHEN " +
+           pgNumber + " THEN 0 WHEN " + pgValue + " = '' THEN 2 ELSE 1 END DESC, CASE WHEN " + pgNumber +
+           " THEN CAST(" + pgValue + " AS numeric) END DESC, CASE WHEN NOT " + pgNumber +
+           " THEN lower(coalesce(pik_q.\"code\"::text, '')) END COLLATE \"C\" DESC, row_number() OVER ()"},
+      {FilterDialect::kOdbc,
+       {},
+       {1, false},
+       "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nORDER BY CASE WHEN pik_q.\"a\"\"; DROP TABLE t; --\" IS "
+       "NULL "
+       "OR TRIM(CAST(pik_q.\"a\"\"; DROP TABLE t; --\" AS VARCHAR(4000))) = '' THEN 1 ELSE 0 END, "
+       "pik_q.\"a\"\"; DROP TABLE t; --\""},
+      // No sort: the query's own order, as before.
+      {FilterDialect::kOdbc, {}, {}, "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q"},
+  };
+  for (const auto& c : cases) {
+    const FilterQuery q = WrapFilter(c.dialect, "SELECT * FROM t", columns, {0}, c.words, {}, c.sort);
+    EXPECT_EQ(q.sql, c.wrapped) << static_cast<int>(c.dialect) << " " << c.sort.column;
+  }
+  EXPECT_THROW(WrapFilter(FilterDialect::kSqlite, "SELECT 1", columns, {0}, {}, {}, {2, false}), Failure);
 }
 
 TEST(WrapFilter, RepeatedColumnNamesAreFound) {
@@ -136,6 +189,197 @@ TEST_F(CsvSource, SqliteFindsWhatTheListsFilterFinds) {
   EXPECT_TRUE(cut);
   EXPECT_EQ(Found("SELECT * FROM input;", {"e"}, 5, &cut), (std::vector<std::string>{"1", "2", "3", "5", "8"}));
   EXPECT_FALSE(cut);
+}
+
+// ------------------------------------------------------ sorting at the source
+
+// The first cells of the rows `filter` finds for `request`, in order.
+std::vector<std::string> FirstCells(SourceFilter& filter, const terminal::SearchRequest& request,
+                                    bool* cut = nullptr) {
+  terminal::SearchResult r = filter.Find(request);
+  if (cut != nullptr) *cut = r.cut;
+  std::vector<std::string> first;
+  const std::int32_t n = r.rows->RecordCount();
+  if (n > 0) r.rows->MoveFirst();
+  for (std::int32_t i = 0; i < n; ++i, i < n ? r.rows->MoveNext() : void()) {
+    const host::Record rec = r.rows->CurrentRecord();
+    std::string_view cell;
+    rec.store->Cell(rec.index, 0, cell);
+    first.emplace_back(cell);
+  }
+  return first;
+}
+
+// The first cells of every row of `sql` as the list shows them once sorted
+// by `column` (`clicks` times on its header), in memory.
+std::vector<std::string> SortedInMemory(Source& source, const std::string& sql, std::int32_t column, int clicks) {
+  const QueryShape shape = source.Check(sql, {});
+  SourceFilter all(source, sql, shape.columns, 0, {});
+  terminal::SearchResult r = all.Find({});
+  terminal::List list(host::ControlDesign{host::ControlKind::kListView, "lstPik", 0, 0, 100, 100});
+  for (const std::string& c : shape.columns) list.ColumnHeadersAdd(rt::FromUtf8(c), 1);
+  const std::int32_t n = r.rows->RecordCount();
+  if (n > 0) r.rows->MoveFirst();
+  for (std::int32_t i = 0; i < n; ++i, i < n ? r.rows->MoveNext() : void())
+    list.ListItemsAddRecord(r.rows->CurrentRecord());
+  for (int k = 0; k < clicks; ++k) list.SortBy(column);
+  std::vector<std::string> first;
+  for (std::int32_t at = 0; at < list.Shown(); ++at) first.emplace_back(list.CellUtf8(list.RowAt(at), 0));
+  return first;
+}
+
+// Numbers (integers, reals and texts that read as one, blanks around)
+// before texts (letter case aside, a blob as the list shows it), then the
+// empty text, null and blanks; ties (9 and '9', 0 and '-0', 'Apple' and
+// 'apple', '' and null) in the query's own order, which is by id down.
+constexpr char kMixSqlite[] =
+    "CREATE TABLE mix (id INTEGER, \"we\"\"ird; col\");"
+    "INSERT INTO mix VALUES (1, 10), (2, '9'), (3, 2.5), (4, '-3'), (5, 'banana'), (6, 'Apple'), (7, 'apple'),"
+    "  (8, ''), (9, NULL), (10, '  '), (11, ' 7 '), (12, 'Zebra'), (13, '1e'), (14, X'00'), (15, '0x10'),"
+    "  (16, '\u00C9clair'), (17, 9), (18, 0), (19, '-0');";
+constexpr char kMixQuerySqlite[] = "SELECT * FROM mix ORDER BY id DESC";
+// The same as the server's texts.
+constexpr char kMixQueryPg[] =
+    "SELECT * FROM (VALUES (1, '10'), (2, '9'), (3, '2.5'), (4, '-3'), (5, 'banana'), (6, 'Apple'), (7, 'apple'),"
+    "  (8, ''), (9, NULL), (10, '  '), (11, ' 7 '), (12, 'Zebra'), (13, '1e'), (14, 'X''00'''), (15, '0x10'),"
+    "  (16, '\u00C9clair'), (17, '9'), (18, '0'), (19, '-0')) AS v(id, \"we\"\"ird; col\") ORDER BY id DESC";
+
+struct SortCase {
+  const char* name;
+  std::vector<std::string> words;
+  terminal::SearchSort sort;
+  std::int32_t limit;
+  std::vector<std::string> ids;
+  bool cut;
+};
+
+const std::vector<SortCase>& MixCases() {
+  static const std::vector<SortCase> cases = {
+      {"ascending",
+       {},
+       {1, false},
+       100,
+       {"4", "19", "18", "3", "11", "17", "2", "1", "15", "13", "7", "6", "5", "14", "12", "16", "9", "8", "10"},
+       false},
+      {"descending, ties still in the query's order",
+       {},
+       {1, true},
+       100,
+       {"10", "9", "8", "16", "12", "14", "5", "7", "6", "13", "15", "1", "17", "2", "11", "3", "19", "18", "4"},
+       false},
+      {"the first rows of all, cut", {}, {1, false}, 3, {"4", "19", "18"}, true},
+      {"with the filter's words", {"a"}, {1, false}, 100, {"7", "6", "5", "12", "16"}, false},
+      {"with the filter's words, descending", {"A"}, {1, true}, 100, {"16", "12", "5", "7", "6"}, false},
+      {"by the numbers of the id column", {"a"}, {0, true}, 100, {"16", "12", "7", "6", "5"}, false},
+      {"numbers by value, not as texts", {}, {0, true}, 3, {"19", "18", "17"}, true},
+  };
+  return cases;
+}
+
+void ExpectMixSorted(Source& source, const std::string& sql) {
+  const QueryShape shape = source.Check(sql, {});
+  ASSERT_EQ(shape.columns, (std::vector<std::string>{"id", "we\"ird; col"}));
+  for (const SortCase& c : MixCases()) {
+    SourceFilter filter(source, sql, shape.columns, c.limit, {});
+    std::vector<std::string> folded;
+    for (const std::string& w : c.words) folded.push_back(terminal::FoldUtf8(w));
+    bool cut = !c.cut;
+    EXPECT_EQ(FirstCells(filter, {folded, {0, 1}, c.sort}, &cut), c.ids) << c.name;
+    EXPECT_EQ(cut, c.cut) << c.name;
+  }
+  // The list sorts the rows as the source does.
+  for (const std::int32_t column : {0, 1})
+    for (const bool reversed : {false, true}) {
+      SourceFilter filter(source, sql, shape.columns, 0, {});
+      EXPECT_EQ(SortedInMemory(source, sql, column, reversed ? 2 : 1),
+                FirstCells(filter, {{}, {}, {column, reversed}}))
+          << column << (reversed ? " reversed" : "");
+    }
+}
+
+class SqliteFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    path_ = ::testing::TempDir() + "source_sort_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".db";
+    std::remove(path_.c_str());
+  }
+  void Open(const std::string& setup) {
+    sqlite::Connection::OpenFile(path_, false)->Execute(setup);
+    Options o;
+    o.db = path_;
+    source_ = OpenSource(o, "");
+  }
+  void TearDown() override {
+    source_.reset();
+    std::remove(path_.c_str());
+  }
+  std::string path_;
+  std::unique_ptr<Source> source_;
+};
+
+TEST_F(SqliteFile, SortsAtTheSourceAsTheListSorts) {
+  Open(kMixSqlite);
+  ExpectMixSorted(*source_, kMixQuerySqlite);
+}
+
+TEST_F(SqliteFile, TheListsOwnSortOfEveryColumnIsTheSourcesOrder) {
+  // Every storage class, numbers as texts with blanks, letter case, texts
+  // past ASCII, blanks and nulls, many ties in every column.
+  Open(
+      "CREATE TABLE many (id INTEGER, v, w TEXT, n INTEGER);"
+      "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 600)"
+      "  INSERT INTO many SELECT i, CASE i % 10 WHEN 0 THEN i * 37 % 101 WHEN 1 THEN (i * 13 % 97) / 8.0"
+      "    WHEN 2 THEN ' ' || (i * 7 % 50) || ' ' WHEN 3 THEN char(65 + i % 26) || 'x'"
+      "    WHEN 4 THEN char(97 + i % 26) || 'X' WHEN 5 THEN '' WHEN 6 THEN NULL"
+      "    WHEN 7 THEN CAST(char(65 + i % 26) AS BLOB) WHEN 8 THEN char(201 + i % 5, 128512)"
+      "    ELSE '-' || (i % 9) END,"
+      "  char(65 + i * 7 % 26) || char(97 + i % 3), i % 4 FROM k;");
+  const std::string sql = "SELECT * FROM many";
+  const QueryShape shape = source_->Check(sql, {});
+  for (std::int32_t column = 0; column < static_cast<std::int32_t>(shape.columns.size()); ++column)
+    for (const bool reversed : {false, true}) {
+      SourceFilter filter(*source_, sql, shape.columns, 0, {});
+      const std::vector<std::string> source = FirstCells(filter, {{}, {}, {column, reversed}});
+      EXPECT_EQ(source.size(), 600U);
+      EXPECT_EQ(SortedInMemory(*source_, sql, column, reversed ? 2 : 1), source)
+          << shape.columns[static_cast<std::size_t>(column)] << (reversed ? " reversed" : "");
+    }
+}
+
+TEST(PgSource, SortsAtTheSourceAsTheListSorts) {
+  auto server = pik_test::TestServer();
+  PIK_NEED_SERVER(server);
+  std::setlocale(LC_ALL, "C.UTF-8");
+  Options o;
+  o.pg = pik_test::TestConninfo(*server);
+  std::unique_ptr<Source> source = OpenSource(o, "");
+  ExpectMixSorted(*source, kMixQueryPg);
+}
+
+TEST(OdbcSource, SortsByTheColumnBlanksLast) {
+  auto server = pik_test::TestServer();
+  PIK_NEED_SERVER(server);
+  Options o;
+  o.odbc = pik_test::PgConnectionString(*server);
+  std::unique_ptr<Source> source = OpenSource(o, "");
+  const std::string sql = "SELECT n, c0 FROM big";
+  const QueryShape shape = source->Check(sql, {});
+  SourceFilter first(*source, sql, shape.columns, 3, {});
+  bool cut = false;
+  // Numbers by value: the last rows of all come first.
+  EXPECT_EQ(FirstCells(first, {{}, {}, {0, true}}, &cut), (std::vector<std::string>{"32768", "32767", "32766"}));
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(FirstCells(first, {{"a3276"}, {1}, {0, false}}, &cut),
+            (std::vector<std::string>{"3276", "32760", "32761"}));
+  // A null after the texts, either way.
+  const std::string items = "SELECT code, grp FROM items";
+  SourceFilter grouped(*source, items, {"code", "grp"}, 10, {});
+  const std::vector<std::string> ascending = FirstCells(grouped, {{}, {}, {1, false}});
+  ASSERT_EQ(ascending.size(), 3U);
+  EXPECT_EQ(ascending[2], "B2");
+  EXPECT_EQ(FirstCells(grouped, {{}, {}, {1, true}})[0], "B2");
 }
 
 // Counts the searches that ended interrupted.

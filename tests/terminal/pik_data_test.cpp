@@ -253,6 +253,33 @@ TEST(Cut, TheFilterFindsRowsPastTheCutAndGivesTheFirstRowsBackWhenCleared) {
   EXPECT_EQ(r.out, "45000\tQuetzal\n");
 }
 
+TEST(Cut, SortingByAHeaderShowsTheRowsThatSortFirstOfAll) {
+  Terminal t(Pik({"--csv", LongCsv(), "--limit", "1000"}));
+  std::string screen = See(t, "Only the first 1000 rows are shown");
+  const Cell header = Find(screen, "id ");
+  ASSERT_GE(header.x, 0) << screen;
+  t.Click(header.x, header.y);
+  See(t, "Sorted at the source: the first 1000 of all rows are shown.");
+  // Down: the last row of all, which was never read, comes first.
+  t.Click(header.x, header.y);
+  screen = See(t, "50000");
+  EXPECT_LT(Find(screen, "50000").y, Find(screen, "49999").y) << screen;
+  EXPECT_EQ(screen.find("item 1000 "), std::string::npos) << screen;  // the last row read
+  // The sort goes with the filter's words to the source, and stays once
+  // they are cleared.
+  t.Literal("quetz");
+  See(t, "Filtered at the source: 1 row matches.");
+  See(t, "45000");
+  t.Keys({"C-u"});
+  screen = See(t, "50000");
+  EXPECT_NE(screen.find("Sorted at the source: the first 1000 of all rows are shown."), std::string::npos)
+      << screen;
+  t.Keys({"Enter"});
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "50000\titem 50000\n");
+}
+
 // ----------------------------------------------------------------- output
 
 TEST(Output, EscapedRowReadsBackExactly) {
