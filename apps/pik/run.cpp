@@ -170,6 +170,7 @@ std::optional<std::vector<std::string>> OnlyMatch(const Options& o, Source& sour
                                                   host::Recordset& rs, std::int32_t limit) {
   const bool cut = source.LastResultCut();
   std::vector<ListColumn> columns;
+  columns.reserve(headers.size());
   for (const Header& h : headers) columns.emplace_back(h.title, h.twips);
   const FilterOnRows match = o.query ? MatchFilter(rs, columns, *o.query) : FilterOnRows{};
   if (match.words.empty()) {
