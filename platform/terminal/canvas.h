@@ -22,7 +22,16 @@ inline constexpr Style kDim = 8;
 
 // The line-drawing characters of frames and scroll bars, which the whole
 // screen draws with the terminal's own line set.
-enum class Line : std::uint8_t { kNone, kUpperLeft, kUpperRight, kLowerLeft, kLowerRight, kHorizontal, kVertical, kShade };
+enum class Line : std::uint8_t {
+  kNone,
+  kUpperLeft,
+  kUpperRight,
+  kLowerLeft,
+  kLowerRight,
+  kHorizontal,
+  kVertical,
+  kShade
+};
 
 struct Cell {
   std::wstring text = L" ";  // empty in the right half of a double-width character

@@ -238,8 +238,7 @@ Step Decode(std::string_view s, bool flush) {
 }  // namespace
 
 bool OlderEncodingRelease(int button) {
-  return (button & kButtonBits) == kReleasedButton && (button & kWheelUpButton) == 0 &&
-         (button & kMotionBit) == 0;
+  return (button & kButtonBits) == kReleasedButton && (button & kWheelUpButton) == 0 && (button & kMotionBit) == 0;
 }
 
 Input MouseInput(int button, int x, int y, bool release) {

@@ -26,7 +26,6 @@ struct Input {
 inline constexpr int kOlderMouseOffset = 32;
 inline constexpr int kOlderCellOffset = 33;
 
-
 // A mouse report's button code and cell (from 0) as an input; `release`
 // as the report's encoding tells it.
 Input MouseInput(int button, int x, int y, bool release);

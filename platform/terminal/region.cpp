@@ -13,7 +13,9 @@ constexpr char kHideCursor[] = "\033[?25l";
 constexpr char kShowCursor[] = "\033[?25h";
 constexpr char kPlainStyle[] = "\033[0m";
 constexpr char kEraseToLineEnd[] = "\033[K";
-constexpr char kEraseToScreenEnd[] = "\033[J";
+constexpr char kEraseLine[] = "\033[2K";
+constexpr char kSaveCursor[] = "\0337";
+constexpr char kRestoreCursor[] = "\0338";
 // Parameters of the graphic rendition for each style.
 constexpr char kBoldParameter[] = ";1";
 constexpr char kDimParameter[] = ";2";
@@ -102,17 +104,27 @@ std::string Region::Paint(const Canvas& frame) {
     }
   }
   SetStyle(out, kPlain);
+  // The cursor waits at the region's top, where a change of the
+  // terminal's size finds the region.
+  MoveTo(out, 0, 0);
   shown_ = frame;
   known_ = true;
   return out;
 }
 
-std::string Region::Close() {
+std::string Region::Close(int lines) {
   std::string out;
   if (!open_) return out;
   MoveTo(out, 0, 0);
   out += kPlainStyle;
-  out += kEraseToScreenEnd;
+  // The cursor down stops at the screen's last line, so the way back is
+  // not known by counting: it is saved and restored instead.
+  out += kSaveCursor;
+  for (int i = 0, n = lines > 0 ? lines : Rows(); i < n; ++i) {
+    if (i > 0) Move(out, 1, 'B');
+    out += kEraseLine;
+  }
+  out += kRestoreCursor;
   out += kShowCursor;
   open_ = false;
   known_ = false;

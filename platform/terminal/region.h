@@ -29,9 +29,12 @@ class Region {
   std::string Open(int rows, int columns);
   // From what the region shows to `frame`, which is the region's size.
   std::string Paint(const Canvas& frame);
-  // Clears the region and what is below it; the cursor at the start of its
-  // top line, shown.
-  std::string Close();
+  // Clears `lines` lines from the region's top down (as many as there are
+  // below it; by default the region's), line by line: a terminal may take
+  // an erasure to the end of the screen from its top left corner for
+  // clearing the screen, which pushes it into the scrollback. The cursor
+  // then at the start of the region's top line, shown.
+  std::string Close(int lines = 0);
 
   bool IsOpen() const { return open_; }
   int Rows() const { return shown_.Rows(); }
@@ -41,7 +44,7 @@ class Region {
   void MoveTo(std::string& out, int y, int x);
   void SetStyle(std::string& out, Style style);
 
-  Canvas shown_;       // what the region shows
+  Canvas shown_;        // what the region shows
   bool known_ = false;  // false: shown_ is not known, every cell is drawn
   bool open_ = false;
   int row_ = 0, col_ = 0;  // the cursor, in the region

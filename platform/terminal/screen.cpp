@@ -79,6 +79,9 @@ void ReleaseResize() {
   g_resizeCaught = false;
 }
 
+// The fewest lines of a region: the frame's two, a list's header and one
+// of its rows.
+constexpr int kLeastRegionRows = 4;
 // The size a terminal that does not tell its own is taken to have.
 constexpr int kFallbackColumns = 80;
 constexpr int kFallbackRows = 24;
@@ -218,7 +221,7 @@ void Screen::OpenRegion() {
   const bool known = ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0;
   const int columns = known && ws.ws_col > 0 ? ws.ws_col : kFallbackColumns;
   const int rows = known && ws.ws_row > 0 ? ws.ws_row : kFallbackRows;
-  Write(region_.Open(std::min(device_.inlineRows, rows), columns));
+  Write(region_.Open(std::min(std::max(device_.inlineRows, kLeastRegionRows), rows), columns));
 }
 
 void Screen::TakeInline() {
@@ -351,7 +354,11 @@ bool Screen::CheckSignal() {
   if (s == 0 && g_resized != 0 && taken_ && Inline()) {
     // Made anew at the new size; the frame is drawn again.
     g_resized = 0;
-    Write(region_.Close());
+    // Lines the terminal re-wrapped may reach past the region: every line
+    // from its top down goes.
+    winsize ws{};
+    const int rows = ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 ? ws.ws_row : kFallbackRows;
+    Write(region_.Close(rows));
     OpenRegion();
     return true;
   }

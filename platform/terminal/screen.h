@@ -17,8 +17,10 @@
 // keys are read and decoded here (key_decoder.h) instead of by ncurses,
 // and giving the terminal back clears the region and leaves the cursor
 // where it was found. A change of the terminal's size clears the region
-// and makes it anew at the new size; a terminal that re-wraps its lines
-// when it gets narrower may leave parts of the old frame above it.
+// and makes it anew at the new size, from where the cursor is (between
+// frames it waits at the start of the region's top line). A terminal that
+// re-wraps its lines when it gets narrower may move the cursor and leave
+// pieces of the wider frame above the new one.
 // Suspended, the region is cleared, and made anew below the shell's lines
 // when the program goes on.
 #pragma once
@@ -48,8 +50,9 @@ class Screen {
     std::FILE* in = nullptr;
     std::FILE* out = nullptr;
     std::string term;  // empty: $TERM
-    // Inline: a region of this many lines below the cursor, at most the
-    // terminal's height; 0: the whole screen.
+    // Inline: a region of this many lines below the cursor (at least 4,
+    // so that a list shows a row; at most the terminal's height); 0: the
+    // whole screen.
     int inlineRows = 0;
   };
 
