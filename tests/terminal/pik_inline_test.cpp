@@ -83,18 +83,22 @@ TEST_P(Inline, DrawsBelowTheCursorAndLeavesTheLinesAbove) {
 
 INSTANTIATE_TEST_SUITE_P(
     Picks, Inline,
-    ::testing::Values(InlineCase{"ArrowsThenEnter", "--inline=8", 8, {"Down", "Down", "Enter"}, 0, "C3\tCherry\tstone\t3\n"},
-                      InlineCase{"DefaultRowsTypingFilters", "--inline", 12, {"c", "4", "Enter"}, 0,
-                                 "C4\tClementine\tcitrus\t1.2\n"},
-                      InlineCase{"PageAndEndKeys", "--inline=6", 6, {"NPage", "End", "Enter"}, 0, "D5\tDate\tstone\t4\n"},
-                      InlineCase{"EscCancels", "--inline=8", 8, {"Escape"}, 1, ""},
-                      InlineCase{"CtrlCIsAnInterrupt", "--inline=8", 8, {"C-c"}, 130, ""},
-                      InlineCase{"ShiftTabReachesCancel", "--inline=8", 8, {"BTab", "Enter"}, 1, ""},
-                      InlineCase{"AltKeysPressButtons", "--inline=8", 8, {"Down", "M-o"}, 0,
-                                 "B2\tBanana split\t\t2.25\n"},
-                      // Fewer rows than a list needs to show one are raised to that.
-                      InlineCase{"TinyRowsStillShowARow", "--inline=1", kLeastRegionRows, {"Down", "Enter"}, 0,
-                                 "B2\tBanana split\t\t2.25\n"}),
+    ::testing::Values(
+        InlineCase{"ArrowsThenEnter", "--inline=8", 8, {"Down", "Down", "Enter"}, 0, "C3\tCherry\tstone\t3\n"},
+        InlineCase{
+            "DefaultRowsTypingFilters", "--inline", 12, {"c", "4", "Enter"}, 0, "C4\tClementine\tcitrus\t1.2\n"},
+        InlineCase{"PageAndEndKeys", "--inline=6", 6, {"NPage", "End", "Enter"}, 0, "D5\tDate\tstone\t4\n"},
+        InlineCase{"EscCancels", "--inline=8", 8, {"Escape"}, 1, ""},
+        InlineCase{"CtrlCIsAnInterrupt", "--inline=8", 8, {"C-c"}, 130, ""},
+        InlineCase{"ShiftTabReachesCancel", "--inline=8", 8, {"BTab", "Enter"}, 1, ""},
+        InlineCase{"AltKeysPressButtons", "--inline=8", 8, {"Down", "M-o"}, 0, "B2\tBanana split\t\t2.25\n"},
+        // Fewer rows than a list needs to show one are raised to that.
+        InlineCase{"TinyRowsStillShowARow",
+                   "--inline=1",
+                   kLeastRegionRows,
+                   {"Down", "Enter"},
+                   0,
+                   "B2\tBanana split\t\t2.25\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct BottomCase {
@@ -133,13 +137,12 @@ TEST_P(InlineAtTheBottom, ScrollsTheLinesAboveIntoTheScrollbackWithoutLosingThem
   EXPECT_EQ(t.SttyBefore(), t.SttyAfter());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Scrolls, InlineAtTheBottom,
-    // Thirty lines in a 24-row terminal: the cursor is on the last row.
-    ::testing::Values(BottomCase{"CursorOnTheLastRow", 30, "--inline=10", 10},
-                      // More rows than the terminal has are cut to it.
-                      BottomCase{"RowsCutToTheTerminal", 3, "--inline=500", kRows}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scrolls, InlineAtTheBottom,
+                         // Thirty lines in a 24-row terminal: the cursor is on the last row.
+                         ::testing::Values(BottomCase{"CursorOnTheLastRow", 30, "--inline=10", 10},
+                                           // More rows than the terminal has are cut to it.
+                                           BottomCase{"RowsCutToTheTerminal", 3, "--inline=500", kRows}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InlineScreen, MessageBoxStaysInTheRegion) {
   constexpr int kEarlier = 3, kRegion = 6;
