@@ -3,6 +3,7 @@
 // region cleared when pik ends, and the shell's next output where pik
 // started.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <sstream>
 #include <string>
@@ -181,6 +182,23 @@ TEST(InlineScreen, SuspendClearsTheRegionAndResumeDrawsItAgain) {
   EXPECT_EQ(r.out, "B2\tBanana split\t\t2.25\n");
   // The shell's job line names the title: the first row is what must be gone.
   ExpectRestored(t, "Apple");
+}
+
+TEST(InlineScreen, SignalsClearTheRegionAndEndWith128PlusTheSignal) {
+  constexpr int kEarlier = 3;
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1}) {
+    SCOPED_TRACE(signal);
+    Terminal t(AfterLines(kEarlier, {"--inline=8"}), kColumns, kRows);
+    See(t, "Apple");
+    const pid_t pid = PikPid(t);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(kill(pid, signal), 0);
+    Result r = t.Wait();
+    EXPECT_EQ(r.status, 128 + signal) << r.err;
+    const std::string after = See(t, "PIK-AFTER");
+    EXPECT_EQ(Row(after, kEarlier + 1), "PIK-AFTER") << after;
+    ExpectRestored(t, "Pick a fruit");
+  }
 }
 
 TEST(InlineScreen, AShorterTerminalGetsTheRegionAnew) {
