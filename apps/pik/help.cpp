@@ -74,6 +74,11 @@ The dialog:
   --width SIZE         the dialog's width, kept between 7000 and 10000 twips
   --height SIZE        the dialog's height, kept between 5000 and 8000 twips
                        (without either, the dialog fills the terminal)
+  --inline[=ROWS]      draw the dialog in ROWS lines below the cursor
+                       (default 12, at least 4, at most the terminal's
+                       height) instead of on a screen of its own; what is
+                       above and the scrollback stay, the lines are cleared
+                       when pik ends; no mouse there
   --header TEXT:WIDTH  a column: its header and its width, split at the last
                        colon; the first --header titles the first column,
                        the next the second, and so on; no more of them than

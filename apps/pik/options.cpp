@@ -80,23 +80,23 @@ ParseResult ParseArguments(std::span<const string_view> args) {
   Options o;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg(args[i]);
-    std::optional<std::string> inlineValue;
+    std::optional<std::string> attachedValue;
     if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
       for (const ShortOption& so : kShortOptions) {
         if (so.letter != arg[1] || (!so.takesValue && arg.size() > 2)) continue;
-        if (arg.size() > 2) inlineValue = arg.substr(2);
+        if (arg.size() > 2) attachedValue = arg.substr(2);
         arg = so.name;
         break;
       }
     } else if (arg.rfind("--", 0) == 0) {
       if (auto eq = arg.find('='); eq != std::string::npos) {
-        inlineValue = arg.substr(eq + 1);
+        attachedValue = arg.substr(eq + 1);
         arg.resize(eq);
       }
     }
     std::optional<UsageError> error;
     auto value = [&]() -> std::optional<std::string> {
-      if (inlineValue) return inlineValue;
+      if (attachedValue) return attachedValue;
       if (i + 1 >= args.size()) {
         error = UsageError{arg + " needs a value"};
         return std::nullopt;
@@ -117,8 +117,8 @@ ParseResult ParseArguments(std::span<const string_view> args) {
         error = UsageError{arg + " is given twice"};
         return;
       }
-      if (inlineValue) {
-        slot = inlineValue;
+      if (attachedValue) {
+        slot = attachedValue;
       } else if (i + 1 < args.size() && !args[i + 1].starts_with("-")) {
         slot = std::string(args[++i]);
       } else {
@@ -126,7 +126,7 @@ ParseResult ParseArguments(std::span<const string_view> args) {
       }
     };
     auto flag = [&](bool& slot) {
-      if (inlineValue) error = UsageError{arg + " takes no value"};
+      if (attachedValue) error = UsageError{arg + " takes no value"};
       slot = true;
     };
     auto size = [&](std::optional<Size>& slot) {
@@ -210,7 +210,7 @@ ParseResult ParseArguments(std::span<const string_view> args) {
       o.params.push_back({name, p->substr(eq + 1)});
     };
     auto output = [&](OutputFormat format) {
-      if (inlineValue) {
+      if (attachedValue) {
         error = UsageError{arg + " takes no value"};
       } else if (o.output != OutputFormat::kEscaped) {
         error = UsageError{"only one of --raw and --json, once"};
@@ -230,6 +230,28 @@ ParseResult ParseArguments(std::span<const string_view> args) {
         return;
       }
       o.print = std::move(*items);
+    };
+    // "--inline" alone or "--inline=ROWS", never ROWS as the next argument:
+    // that would be taken for an argument of its own.
+    auto inlineRows = [&]() {
+      if (o.inlineRows) {
+        error = UsageError{"--inline is given twice"};
+        return;
+      }
+      if (!attachedValue) {
+        o.inlineRows = kDefaultInlineRows;
+        return;
+      }
+      const std::string& text = *attachedValue;
+      std::int64_t v = 0;
+      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+      if (!IsDigits(text) || ec != std::errc() || end != text.data() + text.size() || v < 1 ||
+          v > kMaxInlineRows) {
+        error = UsageError{"--inline=" + Quoted(text) + " is not a number of rows from 1 to " +
+                           std::to_string(kMaxInlineRows)};
+        return;
+      }
+      o.inlineRows = static_cast<std::int32_t>(v);
     };
     auto limit = [&]() {
       if (o.limit) {
@@ -281,6 +303,7 @@ ParseResult ParseArguments(std::span<const string_view> args) {
     else if (arg == "--query") once(o.query);
     else if (arg == "--print-query") flag(o.printQuery);
     else if (arg == "--expect") expect();
+    else if (arg == "--inline") inlineRows();
     else if (arg == "--help") flag(o.help);
     else if (arg.rfind('-', 0) == 0 && arg != "-") error = UsageError{"unknown option " + arg};
     else error = UsageError{"unexpected argument " + arg};

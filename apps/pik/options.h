@@ -33,6 +33,11 @@ struct HeaderOption {
   bool operator==(const HeaderOption&) const = default;
 };
 
+// --inline without ROWS, and the most ROWS may be (a region is never
+// more than the terminal's height).
+inline constexpr std::int32_t kDefaultInlineRows = 12;
+inline constexpr std::int32_t kMaxInlineRows = 9999;
+
 // The list counts its rows in 16 bits: at most this many.
 inline constexpr std::int32_t kMaxRows = 32767;
 
@@ -77,6 +82,9 @@ struct Options {
   std::optional<std::string> query;
   bool printQuery = false;
   std::vector<std::string> expect;
+  // --inline: the dialog drawn in this many lines below the cursor,
+  // without taking the screen.
+  std::optional<std::int32_t> inlineRows;
   bool demo = false, help = false, version = false;
   bool operator==(const Options&) const = default;
 };

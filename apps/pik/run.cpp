@@ -264,6 +264,7 @@ int Run(const Options& o) {
   // columns of the user's keep their widths, those titled by field names
   // are fitted to the rows.
   screen.fillTerminal = !o.width && !o.height;
+  screen.inlineRows = o.inlineRows.value_or(0);
   screen.fitColumns = o.headers.empty() && !o.demo;
   if (o.query) screen.initialFilter = terminal::CodePointsUtf8(*o.query);
   screen.expectKeys = o.expect;

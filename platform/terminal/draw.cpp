@@ -1,27 +1,31 @@
 #include "platform/terminal/draw.h"
 
-#ifndef NCURSES_WIDECHAR
-#define NCURSES_WIDECHAR 1
-#endif
-#include <curses.h>
-
 #include <algorithm>
+
+#include "platform/terminal/screen.h"
 
 namespace terminal {
 
 namespace {
 
-attr_t Attr(Style s) {
-  attr_t a = A_NORMAL;
-  if (s & kBold) a |= A_BOLD;
-  if (s & kUnderline) a |= A_UNDERLINE;
-  if (s & kReverse) a |= A_REVERSE;
-  if (s & kDim) a |= A_DIM;
-  return a;
-}
-
 constexpr wchar_t kCloseBox[] = L"[X]";
 constexpr int kCloseBoxCells = 3;
+
+// The frame of the screen that is taken; with none, an empty one that
+// takes nothing.
+Canvas& Frame() {
+  static Canvas none;
+  Screen* s = Screen::Current();
+  return s != nullptr ? s->Frame() : none;
+}
+
+void HorizontalLine(int y, int x, int n) {
+  for (int i = 0; i < n; ++i) Frame().PutLine(y, x + i, Line::kHorizontal, kPlain);
+}
+
+void VerticalLine(int y, int x, int n) {
+  for (int i = 0; i < n; ++i) Frame().PutLine(y + i, x, Line::kVertical, kPlain);
+}
 
 }  // namespace
 
@@ -31,15 +35,10 @@ Rect Intersect(const Rect& r, const Rect& clip) {
   return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-int ScreenColumns() { return COLS; }
-int ScreenRows() { return LINES; }
+int ScreenColumns() { return Frame().Columns(); }
+int ScreenRows() { return Frame().Rows(); }
 
-void Put(int y, int x, const std::wstring& s, Style style) {
-  if (s.empty()) return;
-  attr_set(Attr(style), 0, nullptr);
-  mvaddnwstr(y, x, s.c_str(), static_cast<int>(s.size()));
-  attr_set(A_NORMAL, 0, nullptr);
-}
+void Put(int y, int x, const std::wstring& s, Style style) { Frame().Put(y, x, s, style); }
 
 void Blank(int y, int x, int n, Style style) {
   if (n > 0) Put(y, x, std::wstring(static_cast<std::size_t>(n), L' '), style);
@@ -67,15 +66,15 @@ void DrawFrame(const Rect& r, const rt::Text& title, Rect* closeBox) {
   *closeBox = {};
   if (r.w < 2 || r.h < 2) return;
   for (int y = r.y + 1; y < r.y + r.h - 1; ++y) Blank(y, r.x + 1, r.w - 2);
-  attr_set(A_NORMAL, 0, nullptr);
-  mvaddch(r.y, r.x, ACS_ULCORNER);
-  mvhline(r.y, r.x + 1, ACS_HLINE, r.w - 2);
-  mvaddch(r.y, r.x + r.w - 1, ACS_URCORNER);
-  mvvline(r.y + 1, r.x, ACS_VLINE, r.h - 2);
-  mvvline(r.y + 1, r.x + r.w - 1, ACS_VLINE, r.h - 2);
-  mvaddch(r.y + r.h - 1, r.x, ACS_LLCORNER);
-  mvhline(r.y + r.h - 1, r.x + 1, ACS_HLINE, r.w - 2);
-  mvaddch(r.y + r.h - 1, r.x + r.w - 1, ACS_LRCORNER);
+  Canvas& f = Frame();
+  f.PutLine(r.y, r.x, Line::kUpperLeft, kPlain);
+  HorizontalLine(r.y, r.x + 1, r.w - 2);
+  f.PutLine(r.y, r.x + r.w - 1, Line::kUpperRight, kPlain);
+  VerticalLine(r.y + 1, r.x, r.h - 2);
+  VerticalLine(r.y + 1, r.x + r.w - 1, r.h - 2);
+  f.PutLine(r.y + r.h - 1, r.x, Line::kLowerLeft, kPlain);
+  HorizontalLine(r.y + r.h - 1, r.x + 1, r.w - 2);
+  f.PutLine(r.y + r.h - 1, r.x + r.w - 1, Line::kLowerRight, kPlain);
   int titleEnd = r.x + r.w - 1;
   if (r.w >= 2 * kCloseBoxCells + 1) {
     *closeBox = {r.x + r.w - 1 - kCloseBoxCells, r.y, kCloseBoxCells, 1};
@@ -88,16 +87,17 @@ void DrawFrame(const Rect& r, const rt::Text& title, Rect* closeBox) {
 
 void DrawScrollBar(int x, int y, int track, int at, int thumb) {
   for (int i = 0; i < track; ++i) {
-    if (i >= at && i < at + thumb) {
-      Blank(y + i, x, 1, kReverse);
-    } else {
-      attr_set(A_NORMAL, 0, nullptr);
-      mvaddch(y + i, x, ACS_CKBOARD);
-    }
+    if (i >= at && i < at + thumb) Blank(y + i, x, 1, kReverse);
+    else Frame().PutLine(y + i, x, Line::kShade, kPlain);
   }
 }
 
-void ClearScreen() { erase(); }
-void ShowScreen() { refresh(); }
+void ClearScreen() {
+  if (Screen* s = Screen::Current()) s->BeginFrame();
+}
+
+void ShowScreen() {
+  if (Screen* s = Screen::Current()) s->ShowFrame();
+}
 
 }  // namespace terminal

@@ -1,9 +1,10 @@
-// Drawing on the taken screen: texts and glyphs at a cell with a style,
+// Drawing a frame for the taken screen (canvas.h): texts and glyphs at a cell with a style,
 // frames with a title and a close box, push buttons.
 #pragma once
 
 #include <string>
 
+#include "platform/terminal/canvas.h"
 #include "platform/terminal/cells.h"
 
 namespace terminal {
@@ -16,15 +17,8 @@ struct Rect {
 // `r` cut to `clip`.
 Rect Intersect(const Rect& r, const Rect& clip);
 
-// Styles, combined with |.
-using Style = unsigned;
-inline constexpr Style kPlain = 0;
-inline constexpr Style kBold = 1;
-inline constexpr Style kUnderline = 2;
-inline constexpr Style kReverse = 4;
-inline constexpr Style kDim = 8;
-
-// The screen's size in cells.
+// The size in cells of the frame being drawn: the screen's, or the inline
+// region's.
 int ScreenColumns();
 int ScreenRows();
 
@@ -41,6 +35,8 @@ void DrawFrame(const Rect& r, const rt::Text& title, Rect* closeBox);
 // of `thumb` cells from `at`.
 void DrawScrollBar(int x, int y, int track, int at, int thumb);
 
+// A new frame, blank, for the screen that is taken; and that frame put out
+// on it (screen.h).
 void ClearScreen();
 void ShowScreen();
 

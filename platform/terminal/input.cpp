@@ -5,6 +5,9 @@
 #endif
 #include <curses.h>
 
+#include <string>
+
+#include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen.h"
 
 namespace terminal {
@@ -15,13 +18,6 @@ constexpr int kCtrlC = 3;
 // The bytes of one mouse report come in one piece; a short wait covers a
 // slow line.
 constexpr int kMouseByteWaitMs = 50;
-// Bits of a report's button code.
-constexpr int kModifierBits = 4 | 8 | 16;  // Shift, Alt, Ctrl
-constexpr int kMotionBit = 32;
-constexpr int kWheelUpButton = 64;
-constexpr int kWheelDownButton = 65;
-constexpr int kButtonBits = 3;
-constexpr int kReleasedButton = 3;  // the older encoding's release
 constexpr int kMaxReportDigits = 6;
 }  // namespace
 
@@ -49,24 +45,28 @@ bool InputReader::ReadMouse(bool sgr, Input& in) {
   } else {
     int cb = next(), cx = next(), cy = next();
     if (cb == ERR || cx == ERR || cy == ERR) ok = false;
-    b = cb - 32;
-    x = cx - 33;
-    y = cy - 33;
-    release = (b & kButtonBits) == kReleasedButton && (b & kWheelUpButton) == 0 && (b & kMotionBit) == 0;
+    b = cb - kOlderMouseOffset;
+    x = cx - kOlderCellOffset;
+    y = cy - kOlderCellOffset;
+    release = OlderEncodingRelease(b);
   }
   wtimeout(stdscr, kInputTimeoutMs);
   if (!ok) return false;
-  in.kind = Input::Kind::kMouse;
-  in.mx = x;
-  in.my = y;
-  const int button = b & ~kModifierBits;
-  if (button & kMotionBit) in.mouse = (button & kButtonBits) == 0 ? Input::Mouse::kDrag : Input::Mouse::kOther;
-  else if (button == kWheelUpButton) in.mouse = Input::Mouse::kWheelUp;
-  else if (button == kWheelDownButton) in.mouse = Input::Mouse::kWheelDown;
-  else if (release) in.mouse = Input::Mouse::kRelease;
-  else if (button == 0) in.mouse = Input::Mouse::kPress;
-  else in.mouse = Input::Mouse::kOther;
+  in = MouseInput(b, x, y, release);
   return true;
+}
+
+std::optional<Input> InputReader::ReadInline() {
+  if (std::optional<Input> in = decoder_.Next(false)) return in;
+  // The rest of a sequence comes right behind its start, or never.
+  const bool holding = decoder_.Holding();
+  std::string bytes;
+  switch (screen_.ReadBytes(holding ? kEscDelayMs : kInputTimeoutMs, bytes)) {
+    case Screen::Wait::kBytes: decoder_.Feed(bytes); return decoder_.Next(false);
+    case Screen::Wait::kTimeout: return holding ? decoder_.Next(true) : std::nullopt;
+    case Screen::Wait::kInterrupted: break;
+  }
+  return std::nullopt;
 }
 
 Input InputReader::Read() {
@@ -78,6 +78,18 @@ Input InputReader::Read() {
     }
     // Back from a suspension: nothing typed, but the screen is drawn anew.
     if (screen_.CheckSignal()) return Input{};
+    if (screen_.Inline()) {
+      std::optional<Input> in = ReadInline();
+      if (!in) {
+        if (!decoder_.Holding() && wake && wake()) return Input{};
+        continue;
+      }
+      if (in->kind == Input::Kind::kChar && !in->alt && in->code == kCtrlC) screen_.EndAsInterrupted();
+      // No mouse reports were asked for; any that come have no cell in the
+      // region.
+      if (in->kind == Input::Kind::kMouse) continue;
+      return *in;
+    }
     wint_t ch = 0;
     int r = wget_wch(stdscr, &ch);
     if (r == ERR) {

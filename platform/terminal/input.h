@@ -6,17 +6,11 @@
 #include <deque>
 #include <functional>
 
+#include "platform/terminal/key_decoder.h"
+
 namespace terminal {
 
 class Screen;
-
-struct Input {
-  enum class Kind { kNone, kChar, kKey, kMouse } kind = Kind::kNone;
-  int code = 0;  // the character, or the KEY_ code
-  bool alt = false;
-  enum class Mouse { kPress, kRelease, kDrag, kWheelUp, kWheelDown, kOther } mouse = Mouse::kOther;
-  int mx = 0, my = 0;  // cell, from 0
-};
 
 class InputReader {
  public:
@@ -34,9 +28,13 @@ class InputReader {
  private:
   // The rest of a mouse report, after "ESC [ M" or "ESC [ <".
   bool ReadMouse(bool sgr, Input& in);
+  // The next input of an inline region, which reads the terminal itself;
+  // nothing when the wait timed out.
+  std::optional<Input> ReadInline();
 
   Screen& screen_;
   std::deque<Input> pushed_;
+  KeyDecoder decoder_;
 };
 
 }  // namespace terminal

@@ -83,11 +83,14 @@ void MessageBox::Draw(const rt::Text& title) {
   const Rect inner{outer_.x + 1, outer_.y + 1, std::max(0, w - 2), std::max(0, h - 2)};
   const int textX = inner.x + 1 + markW;
   const int textRoom = inner.x + inner.w - 1 - textX;
-  if (markW > 0 && inner.w > kCriticalMarkCells && inner.h > 1)
-    Put(inner.y + 1, inner.x + 1, kCriticalMark, kBold);
+  // A blank line above the text and one below it, where there is room for
+  // them (a few lines inline may have none).
+  const int pad = inner.h >= static_cast<int>(lines.size()) + 3 ? 1 : 0;
+  const int textY = inner.y + pad;
+  if (markW > 0 && inner.w > kCriticalMarkCells && inner.h > 1) Put(textY, inner.x + 1, kCriticalMark, kBold);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const int y = inner.y + 1 + static_cast<int>(i);
-    if (y >= inner.y + inner.h - 2 || textRoom <= 0) break;
+    const int y = textY + static_cast<int>(i);
+    if (y >= inner.y + inner.h - 1 - pad || textRoom <= 0) break;
     Put(y, textX, FitUtf16(lines[i], textRoom, false));
   }
   const int by = inner.y + inner.h - 1;

@@ -4,6 +4,8 @@
 #define NCURSES_WIDECHAR 1
 #endif
 #include <curses.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <algorithm>
 
 #include "platform/terminal/term_check.h"
 #include "runtime/rt.h"
@@ -53,6 +57,87 @@ void ReleaseSignals() {
     }
 }
 
+// Inline, a change of the terminal's size is noted the same way; the whole
+// screen leaves it to ncurses.
+volatile std::sig_atomic_t g_resized = 0;
+extern "C" void NoteResize(int) { g_resized = 1; }
+struct sigaction g_previousResize;
+bool g_resizeCaught = false;
+
+void CatchResize() {
+  struct sigaction sa {};
+  sa.sa_handler = NoteResize;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;
+  sigaction(SIGWINCH, &sa, &g_previousResize);
+  g_resizeCaught = true;
+}
+
+void ReleaseResize() {
+  if (!g_resizeCaught) return;
+  sigaction(SIGWINCH, &g_previousResize, nullptr);
+  g_resizeCaught = false;
+}
+
+// The fewest lines of a region: the frame's two, a list's header and one
+// of its rows.
+constexpr int kLeastRegionRows = 4;
+// The size a terminal that does not tell its own is taken to have.
+constexpr int kFallbackColumns = 80;
+constexpr int kFallbackRows = 24;
+
+attr_t Attr(Style s) {
+  attr_t a = A_NORMAL;
+  if (s & kBold) a |= A_BOLD;
+  if (s & kUnderline) a |= A_UNDERLINE;
+  if (s & kReverse) a |= A_REVERSE;
+  if (s & kDim) a |= A_DIM;
+  return a;
+}
+
+chtype LineSetCharacter(Line line) {
+  switch (line) {
+    case Line::kUpperLeft: return ACS_ULCORNER;
+    case Line::kUpperRight: return ACS_URCORNER;
+    case Line::kLowerLeft: return ACS_LLCORNER;
+    case Line::kLowerRight: return ACS_LRCORNER;
+    case Line::kHorizontal: return ACS_HLINE;
+    case Line::kVertical: return ACS_VLINE;
+    case Line::kShade: return ACS_CKBOARD;
+    case Line::kNone: break;
+  }
+  return ' ';
+}
+
+// The frame onto ncurses's screen, which then puts out what changed.
+void CopyToCurses(const Canvas& frame) {
+  erase();
+  const Cell blank;
+  for (int y = 0; y < frame.Rows(); ++y)
+    for (int x = 0; x < frame.Columns(); ++x) {
+      const Cell& c = frame.At(y, x);
+      if (c.width == 0 || c == blank) continue;
+      if (c.line != Line::kNone) {
+        mvaddch(y, x, LineSetCharacter(c.line) | Attr(c.style));
+        continue;
+      }
+      std::wstring text = c.text.substr(0, CCHARW_MAX);
+      cchar_t cc{};
+      if (setcchar(&cc, text.c_str(), Attr(c.style), 0, nullptr) == OK) mvadd_wch(y, x, &cc);
+    }
+}
+
+void WriteAll(int fd, const char* bytes, std::size_t n) {
+  for (std::size_t done = 0; done < n;) {
+    ssize_t w = ::write(fd, bytes + done, n - done);
+    if (w <= 0) {
+      if (w < 0 && errno == EINTR) continue;
+      break;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+}
+
 // The screen that is taken, so that exit() gives it back too.
 Screen* g_holder = nullptr;
 bool g_atexit = false;
@@ -62,9 +147,6 @@ void ReleaseAtExit() {
 
 // A program ended by signal n exits with this + n, as shells show it.
 constexpr int kExitSignalBase = 128;
-
-// Esc alone, not the start of a key's sequence, after this long.
-constexpr int kEscDelayMs = 25;
 
 constexpr char kMouseOn[] = "\033[?1002h\033[?1006h";
 constexpr char kMouseOff[] = "\033[?1006l\033[?1002l";
@@ -113,10 +195,96 @@ void Screen::Open() {
   }
 }
 
+Screen* Screen::Current() { return g_holder; }
+
+void Screen::Write(const std::string& bytes) {
+  if (out_ != nullptr) WriteAll(fileno(out_), bytes.data(), bytes.size());
+}
+
+void Screen::BeginFrame() {
+  if (Inline()) frame_.Reset(region_.Columns(), region_.Rows());
+  else frame_.Reset(COLS, LINES);
+}
+
+void Screen::ShowFrame() {
+  if (!taken_) return;
+  if (Inline()) {
+    Write(region_.Paint(frame_));
+    return;
+  }
+  CopyToCurses(frame_);
+  refresh();
+}
+
+void Screen::OpenRegion() {
+  winsize ws{};
+  const bool known = ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0;
+  const int columns = known && ws.ws_col > 0 ? ws.ws_col : kFallbackColumns;
+  const int rows = known && ws.ws_row > 0 ? ws.ws_row : kFallbackRows;
+  Write(region_.Open(std::min(std::max(device_.inlineRows, kLeastRegionRows), rows), columns));
+}
+
+void Screen::TakeInline() {
+  // The terminal's own mode, read anew each time: the shell may have
+  // changed it while the program was suspended.
+  const int fd = fileno(in_);
+  haveShellMode_ = tcgetattr(fd, &shellMode_) == 0;
+  if (haveShellMode_) {
+    // Each key as it is typed, unechoed, Enter as CR; Ctrl+C as a key
+    // (as the whole screen has it), Ctrl+Z and Ctrl+\ still signals.
+    termios mode = shellMode_;
+    mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    mode.c_cc[VINTR] = _POSIX_VDISABLE;
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &mode);
+  }
+  CatchResize();
+  g_resized = 0;
+  OpenRegion();
+}
+
+void Screen::ReleaseInline() {
+  Write(region_.Close());
+  if (haveShellMode_) tcsetattr(fileno(in_), TCSANOW, &shellMode_);
+  ReleaseResize();
+}
+
+Screen::Wait Screen::ReadBytes(int timeoutMs, std::string& bytes) {
+  bytes.clear();
+  if (in_ == nullptr) return Wait::kTimeout;
+  pollfd p{fileno(in_), POLLIN, 0};
+  const int ready = poll(&p, 1, timeoutMs);
+  if (ready < 0) return errno == EINTR ? Wait::kInterrupted : Wait::kTimeout;
+  if (ready == 0) return Wait::kTimeout;
+  constexpr std::size_t kChunk = 256;
+  char buf[kChunk];
+  const ssize_t n = ::read(fileno(in_), buf, sizeof buf);
+  if (n < 0 && errno == EINTR) return Wait::kInterrupted;
+  if (n <= 0) {
+    // The terminal is gone (hung up): as the signal would.
+    g_signal = SIGHUP;
+    return Wait::kInterrupted;
+  }
+  bytes.assign(buf, static_cast<std::size_t>(n));
+  return Wait::kBytes;
+}
+
 void Screen::Take() {
   if (taken_) return;
   Open();
   CatchSignals();
+  if (Inline()) {
+    TakeInline();
+    taken_ = true;
+    g_holder = this;
+    if (!g_atexit) {
+      std::atexit(ReleaseAtExit);
+      g_atexit = true;
+    }
+    return;
+  }
   if (screen_ == nullptr) {
     const char* type = device_.term.empty() ? nullptr : device_.term.c_str();
     SCREEN* s = newterm(type, out_, in_);
@@ -163,6 +331,14 @@ void Screen::Take() {
 
 void Screen::Release() {
   if (!taken_) return;
+  if (Inline()) {
+    SetMouseReports(false);
+    ReleaseInline();
+    taken_ = false;
+    if (g_holder == this) g_holder = nullptr;
+    ReleaseSignals();
+    return;
+  }
   set_term(static_cast<SCREEN*>(screen_));
   SetMouseReports(false);
   curs_set(1);
@@ -175,6 +351,17 @@ void Screen::Release() {
 
 bool Screen::CheckSignal() {
   const int s = g_signal;
+  if (s == 0 && g_resized != 0 && taken_ && Inline()) {
+    // Made anew at the new size; the frame is drawn again.
+    g_resized = 0;
+    // Lines the terminal re-wrapped may reach past the region: every line
+    // from its top down goes.
+    winsize ws{};
+    const int rows = ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 ? ws.ws_row : kFallbackRows;
+    Write(region_.Close(rows));
+    OpenRegion();
+    return true;
+  }
   if (s == 0) return false;
   g_signal = 0;
   Release();
@@ -198,16 +385,12 @@ void Screen::EndAsInterrupted() {
 // that arrive together into one event, which loses clicks and double-clicks.
 void Screen::SetMouseReports(bool on) {
   if (mouseOn_ == on || out_ == nullptr) return;
+  // Inline, the reports' rows would be the screen's, and where the region
+  // is on the screen is not known: no mouse.
+  if (on && Inline()) return;
   const char* seq = on ? kMouseOn : kMouseOff;
   std::fflush(out_);
-  for (std::size_t done = 0, n = std::strlen(seq); done < n;) {
-    ssize_t w = ::write(fileno(out_), seq + done, n - done);
-    if (w <= 0) {
-      if (w < 0 && errno == EINTR) continue;
-      break;
-    }
-    done += static_cast<std::size_t>(w);
-  }
+  WriteAll(fileno(out_), seq, std::strlen(seq));
   mouseOn_ = on;
 }
 

@@ -11,16 +11,35 @@
 // waits for input look at it at least every kInputTimeoutMs (a signal cuts
 // a wait short). Suspended with Ctrl+Z, the program gives the terminal back
 // until it goes on.
+//
+// Inline (Device::inlineRows), the screen is not taken: the frames go to a
+// region of that many lines below the cursor (region.h), the terminal's
+// keys are read and decoded here (key_decoder.h) instead of by ncurses,
+// and giving the terminal back clears the region and leaves the cursor
+// where it was found. A change of the terminal's size clears the region
+// and makes it anew at the new size, from where the cursor is (between
+// frames it waits at the start of the region's top line). A terminal that
+// re-wraps its lines when it gets narrower may move the cursor and leave
+// pieces of the wider frame above the new one.
+// Suspended, the region is cleared, and made anew below the shell's lines
+// when the program goes on.
 #pragma once
+
+#include <termios.h>
 
 #include <cstdio>
 #include <string>
+
+#include "platform/terminal/canvas.h"
+#include "platform/terminal/region.h"
 
 namespace terminal {
 
 // A wait for input ends after this long, so that the loops look at the
 // signals again.
 inline constexpr int kInputTimeoutMs = 100;
+// Esc alone, not the start of a key's sequence, after this long.
+inline constexpr int kEscDelayMs = 25;
 
 class Screen {
  public:
@@ -31,6 +50,10 @@ class Screen {
     std::FILE* in = nullptr;
     std::FILE* out = nullptr;
     std::string term;  // empty: $TERM
+    // Inline: a region of this many lines below the cursor (at least 4,
+    // so that a list shows a row; at most the terminal's height); 0: the
+    // whole screen.
+    int inlineRows = 0;
   };
 
   explicit Screen(Device device) : device_(std::move(device)) {}
@@ -61,8 +84,26 @@ class Screen {
   // Whether the terminal type's own mouse key starts SGR reports.
   bool MouseKeyIsSgr() const { return mouseKeyIsSgr_; }
 
+  // The screen that is taken, or null.
+  static Screen* Current();
+  // The frame to draw: made blank, at the size of the screen or the region.
+  void BeginFrame();
+  Canvas& Frame() { return frame_; }
+  // Puts the frame out.
+  void ShowFrame();
+
+  bool Inline() const { return device_.inlineRows > 0; }
+  // Inline: what the terminal sent within `timeoutMs`.
+  enum class Wait { kBytes, kTimeout, kInterrupted };
+  Wait ReadBytes(int timeoutMs, std::string& bytes);
+
  private:
   void CloseDevice();
+  void TakeInline();
+  void ReleaseInline();
+  // Inline: the region at the terminal's size.
+  void OpenRegion();
+  void Write(const std::string& bytes);
 
   Device device_;
   std::FILE* in_ = nullptr;
@@ -72,6 +113,11 @@ class Screen {
   bool taken_ = false;
   bool mouseOn_ = false;
   bool mouseKeyIsSgr_ = false;
+  Canvas frame_;
+  // Inline: the region, and the terminal's own mode to give back.
+  Region region_;
+  termios shellMode_{};
+  bool haveShellMode_ = false;
 };
 
 }  // namespace terminal

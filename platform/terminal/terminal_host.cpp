@@ -99,7 +99,7 @@ void DrawButton(const Button& b, const Rect& r, bool focused, bool isDefault) {
 Host::Host(host::DataAccess& data, Options options)
     : data_(data),
       options_(std::move(options)),
-      screen_(Screen::Device{options_.device, options_.in, options_.out, options_.term}),
+      screen_(Screen::Device{options_.device, options_.in, options_.out, options_.term, options_.inlineRows}),
       input_(screen_) {}
 
 Host::~Host() { Close(); }

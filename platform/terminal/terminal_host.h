@@ -89,6 +89,10 @@ class Host : public host::ControlHost {
     rt::Text messageTitle = u"pik";
     // Every form fills the terminal, whatever size its code gives it.
     bool fillTerminal = false;
+    // Drawn inline, in this many lines below the cursor (screen.h), the
+    // forms and boxes cut to them as to a terminal that small; 0: on the
+    // whole screen.
+    int inlineRows = 0;
     // The visible columns of every list are as wide as their widest text
     // (header or row) and a blank, the widest cut first until all fit the
     // list; hidden (zero-width) columns stay hidden. Otherwise a column is

@@ -55,6 +55,14 @@ TEST(Arguments, ShortFormsAndTheFilter) {
   EXPECT_EQ(Parsed({"--lines", "-"}).input, InputFormat::kLines);
 }
 
+TEST(Arguments, InlineTakesItsRowsOnlyAttached) {
+  EXPECT_EQ(Parsed({"--demo"}).inlineRows, std::nullopt);
+  EXPECT_EQ(Parsed({"--demo", "--inline"}).inlineRows, kDefaultInlineRows);
+  EXPECT_EQ(Parsed({"--demo", "--inline=3"}).inlineRows, 3);
+  // A number after it is no value of its: pik takes no plain arguments.
+  EXPECT_EQ(ErrorOf({"--demo", "--inline", "7"}), "unexpected argument 7");
+}
+
 TEST(Help, EveryLineFitsEightyColumns) {
   constexpr std::size_t kColumns = 80;
   std::string_view text = kHelpText;
@@ -172,6 +180,13 @@ TEST(Arguments, RefusedWithOneLineSayingWhy) {
       {{"--sql", "q", "--pg-file"}, "--pg-file needs a value"},
       {{"--pg-env=1", "--sql", "q"}, "--pg-env takes no value"},
       {{"--pg", "host=db", "--sql", "q", "extra"}, "unexpected argument extra"},
+      {{"--demo", "--inline=0"}, "--inline=\"0\" is not a number of rows from 1 to 9999"},
+      {{"--demo", "--inline=-4"}, "--inline=\"-4\" is not a number of rows"},
+      {{"--demo", "--inline=ten"}, "--inline=\"ten\" is not a number of rows"},
+      {{"--demo", "--inline="}, "--inline=\"\" is not a number of rows"},
+      {{"--demo", "--inline=10000"}, "is not a number of rows from 1 to 9999"},
+      {{"--demo", "--inline=99999999999999999999"}, "is not a number of rows"},
+      {{"--demo", "--inline", "--inline=5"}, "--inline is given twice"},
   };
   for (const Refused& c : cases) {
     const std::string message = ErrorOf(c.args);

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "platform/odbc/odbc_data.h"
@@ -70,15 +69,6 @@ pid_t Backend(const std::shared_ptr<odbc::Connection>& admin, const std::string&
                                  " AND pid <> pg_backend_pid() AND strpos(query, '" +
                                      query + "') > 0");
   return static_cast<pid_t>(std::atol(pid.c_str()));
-}
-
-// The process that the pane's shell runs: pik.
-pid_t PikPid(const Terminal& t) {
-  const std::string shell = t.Format("#{pane_pid}");
-  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
-  pid_t pid = 0;
-  children >> pid;
-  return pid;
 }
 
 std::shared_ptr<odbc::Connection> Admin(const PgServer& s) {

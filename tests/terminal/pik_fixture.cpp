@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/sqlite/sqlite_data.h"
@@ -95,6 +96,14 @@ void ExpectRestored(const Terminal& t, const std::string& leftover) {
   EXPECT_EQ(t.Format("#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag} #{mouse_any_flag}"),
             "0 1 0 0 0");
   EXPECT_EQ(t.SttyBefore(), t.SttyAfter());
+}
+
+pid_t PikPid(const Terminal& t) {
+  const std::string shell = t.Format("#{pane_pid}");
+  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
+  pid_t pid = 0;
+  children >> pid;
+  return pid;
 }
 
 bool EndedWithoutDialog(const Terminal& t) {

@@ -2,6 +2,8 @@
 // own, the program's command lines, and looks at the screen.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,8 @@ void Shown(const Terminal& t, const std::string& text);
 // The terminal is as it was before pik: its normal screen with what was
 // there, the cursor shown, no keypad or mouse modes, the same tty modes.
 void ExpectRestored(const Terminal& t, const std::string& leftover);
+// The process that the pane's shell runs: pik.
+pid_t PikPid(const Terminal& t);
 // Waits until pik has ended, looking at the screen all the while: true when
 // it never showed a dialog's frame.
 bool EndedWithoutDialog(const Terminal& t);

@@ -372,15 +372,6 @@ TEST(Screen, ButtonsShowTheirAccessKeysAndTheFocus) {
   EXPECT_EQ(t.Wait().status, 1);
 }
 
-// The process that the pane's shell runs: pik.
-pid_t PikPid(const Terminal& t) {
-  const std::string shell = t.Format("#{pane_pid}");
-  std::ifstream children("/proc/" + shell + "/task/" + shell + "/children");
-  pid_t pid = 0;
-  children >> pid;
-  return pid;
-}
-
 struct SignalCase {
   const char* name;
   int signal;  // 0: Ctrl+C typed on the terminal

@@ -194,6 +194,8 @@ std::string Terminal::Tmux(const std::vector<std::string>& args) const {
 
 std::string Terminal::Screen() const { return Tmux({"capture-pane", "-p", "-t", "t"}); }
 
+std::string Terminal::History() const { return Tmux({"capture-pane", "-p", "-S", "-", "-t", "t"}); }
+
 std::string Terminal::Styled() const { return Tmux({"capture-pane", "-p", "-e", "-t", "t"}); }
 
 std::string Terminal::WaitFor(std::string_view text, bool* found, bool styled) const {

@@ -33,6 +33,8 @@ class Terminal {
 
   // The pane's text, one line per row.
   std::string Screen() const;
+  // The lines scrolled off the top of the pane and then its screen.
+  std::string History() const;
   // Waits, a bounded time, until the screen shows `text` and has settled
   // (two looks in a row alike); returns the last screen seen and sets
   // `found`.
