@@ -144,6 +144,10 @@ void RegisterFunctions(sqlite3* db) {
     throw Failure{std::string("cannot set up the filter: ") + sqlite3_errmsg(db)};
 }
 
+// At most this much of the file is kept in memory (a negative size is in
+// KiB): a database that fits is read from the disk once.
+constexpr char kPageCache[] = "PRAGMA cache_size = -65536";
+
 // A database file, read-only. Only a regular file: SQLite would wait
 // forever in the open of a FIFO, and read a device.
 std::shared_ptr<sqlite::Connection> OpenDatabase(const std::string& path) {
@@ -152,7 +156,15 @@ std::shared_ptr<sqlite::Connection> OpenDatabase(const std::string& path) {
     throw Failure{"cannot open the database " + path + ": " + std::strerror(errno)};
   if (!S_ISREG(st.st_mode)) throw Failure{"the database " + path + " is not a regular file"};
   try {
-    return sqlite::Connection::OpenFile(path, true);
+    std::shared_ptr<sqlite::Connection> conn = sqlite::Connection::OpenFile(path, true);
+    // Searches past the cut read every row again: with the pages kept,
+    // only the first reads the file. Only a matter of speed: a database
+    // that cannot be read (locked, say) says so with the query's own error.
+    try {
+      conn->Execute(kPageCache);
+    } catch (const rt::Error&) {
+    }
+    return conn;
   } catch (const rt::Error& e) {
     throw Failure{"cannot open the database " + path + ": " + rt::ToUtf8(e.Description())};
   }

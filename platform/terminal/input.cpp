@@ -61,10 +61,11 @@ std::optional<Input> InputReader::ReadInline() {
   // The rest of a sequence comes right behind its start, or never.
   const bool holding = decoder_.Holding();
   std::string bytes;
-  switch (screen_.ReadBytes(holding ? kEscDelayMs : kInputTimeoutMs, bytes)) {
+  switch (screen_.ReadBytes(holding ? kEscDelayMs : kInputTimeoutMs, bytes, holding ? -1 : wakeFd)) {
     case Screen::Wait::kBytes: decoder_.Feed(bytes); return decoder_.Next(false);
     case Screen::Wait::kTimeout: return holding ? decoder_.Next(true) : std::nullopt;
-    case Screen::Wait::kInterrupted: break;
+    case Screen::Wait::kInterrupted:
+    case Screen::Wait::kWoken: break;
   }
   return std::nullopt;
 }
@@ -90,12 +91,21 @@ Input InputReader::Read() {
       if (in->kind == Input::Kind::kMouse) continue;
       return *in;
     }
+    // What ncurses holds already first, then a wait of the program's own,
+    // which work done elsewhere can end at once.
+    wtimeout(stdscr, 0);
     wint_t ch = 0;
     int r = wget_wch(stdscr, &ch);
+    wtimeout(stdscr, kInputTimeoutMs);
     if (r == ERR) {
-      // The timeout: look at the signals again, and at what is ready.
+      // Nothing yet: look at the signals again, and at what is ready.
       if (wake && wake()) return Input{};
-      continue;
+      if (screen_.WaitForInput(kInputTimeoutMs, wakeFd) == Screen::Wait::kBytes) {
+        r = wget_wch(stdscr, &ch);
+        if (r == ERR) continue;
+      } else {
+        continue;
+      }
     }
     Input in;
     if (r == KEY_CODE_YES) {

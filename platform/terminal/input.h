@@ -24,6 +24,8 @@ class InputReader {
   // Looked at while the wait for input times out: true ends the wait with
   // kNone, for work done elsewhere that is to be shown.
   std::function<bool()> wake;
+  // Readable when `wake` is worth asking at once, not at the timeout.
+  int wakeFd = -1;
 
  private:
   // The rest of a mouse report, after "ESC [ M" or "ESC [ <".

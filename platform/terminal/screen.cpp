@@ -251,13 +251,19 @@ void Screen::ReleaseInline() {
   ReleaseResize();
 }
 
-Screen::Wait Screen::ReadBytes(int timeoutMs, std::string& bytes) {
-  bytes.clear();
+Screen::Wait Screen::WaitForInput(int timeoutMs, int wakeFd) {
   if (in_ == nullptr) return Wait::kTimeout;
-  pollfd p{fileno(in_), POLLIN, 0};
-  const int ready = poll(&p, 1, timeoutMs);
+  pollfd p[] = {{fileno(in_), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  const int ready = poll(p, wakeFd >= 0 ? 2 : 1, timeoutMs);
   if (ready < 0) return errno == EINTR ? Wait::kInterrupted : Wait::kTimeout;
   if (ready == 0) return Wait::kTimeout;
+  if (p[0].revents == 0) return Wait::kWoken;
+  return Wait::kBytes;
+}
+
+Screen::Wait Screen::ReadBytes(int timeoutMs, std::string& bytes, int wakeFd) {
+  bytes.clear();
+  if (const Wait w = WaitForInput(timeoutMs, wakeFd); w != Wait::kBytes) return w;
   constexpr std::size_t kChunk = 256;
   char buf[kChunk];
   const ssize_t n = ::read(fileno(in_), buf, sizeof buf);

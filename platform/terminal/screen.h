@@ -93,9 +93,13 @@ class Screen {
   void ShowFrame();
 
   bool Inline() const { return device_.inlineRows > 0; }
-  // Inline: what the terminal sent within `timeoutMs`.
-  enum class Wait { kBytes, kTimeout, kInterrupted };
-  Wait ReadBytes(int timeoutMs, std::string& bytes);
+  // Inline: what the terminal sent within `timeoutMs`; kWoken, with
+  // nothing read, once `wakeFd` (if not -1) is readable.
+  enum class Wait { kBytes, kTimeout, kInterrupted, kWoken };
+  Wait ReadBytes(int timeoutMs, std::string& bytes, int wakeFd = -1);
+  // Waits until the terminal has input, `wakeFd` is readable, a signal
+  // comes or `timeoutMs` is over; reads nothing.
+  Wait WaitForInput(int timeoutMs, int wakeFd);
 
  private:
   void CloseDevice();

@@ -30,6 +30,7 @@ void BackgroundSearch::Request(SearchRequest request) {
     ++latest_;
     pending_ = std::move(request);
     outcome_.reset();
+    ready_.Drain();
     InterruptStale();
   }
   wake_.notify_all();
@@ -40,6 +41,7 @@ void BackgroundSearch::Drop() {
   ++latest_;
   pending_.reset();
   outcome_.reset();
+  ready_.Drain();
   InterruptStale();
 }
 
@@ -52,6 +54,7 @@ std::optional<BackgroundSearch::Outcome> BackgroundSearch::Take() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::optional<Outcome> out = std::move(outcome_);
   outcome_.reset();
+  ready_.Drain();
   return out;
 }
 
@@ -78,7 +81,10 @@ void BackgroundSearch::Work() {
     lock.lock();
     running_ = 0;
     // A stale outcome is dropped here, on this thread, where it was read.
-    if (number == latest_ && !stop_) outcome_ = std::move(outcome);
+    if (number == latest_ && !stop_) {
+      outcome_ = std::move(outcome);
+      ready_.Notify();
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/data_access.h"
+#include "platform/terminal/wake_pipe.h"
 
 namespace terminal {
 
@@ -79,6 +80,8 @@ class BackgroundSearch {
   };
   // The newest request's outcome, once; nullopt while it runs.
   std::optional<Outcome> Take();
+  // Readable while there is an outcome to Take, for a wait on input.
+  int ReadyFd() const { return ready_.ReadFd(); }
 
  private:
   void Work();
@@ -91,6 +94,7 @@ class BackgroundSearch {
   std::uint64_t running_ = 0;  // the one the thread runs, 0: none
   std::optional<SearchRequest> pending_;
   std::optional<Outcome> outcome_;
+  WakePipe ready_;  // readable while outcome_ holds one
   bool stop_ = false;
   std::thread thread_;  // last: it starts once the rest is set up
 };

@@ -290,6 +290,7 @@ void Host::Show(host::Form& form, rt::Int16 style) {
     searchedFilter_.clear();
     searchedSort_ = {};
     input_.wake = [this] { return search_ != nullptr && search_->Ready(); };
+    input_.wakeFd = search_->ReadyFd();
   }
   auto noteFilter = [&] {
     List* l = firstList();
@@ -414,6 +415,7 @@ void Host::TakeSourceRows(List& list) {
 void Host::EndSourceSearch() {
   search_.reset();  // interrupts what runs, and waits for it
   input_.wake = nullptr;
+  input_.wakeFd = -1;
 }
 
 // ---- input
