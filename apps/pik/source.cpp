@@ -101,18 +101,33 @@ std::string_view ShownValue(sqlite3_value* v, std::string& made) {
   return {text != nullptr ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(v))};
 }
 
-// pik_contains(value, word): 1 when the value holds the folded word, 0
-// otherwise and for a null value.
+// Every character of a number's text as the list shows it, folded.
+constexpr char kNumberCharacters[] = "0123456789+-.enaif";
+
+// pik_contains(word, value, ...): 1 when one of the values holds the
+// folded word, 0 otherwise; a null value holds nothing.
 void Contains(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+  if (argc < 1) {
     sqlite3_result_int(ctx, 0);
     return;
   }
   try {
-    const auto* word = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
-    const std::string_view w(word != nullptr ? word : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[1])));
+    const auto* word = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const std::string_view w(word != nullptr ? word : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0])));
+    // A number is shown in digits, signs, '.', 'e', "NaN" and "Inf": a word
+    // with any other character is not in it, and the number is not made
+    // into its text at all.
+    const bool numbersMayHold = w.find_first_not_of(kNumberCharacters) == std::string_view::npos;
     std::string made;
-    sqlite3_result_int(ctx, terminal::FoldedHolds(ShownValue(argv[0], made), w) ? 1 : 0);
+    for (int i = 1; i < argc; ++i) {
+      const int type = sqlite3_value_type(argv[i]);
+      if (type == SQLITE_NULL || ((type == SQLITE_INTEGER || type == SQLITE_FLOAT) && !numbersMayHold)) continue;
+      if (terminal::FoldedHolds(ShownValue(argv[i], made), w)) {
+        sqlite3_result_int(ctx, 1);
+        return;
+      }
+    }
+    sqlite3_result_int(ctx, 0);
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(ctx);
   }
@@ -134,7 +149,7 @@ void SortKey(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 }
 
 void RegisterFunctions(sqlite3* db) {
-  constexpr int kContainsArguments = 2;
+  constexpr int kContainsArguments = -1;  // the word, then any number of values
   constexpr int kSortKeyArguments = 1;
   constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
   if (sqlite3_create_function_v2(db, kContainsFunction, kContainsArguments, kFlags, nullptr, Contains, nullptr,

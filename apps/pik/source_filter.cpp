@@ -47,7 +47,7 @@ std::string LikePattern(const std::string& word) {
 std::string Holds(FilterDialect dialect, const std::string& column, const std::string& param) {
   const std::string col = std::string(kAlias) + "." + Quoted(column);
   switch (dialect) {
-    case FilterDialect::kSqlite: return std::string(kContainsFunction) + "(" + col + ", :" + param + ")";
+    case FilterDialect::kSqlite: break;  // WrapFilter's own, over all the columns at once
     case FilterDialect::kPostgres: return "strpos(lower(" + col + "::text), :" + param + ") > 0";
     case FilterDialect::kOdbc:
       return "LOWER(CAST(" + col + " AS VARCHAR(" + std::to_string(kOdbcTextLength) + "))) LIKE :" + param +
@@ -116,8 +116,15 @@ FilterQuery WrapFilter(FilterDialect dialect, const std::string& sql, const std:
     for (std::int32_t c : shown) {
       if (c < 0 || static_cast<std::size_t>(c) >= columns.size())
         throw Failure{"the query has no column " + std::to_string(c + 1) + " to filter"};
-      any += (any.empty() ? "" : " OR ") + Holds(dialect, columns[static_cast<std::size_t>(c)], name);
+      const std::string& column = columns[static_cast<std::size_t>(c)];
+      // SQLite: one call for all the columns, which costs a row less than
+      // one call each.
+      if (dialect == FilterDialect::kSqlite)
+        any += (any.empty() ? std::string(kContainsFunction) + "(:" + name : std::string()) + ", " + kAlias + "." +
+               Quoted(column);
+      else any += (any.empty() ? "" : " OR ") + Holds(dialect, column, name);
     }
+    if (dialect == FilterDialect::kSqlite && !any.empty()) any += ")";
     if (any.empty()) any = "0 = 1";  // no column shown: nothing matches
     q.sql += (w == 0 ? "\nWHERE (" : "\n  AND (") + any + ")";
     q.params.push_back({name, dialect == FilterDialect::kOdbc ? LikePattern(words[w]) : words[w]});

@@ -130,11 +130,12 @@ BENCHMARK(BM_SqliteImportsTsv)->UseManualTime()->Unit(benchmark::kMillisecond)->
 
 // One code matches, far past the cut. The measured key is the Backspace
 // that widens it to ten: the rows found for the longer filter cannot
-// answer the shorter one, so it goes to the source, which reads every row
-// (the key that narrows it again is answered in memory, and not measured).
-constexpr char kStartingFilter[] = "C0999999";
+// answer the shorter one, so it goes to the source, which reads every row.
+// Before each, the filter is cleared and typed anew (not measured), so
+// that no rows found before answer it.
+constexpr char kFilter[] = "C0999999";
+constexpr char kClearFilter[] = "\x15";  // Ctrl+U
 constexpr char kBackspace[] = "\x7f";
-constexpr char kKey[] = "9";
 constexpr int kKeyIterations = 10;
 // Longer than any search here takes: the last byte drawn before the quiet
 // is the found rows'.
@@ -145,20 +146,22 @@ constexpr auto kKeyLimit = std::chrono::seconds(20);
 void MeasureKeystrokes(benchmark::State& state, pik_bench::PtyWatch& pty) {
   pty.Settled(kQuiet, kStartLimit);
   for (auto _ : state) {
+    state.PauseTiming();
+    pty.Type(kClearFilter);
+    pty.Type(kFilter);
+    pty.Settled(kQuiet, kKeyLimit);
+    state.ResumeTiming();
     const auto start = pik_bench::PtyWatch::Clock::now();
     pty.Type(kBackspace);
     const auto settled = pty.Settled(kQuiet, kKeyLimit);
     state.SetIterationTime(std::chrono::duration<double>(settled - start).count());
-    pty.Type(kKey);
-    pty.Settled(kQuiet, kKeyLimit);
   }
 }
 
 void BM_PikKeystrokePastTheCut(benchmark::State& state) {
   pik_bench::PtyWatch pty(80, 24);
-  if (!pty.Spawn({PIK_BIN, "--db", Fixture().db, "--sql", "SELECT code, name, city, amount FROM big", "--query",
-                  kStartingFilter},
-                 "/dev/null", "xterm")) {
+  if (!pty.Spawn({PIK_BIN, "--db", Fixture().db, "--sql", "SELECT code, name, city, amount FROM big"}, "/dev/null",
+                 "xterm")) {
     state.SkipWithError("cannot start pik");
     return;
   }
@@ -169,7 +172,7 @@ BENCHMARK(BM_PikKeystrokePastTheCut)->UseManualTime()->Unit(benchmark::kMillisec
 
 void BM_FzfKeystrokeOnTheSameLines(benchmark::State& state) {
   pik_bench::PtyWatch pty(80, 24);
-  if (!pty.Spawn({"fzf", "--exact", "--query", kStartingFilter}, Fixture().tsv, "xterm")) {
+  if (!pty.Spawn({"fzf", "--exact"}, Fixture().tsv, "xterm")) {
     state.SkipWithError("cannot start fzf");
     return;
   }

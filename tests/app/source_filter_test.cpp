@@ -41,8 +41,8 @@ TEST(WrapFilter, WordsAreBoundAndEachSourceSaysContainsItsOwnWay) {
        "SELECT * FROM t",
        {"o'k"},
        {},
-       "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nWHERE (pik_contains(pik_q.\"code\", :pik_word1) OR "
-       "pik_contains(pik_q.\"say \"\"hi\"\"\", :pik_word1))",
+       "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nWHERE (pik_contains(:pik_word1, pik_q.\"code\", "
+       "pik_q.\"say \"\"hi\"\"\"))",
        {{"pik_word1", "o'k"}}},
       // The text after the statement stays out; the query's own parameters come first.
       {FilterDialect::kPostgres,
@@ -94,7 +94,7 @@ TEST(WrapFilter, TheSortIsOrderedOutsideTheQueryByTheQuotedColumn) {
       {FilterDialect::kSqlite,
        {"x"},
        {0, true},
-       "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nWHERE (pik_contains(pik_q.\"code\", :pik_word1))\nORDER BY "
+       "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nWHERE (pik_contains(:pik_word1, pik_q.\"code\"))\nORDER BY "
        "pik_sort_key(pik_q.\"code\") DESC, row_number() OVER ()"},
       {FilterDialect::kPostgres,
        {"x"},
@@ -322,6 +322,27 @@ class SqliteFile : public ::testing::Test {
 TEST_F(SqliteFile, SortsAtTheSourceAsTheListSorts) {
   Open(kMixSqlite);
   ExpectMixSorted(*source_, kMixQuerySqlite);
+}
+
+// Numbers are searched in the text the list shows for them, also where
+// the search skips a number whose text cannot hold the word.
+TEST_F(SqliteFile, NumbersAreFoundAsTheListShowsThem) {
+  Open(
+      "CREATE TABLE nums (id INTEGER, i INTEGER, r REAL);"
+      "INSERT INTO nums VALUES (1, -3, 2.5), (2, 42, 1e20), (3, 7, 9e999), (4, 0, -9e999), (5, 100, 0.1);");
+  const std::string sql = "SELECT * FROM nums";
+  const QueryShape shape = source_->Check(sql, {});
+  const struct {
+    std::string word;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {"-3", {"1"}},  {"e+20", {"2"}}, {"inf", {"3", "4"}}, {"-inf", {"4"}},
+      {"2.5", {"1"}}, {"10", {"5"}},   {"42x", {}},         {"4", {"2"}},
+  };
+  for (const auto& c : cases) {
+    SourceFilter filter(*source_, sql, shape.columns, 0, {});
+    EXPECT_EQ(FirstCells(filter, {{c.word}, {1, 2}}), c.ids) << c.word;
+  }
 }
 
 TEST_F(SqliteFile, TheListsOwnSortOfEveryColumnIsTheSourcesOrder) {
