@@ -88,11 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {KeyNamed(KEY_UP)}},
         // Left-out numbers are 1, as for any control sequence.
         PositionCase{"LeftOutNumbersAreOne", true, {"\x1b[;R"}, CursorPosition{0, 0}, {}},
-        PositionCase{"OnlyTheFirstIsTheAnswer",
-                     true,
-                     {"\x1b[1;2R\x1b[1;2R"},
-                     CursorPosition{0, 1},
-                     {KeyNamed(KEY_F(15))}},
+        PositionCase{
+            "OnlyTheFirstIsTheAnswer", true, {"\x1b[1;2R\x1b[1;2R"}, CursorPosition{0, 1}, {KeyNamed(KEY_F(15))}},
         // One number is the older form of a modified F3, never an answer.
         PositionCase{"OneNumberIsAKey", true, {"\x1b[2R"}, std::nullopt, {KeyNamed(KEY_F(15))}},
         PositionCase{"NoAnswerYet", true, {"q"}, std::nullopt, {"q"}}),
