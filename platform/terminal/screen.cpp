@@ -224,8 +224,8 @@ std::optional<CursorPosition> Screen::AskCursorPosition() {
   Write(kAskCursorPosition);
   keys_.AwaitPosition();
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kPositionWaitMs);
-  std::optional<CursorPosition> at;
-  while (!(at = keys_.TakePosition())) {
+  std::optional<CursorPosition> at = keys_.TakePosition();
+  for (; !at; at = keys_.TakePosition()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
     if (left <= 0) break;
     std::string bytes;
