@@ -1,9 +1,13 @@
 // The inline region's key decoding on any bytes: every byte is taken in
 // the end (nothing is held once the wait for more is over), what comes out
 // is a character, a key ncurses knows or a mouse report, and bytes that
-// come in pieces decode as they do in one piece.
+// come in pieces decode as they do in one piece. With the cursor's
+// position awaited, as the screen looks for it after each piece read: at
+// most one answer, a cell of the screen, and the same keys in the same
+// order either way.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <optional>
 #include <vector>
 
 #ifndef NCURSES_WIDECHAR
@@ -42,27 +46,45 @@ void Check(const terminal::Input& in) {
   }
 }
 
+struct Decoded {
+  std::vector<Seen> inputs;
+  std::optional<terminal::CursorPosition> position;
+  bool operator==(const Decoded&) const = default;
+};
+
 // Everything decoded from `bytes` fed in pieces, with the wait for more
 // over only at the end.
-std::vector<Seen> Decode(const std::string& bytes, const std::vector<std::size_t>& pieces) {
+Decoded Decode(const std::string& bytes, const std::vector<std::size_t>& pieces, bool awaiting) {
   terminal::KeyDecoder d;
-  std::vector<Seen> seen;
+  if (awaiting) d.AwaitPosition();
+  Decoded out;
+  auto look = [&] {
+    if (std::optional<terminal::CursorPosition> p = d.TakePosition()) {
+      FUZZ_CHECK(awaiting && !out.position && p->row >= 0 && p->column >= 0);
+      out.position = p;
+    }
+  };
   auto take = [&](bool flush) {
     while (std::optional<terminal::Input> in = d.Next(flush)) {
       Check(*in);
-      seen.push_back({in->kind, in->code, in->alt, in->mouse, in->mx, in->my});
+      out.inputs.push_back({in->kind, in->code, in->alt, in->mouse, in->mx, in->my});
     }
   };
   std::size_t at = 0;
   for (std::size_t n : pieces) {
     d.Feed(std::string_view(bytes).substr(at, n));
     at += n;
-    take(false);
+    look();
+    // Once the answer is in, the keys are read as they come.
+    if (!d.Awaiting()) take(false);
   }
   d.Feed(std::string_view(bytes).substr(at));
+  look();
+  d.StopAwaiting();
   take(true);
+  look();
   FUZZ_CHECK(!d.Holding());
-  return seen;
+  return out;
 }
 
 }  // namespace
@@ -70,9 +92,10 @@ std::vector<Seen> Decode(const std::string& bytes, const std::vector<std::size_t
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const std::size_t piece = in.ConsumeIntegralInRange<std::size_t>(1, kMaxPiece);
+  const bool awaiting = in.ConsumeBool();
   const std::string bytes = in.ConsumeRemainingBytesAsString();
   std::vector<std::size_t> pieces;
   for (std::size_t at = 0; at + piece < bytes.size(); at += piece) pieces.push_back(piece);
-  FUZZ_CHECK(Decode(bytes, pieces) == Decode(bytes, {}));
+  FUZZ_CHECK(Decode(bytes, pieces, awaiting) == Decode(bytes, {}, awaiting));
   return 0;
 }

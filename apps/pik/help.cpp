@@ -77,8 +77,9 @@ The dialog:
   --inline[=ROWS]      draw the dialog in ROWS lines below the cursor
                        (default 12, at least 4, at most the terminal's
                        height) instead of on a screen of its own; what is
-                       above and the scrollback stay, the lines are cleared
-                       when pik ends; no mouse there
+                       above and the scrollback stay (text left of the
+                       cursor too: the dialog starts below it), the lines
+                       are cleared when pik ends
   --header TEXT:WIDTH  a column: its header and its width, split at the last
                        colon; the first --header titles the first column,
                        the next the second, and so on; no more of them than

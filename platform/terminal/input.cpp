@@ -57,13 +57,14 @@ bool InputReader::ReadMouse(bool sgr, Input& in) {
 }
 
 std::optional<Input> InputReader::ReadInline() {
-  if (std::optional<Input> in = decoder_.Next(false)) return in;
+  KeyDecoder& keys = screen_.Keys();
+  if (std::optional<Input> in = keys.Next(false)) return in;
   // The rest of a sequence comes right behind its start, or never.
-  const bool holding = decoder_.Holding();
+  const bool holding = keys.Holding();
   std::string bytes;
   switch (screen_.ReadBytes(holding ? kEscDelayMs : kInputTimeoutMs, bytes, holding ? -1 : wakeFd)) {
-    case Screen::Wait::kBytes: decoder_.Feed(bytes); return decoder_.Next(false);
-    case Screen::Wait::kTimeout: return holding ? decoder_.Next(true) : std::nullopt;
+    case Screen::Wait::kBytes: keys.Feed(bytes); return keys.Next(false);
+    case Screen::Wait::kTimeout: return holding ? keys.Next(true) : std::nullopt;
     case Screen::Wait::kInterrupted:
     case Screen::Wait::kWoken: break;
   }
@@ -82,13 +83,12 @@ Input InputReader::Read() {
     if (screen_.Inline()) {
       std::optional<Input> in = ReadInline();
       if (!in) {
-        if (!decoder_.Holding() && wake && wake()) return Input{};
+        if (!screen_.Keys().Holding() && wake && wake()) return Input{};
         continue;
       }
       if (in->kind == Input::Kind::kChar && !in->alt && in->code == kCtrlC) screen_.EndAsInterrupted();
-      // No mouse reports were asked for; any that come have no cell in the
-      // region.
-      if (in->kind == Input::Kind::kMouse) continue;
+      // Reports outside the region have no cell of it.
+      if (in->kind == Input::Kind::kMouse && !screen_.MouseInRegion(in->mx, in->my)) continue;
       return *in;
     }
     // What ncurses holds already first, then a wait of the program's own,

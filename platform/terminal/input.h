@@ -36,7 +36,6 @@ class InputReader {
 
   Screen& screen_;
   std::deque<Input> pushed_;
-  KeyDecoder decoder_;
 };
 
 }  // namespace terminal

@@ -5,6 +5,7 @@
 #endif
 #include <curses.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "runtime/rt.h"
@@ -19,6 +20,10 @@ constexpr char kCsi = '[';
 constexpr char kSs3 = 'O';
 constexpr char kSgrMouse = '<';
 constexpr char kOlderMouse = 'M';
+constexpr char kPositionFinal = 'R';
+// A modified key's first parameter; a position's row other than this is
+// no key.
+constexpr int kKeyFirstParameter = 1;
 constexpr std::size_t kOlderMouseBytes = 6;  // Esc [ M, then button, column and row
 // A sequence longer than this is no key's: it is dropped.
 constexpr std::size_t kMaxSequence = 32;
@@ -154,13 +159,25 @@ std::size_t Utf8Length(unsigned char lead) {
 
 // One outcome of decoding from the start of the bytes.
 struct Step {
-  enum class What { kMore, kInput, kDropped } what = What::kMore;
+  enum class What { kMore, kInput, kDropped, kPosition } what = What::kMore;
   std::size_t used = 0;
   Input in;
+  CursorPosition position;
 };
 
-Step Got(std::size_t used, const Input& in) { return {Step::What::kInput, used, in}; }
-Step Dropped(std::size_t used) { return {Step::What::kDropped, used, {}}; }
+Step Got(std::size_t used, const Input& in) { return {Step::What::kInput, used, in, {}}; }
+Step Dropped(std::size_t used) { return {Step::What::kDropped, used, {}, {}}; }
+
+// Whether a control sequence's parameters are a position's: two numbers
+// (either left out for 1), nothing else.
+bool PositionParameters(std::string_view params) {
+  std::size_t separators = 0;
+  for (char c : params) {
+    if (c == ';') ++separators;
+    else if (c < '0' || c > '9') return false;
+  }
+  return separators == 1;
+}
 
 // A character from `at` on: what it is, or kMore while it is cut short.
 Step Character(std::string_view s, std::size_t at, bool alt, bool flush) {
@@ -179,7 +196,8 @@ Step Character(std::string_view s, std::size_t at, bool alt, bool flush) {
 }
 
 // A control sequence from Esc: CSI (s[1] == '[') or SS3 (s[1] == 'O').
-Step Sequence(std::string_view s, bool flush) {
+// While `awaiting` a position, one of that form is the position.
+Step Sequence(std::string_view s, bool flush, bool awaiting) {
   const bool csi = s[1] == kCsi;
   if (csi && s.size() >= 3 && s[2] == kOlderMouse) {
     if (s.size() < kOlderMouseBytes) return flush ? Dropped(s.size()) : Step{};
@@ -213,6 +231,11 @@ Step Sequence(std::string_view s, bool flush) {
     return Got(used, MouseInput(p[0], p[1] - 1, p[2] - 1, final == 'm'));
   }
   const std::vector<int> p = Parameters(params);
+  if (csi && final == kPositionFinal && PositionParameters(params) && (awaiting || p[0] != kKeyFirstParameter)) {
+    Step step{Step::What::kPosition, used, {}, {}};
+    step.position = {std::max(p[0], 1) - 1, std::max(p[1], 1) - 1};
+    return step;
+  }
   if (csi && final == 'Z') return Got(used, Key(KEY_BTAB));
   if (!csi && final == 'M') return Got(used, Key(KEY_ENTER));
   if (csi && final == '~') {
@@ -226,10 +249,10 @@ Step Sequence(std::string_view s, bool flush) {
   return Got(used, Key(Modified(key, modifier)));
 }
 
-Step Decode(std::string_view s, bool flush) {
+Step Decode(std::string_view s, bool flush, bool awaiting) {
   if (s[0] != kEsc) return Character(s, 0, false, flush);
   if (s.size() == 1) return flush ? Got(1, Char(kEsc, false)) : Step{};
-  if (s[1] == kCsi || s[1] == kSs3) return Sequence(s, flush);
+  if (s[1] == kCsi || s[1] == kSs3) return Sequence(s, flush, awaiting);
   // Esc before Esc is the Esc key; before another character, Alt with it.
   if (s[1] == kEsc) return Got(1, Char(kEsc, false));
   return Character(s, 1, true, flush);
@@ -256,14 +279,37 @@ Input MouseInput(int button, int x, int y, bool release) {
   return in;
 }
 
-std::optional<Input> KeyDecoder::Next(bool flush) {
+std::optional<Input> KeyDecoder::Decoded(bool flush) {
   while (!bytes_.empty()) {
-    const Step step = Decode(bytes_, flush);
+    const Step step = Decode(bytes_, flush, awaiting_);
     if (step.what == Step::What::kMore) return std::nullopt;
     bytes_.erase(0, step.used);
     if (step.what == Step::What::kInput) return step.in;
+    if (step.what == Step::What::kPosition && awaiting_) {
+      // The answer; one that comes later is not awaited.
+      position_ = step.position;
+      awaiting_ = false;
+    }
   }
   return std::nullopt;
+}
+
+std::optional<Input> KeyDecoder::Next(bool flush) {
+  if (!decoded_.empty()) {
+    const Input in = decoded_.front();
+    decoded_.pop_front();
+    return in;
+  }
+  return Decoded(flush);
+}
+
+std::optional<CursorPosition> KeyDecoder::TakePosition() {
+  while (!position_ && awaiting_)
+    if (std::optional<Input> in = Decoded(false)) decoded_.push_back(*in);
+    else break;
+  std::optional<CursorPosition> taken = position_;
+  position_.reset();
+  return taken;
 }
 
 }  // namespace terminal

@@ -5,9 +5,19 @@
 // keypad transmit mode does not matter, with xterm's modifier parameters),
 // and mouse reports in the SGR and the older encoding. The keys come out
 // as the same KEY_ codes that ncurses gives the whole screen.
+//
+// The terminal's answer to a query of the cursor's position, "CSI row ;
+// column R", is read here too, between the keys typed ahead of it. It has
+// the form of a modified F3 key (Shift+F3 is "CSI 1 ; 2 R"), and no byte
+// tells them apart; so while an answer is awaited (a short while after
+// the query) the first sequence of that form is the answer, and otherwise
+// it is the key. A key's first parameter is always 1: outside of a wait,
+// such a sequence with a row other than 1 is an answer that came too
+// late, and is dropped.
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,10 +42,24 @@ Input MouseInput(int button, int x, int y, bool release);
 // Whether a report in the older encoding (button code less 32) is a release.
 bool OlderEncodingRelease(int button);
 
+// Where the terminal said its cursor is: row and column, from 0.
+struct CursorPosition {
+  int row = 0, column = 0;
+  bool operator==(const CursorPosition&) const = default;
+};
+
 class KeyDecoder {
  public:
   // Bytes read from the terminal, in order.
   void Feed(std::string_view bytes) { bytes_.append(bytes); }
+  // A query of the cursor's position has gone out: its answer is awaited
+  // until it comes or StopAwaiting().
+  void AwaitPosition() { awaiting_ = true; }
+  void StopAwaiting() { awaiting_ = false; }
+  bool Awaiting() const { return awaiting_; }
+  // The answer once it is among the bytes fed, or nothing yet. What came
+  // before it is decoded and kept, in order, for Next.
+  std::optional<CursorPosition> TakePosition();
   // The next input, or nothing while the bytes held are none or only the
   // start of a sequence. With `flush` (nothing more came in time) such a
   // start is taken as it stands: Esc alone is the Esc key, Esc and "[" is
@@ -46,7 +70,13 @@ class KeyDecoder {
   bool Holding() const { return !bytes_.empty(); }
 
  private:
+  // The next input from the bytes; a position answer on the way is noted.
+  std::optional<Input> Decoded(bool flush);
+
   std::string bytes_;
+  std::deque<Input> decoded_;  // decoded while looking for the answer
+  bool awaiting_ = false;
+  std::optional<CursorPosition> position_;
 };
 
 }  // namespace terminal

@@ -1,12 +1,14 @@
 // A pseudo-terminal, 80 x 24, for running the host without a real terminal
 // (tests, measurements): the host reads In() and draws on Out(); what it
-// draws is read and dropped by a thread, and Type() writes keys into it.
+// draws is read and dropped (or kept, if asked) by a thread, and Type()
+// writes keys into it. Nothing answers what the host asks of a terminal.
 #pragma once
 
 #include <pty.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -14,17 +16,21 @@ namespace terminal {
 
 class PseudoTerminal {
  public:
-  PseudoTerminal() {
+  // With `keepDrawn`, what the host writes is kept for Drawn().
+  explicit PseudoTerminal(bool keepDrawn = false) {
     winsize ws{};
     ws.ws_col = 80;
     ws.ws_row = 24;
     if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) return;
     in_ = fdopen(dup(slave_), "r");
     out_ = fdopen(dup(slave_), "w");
-    drain_ = std::thread([fd = master_] {
+    drain_ = std::thread([this, keepDrawn] {
       char buf[65536];
-      while (read(fd, buf, sizeof buf) > 0) {
-      }
+      for (ssize_t n; (n = read(master_, buf, sizeof buf)) > 0;)
+        if (keepDrawn) {
+          const std::lock_guard<std::mutex> lock(drawnMutex_);
+          drawn_.append(buf, static_cast<std::size_t>(n));
+        }
     });
   }
   ~PseudoTerminal() {
@@ -44,11 +50,18 @@ class PseudoTerminal {
   }
   std::FILE* In() const { return in_; }
   std::FILE* Out() const { return out_; }
+  // What the host has written that the drain has read so far.
+  std::string Drawn() const {
+    const std::lock_guard<std::mutex> lock(drawnMutex_);
+    return drawn_;
+  }
 
  private:
   int master_ = -1, slave_ = -1;
   std::FILE* in_ = nullptr;
   std::FILE* out_ = nullptr;
+  mutable std::mutex drawnMutex_;
+  std::string drawn_;
   std::thread drain_;
 };
 

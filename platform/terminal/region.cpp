@@ -30,10 +30,20 @@ void Move(std::string& out, int n, char direction) {
 
 }  // namespace
 
-std::string Region::Open(int rows, int columns) {
+std::string Region::Open(int rows, int columns, std::optional<Placement> at) {
   rows = std::max(1, rows);
   std::string out = kHideCursor;
-  out += '\r';
+  top_.reset();
+  const bool placed = at && at->screenRows >= rows;
+  // The text before the cursor keeps its line.
+  const bool afterText = placed && at->cursor.column > 0;
+  out += afterText ? "\r\n" : "\r";
+  if (placed) {
+    // The line the region starts on; the new lines scroll the screen as
+    // far as the region does not fit below it.
+    const int start = std::clamp(at->cursor.row, 0, at->screenRows - 1) + (afterText ? 1 : 0);
+    top_ = std::min(start, at->screenRows - rows);
+  }
   out.append(static_cast<std::size_t>(rows - 1), '\n');
   if (rows > 1) Move(out, rows - 1, 'A');
   shown_.Reset(columns, rows);
@@ -42,6 +52,14 @@ std::string Region::Open(int rows, int columns) {
   row_ = col_ = 0;
   styleKnown_ = false;
   return out;
+}
+
+bool Region::FromScreen(int& x, int& y) const {
+  if (!open_ || !top_) return false;
+  const int regionY = y - *top_;
+  if (x < 0 || x >= Columns() || regionY < 0 || regionY >= Rows()) return false;
+  y = regionY;
+  return true;
 }
 
 void Region::MoveTo(std::string& out, int y, int x) {
@@ -127,6 +145,7 @@ std::string Region::Close(int lines) {
   out += kRestoreCursor;
   out += kShowCursor;
   open_ = false;
+  top_.reset();
   known_ = false;
   return out;
 }

@@ -8,25 +8,43 @@
 // The region is made by new lines from the start of the cursor's line
 // (near the bottom the terminal scrolls, which moves the lines above into
 // the scrollback, as the shell itself would) and the cursor goes back up
-// to its top. A frame then changes only the cells that differ from the
-// one before. Closing clears the region (and the screen below it) and
-// leaves the cursor at the start of its top line, where it was found.
+// to its top. Where the cursor is known to be after text (a prompt
+// printed without a new line), the region starts on the next line, so
+// that the text stays. A frame then changes only the cells that differ
+// from the one before. Closing clears the region (and the screen below
+// it) and leaves the cursor at the start of its top line: where it was
+// found, or the start of the line below the text, where the shell's next
+// line goes.
+//
+// Where the cursor was on the screen and the screen's height tell the
+// screen row of the region's top, so that mouse reports, which carry the
+// screen's rows, can be read as the region's.
 //
 // The sequences are ECMA-48's, which every terminal that can move its
 // cursor knows. Each call gives the bytes to write.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/terminal/canvas.h"
+#include "platform/terminal/key_decoder.h"
 
 namespace terminal {
 
 class Region {
  public:
-  // Makes a region of `rows` lines (at least one) and `columns` cells and
-  // hides the cursor.
-  std::string Open(int rows, int columns);
+  // Where the cursor is, as the terminal answered, on a screen of
+  // `screenRows` rows.
+  struct Placement {
+    CursorPosition cursor;
+    int screenRows = 0;
+  };
+  // Makes a region of `rows` lines (at least one, at most the screen's)
+  // and `columns` cells and hides the cursor; from the start of the
+  // cursor's line, or where `at` says the cursor is after text, from the
+  // next line.
+  std::string Open(int rows, int columns, std::optional<Placement> at = std::nullopt);
   // From what the region shows to `frame`, which is the region's size.
   std::string Paint(const Canvas& frame);
   // Clears `lines` lines from the region's top down (as many as there are
@@ -37,6 +55,12 @@ class Region {
   std::string Close(int lines = 0);
 
   bool IsOpen() const { return open_; }
+  // Whether the region's place on the screen is known (Open had where
+  // the cursor was).
+  bool Placed() const { return top_.has_value(); }
+  // A cell of the screen (from 0) as the region's: false when the place
+  // is not known or the cell is outside the region.
+  bool FromScreen(int& x, int& y) const;
   int Rows() const { return shown_.Rows(); }
   int Columns() const { return shown_.Columns(); }
 
@@ -47,7 +71,8 @@ class Region {
   Canvas shown_;        // what the region shows
   bool known_ = false;  // false: shown_ is not known, every cell is drawn
   bool open_ = false;
-  int row_ = 0, col_ = 0;  // the cursor, in the region
+  std::optional<int> top_;  // the screen row of the region's top line
+  int row_ = 0, col_ = 0;   // the cursor, in the region
   Style style_ = kPlain;
   bool styleKnown_ = false;
 };

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -149,6 +150,8 @@ void ReleaseAtExit() {
 constexpr int kExitSignalBase = 128;
 
 constexpr char kMouseOn[] = "\033[?1002h\033[?1006h";
+// Device status report 6: the terminal answers with its cursor's position.
+constexpr char kAskCursorPosition[] = "\033[6n";
 constexpr char kMouseOff[] = "\033[?1006l\033[?1002l";
 
 }  // namespace
@@ -216,12 +219,37 @@ void Screen::ShowFrame() {
   refresh();
 }
 
+std::optional<CursorPosition> Screen::AskCursorPosition() {
+  using Clock = std::chrono::steady_clock;
+  Write(kAskCursorPosition);
+  keys_.AwaitPosition();
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(kPositionWaitMs);
+  std::optional<CursorPosition> at = keys_.TakePosition();
+  for (; !at; at = keys_.TakePosition()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) break;
+    std::string bytes;
+    const Wait w = ReadBytes(static_cast<int>(left), bytes);
+    if (w == Wait::kBytes) keys_.Feed(bytes);
+    else if (w == Wait::kTimeout || g_signal != 0) break;  // a resize's signal waits on
+  }
+  keys_.StopAwaiting();
+  return at;
+}
+
 void Screen::OpenRegion() {
   winsize ws{};
-  const bool known = ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0;
-  const int columns = known && ws.ws_col > 0 ? ws.ws_col : kFallbackColumns;
-  const int rows = known && ws.ws_row > 0 ? ws.ws_row : kFallbackRows;
-  Write(region_.Open(std::min(std::max(device_.inlineRows, kLeastRegionRows), rows), columns));
+  const bool known = ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0;
+  const int columns = known ? ws.ws_col : kFallbackColumns;
+  const int rows = known ? ws.ws_row : kFallbackRows;
+  // The cursor's row is of use only on a screen of a known height.
+  std::optional<Region::Placement> at;
+  if (known)
+    if (const std::optional<CursorPosition> cursor = AskCursorPosition()) at = Region::Placement{*cursor, rows};
+  Write(region_.Open(std::min(std::max(device_.inlineRows, kLeastRegionRows), rows), columns, at));
+  // Made anew where the terminal did not answer: the reports would not
+  // fit the region's cells.
+  if (!region_.Placed()) SetMouseReports(false);
 }
 
 void Screen::TakeInline() {
@@ -391,9 +419,9 @@ void Screen::EndAsInterrupted() {
 // that arrive together into one event, which loses clicks and double-clicks.
 void Screen::SetMouseReports(bool on) {
   if (mouseOn_ == on || out_ == nullptr) return;
-  // Inline, the reports' rows would be the screen's, and where the region
-  // is on the screen is not known: no mouse.
-  if (on && Inline()) return;
+  // Inline, the reports' rows are the screen's: of no use where the
+  // region's place on the screen is not known.
+  if (on && Inline() && !region_.Placed()) return;
   const char* seq = on ? kMouseOn : kMouseOff;
   std::fflush(out_);
   WriteAll(fileno(out_), seq, std::strlen(seq));

@@ -15,12 +15,18 @@
 // Inline (Device::inlineRows), the screen is not taken: the frames go to a
 // region of that many lines below the cursor (region.h), the terminal's
 // keys are read and decoded here (key_decoder.h) instead of by ncurses,
-// and giving the terminal back clears the region and leaves the cursor
-// where it was found. A change of the terminal's size clears the region
-// and makes it anew at the new size, from where the cursor is (between
-// frames it waits at the start of the region's top line). A terminal that
-// re-wraps its lines when it gets narrower may move the cursor and leave
-// pieces of the wider frame above the new one.
+// and giving the terminal back clears the region and leaves the cursor at
+// the start of its top line. Each time the region is made, the terminal
+// is asked where its cursor is, and the answer is awaited at most
+// kPositionWaitMs (keys typed meanwhile are kept, in order): with it, the
+// region starts below text left of the cursor, and mouse reports are
+// asked for and read as the region's cells; without it (a terminal that
+// does not answer), the region starts at the start of the cursor's line
+// and there is no mouse. A change of the terminal's size clears the
+// region and makes it anew at the new size, from where the cursor is
+// (between frames it waits at the start of the region's top line). A
+// terminal that re-wraps its lines when it gets narrower may move the
+// cursor and leave pieces of the wider frame above the new one.
 // Suspended, the region is cleared, and made anew below the shell's lines
 // when the program goes on.
 #pragma once
@@ -28,9 +34,11 @@
 #include <termios.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/terminal/canvas.h"
+#include "platform/terminal/key_decoder.h"
 #include "platform/terminal/region.h"
 
 namespace terminal {
@@ -40,6 +48,10 @@ namespace terminal {
 inline constexpr int kInputTimeoutMs = 100;
 // Esc alone, not the start of a key's sequence, after this long.
 inline constexpr int kEscDelayMs = 25;
+// Inline, the longest wait for the terminal to say where its cursor is:
+// what a terminal across a slow link takes, short enough not to be seen
+// on one that never answers.
+inline constexpr int kPositionWaitMs = 200;
 
 class Screen {
  public:
@@ -79,8 +91,11 @@ class Screen {
   [[noreturn]] void EndAsInterrupted();
 
   // Mouse button and drag reports, SGR coordinates where the terminal has
-  // them.
+  // them; inline, only where the region's place on the screen is known.
   void SetMouseReports(bool on);
+  // Inline: a mouse report's cell of the screen as the region's; false
+  // when it is outside the region or the region's place is not known.
+  bool MouseInRegion(int& x, int& y) const { return region_.FromScreen(x, y); }
   // Whether the terminal type's own mouse key starts SGR reports.
   bool MouseKeyIsSgr() const { return mouseKeyIsSgr_; }
 
@@ -100,6 +115,9 @@ class Screen {
   // Waits until the terminal has input, `wakeFd` is readable, a signal
   // comes or `timeoutMs` is over; reads nothing.
   Wait WaitForInput(int timeoutMs, int wakeFd);
+  // Inline: the terminal's bytes as keys, with the keys typed while the
+  // cursor's position was awaited.
+  KeyDecoder& Keys() { return keys_; }
 
  private:
   void CloseDevice();
@@ -107,6 +125,9 @@ class Screen {
   void ReleaseInline();
   // Inline: the region at the terminal's size.
   void OpenRegion();
+  // Inline: where the terminal says its cursor is, or nothing when it has
+  // not said so within kPositionWaitMs.
+  std::optional<CursorPosition> AskCursorPosition();
   void Write(const std::string& bytes);
 
   Device device_;
@@ -120,6 +141,7 @@ class Screen {
   Canvas frame_;
   // Inline: the region, and the terminal's own mode to give back.
   Region region_;
+  KeyDecoder keys_;
   termios shellMode_{};
   bool haveShellMode_ = false;
 };

@@ -2,6 +2,9 @@
 // keys typed reach the form's events in the order and with the key codes
 // that the dialog relies on. The form here records what it is told.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +145,50 @@ TEST(HostMouse, DoubleClickOnARowSelectsItThenRaisesDblClick) {
   EXPECT_EQ(form.events, std::vector<std::string>{"DblClick lstPik"});
   EXPECT_EQ(list.SelectedItem().Index(), 2);
   host.Unload(form);
+}
+
+// Nothing answers on this pseudo-terminal when the host asks where the
+// cursor is, as on a terminal that does not know the question: the wait
+// for the answer ends, the keys typed meanwhile are read in order, and
+// there is no mouse (the reports' rows would fit no row of the region):
+// none is asked for, and a double click where "cherry" would be is
+// dropped.
+TEST(HostInline, WithoutTheCursorsPositionTheKeysStillComeAndTheMouseStaysOff) {
+  Pty pty(true);
+  sqlite::DataAccess data;
+  terminal::Host::Options options;
+  options.in = pty.In();
+  options.out = pty.Out();
+  options.term = "xterm";
+  options.inlineRows = 10;
+  terminal::Host host(data, options);
+  host.Open();
+  RecordingForm form;
+  host.Load(form);
+  host::ListView& list = form.Me().List("lstPik");
+  list.ColumnHeadersAdd(u"Name", 1500);
+  for (const char16_t* name : {u"apple", u"banana", u"cherry"}) list.ListItemsAdd(rt::Text(name));
+  // The region's frame starts at column 14 of its top line; "cherry" is
+  // on its fifth line.
+  ASSERT_TRUE(pty.Type("\x1b[<0;20;5M\x1b[<0;20;5m\x1b[<0;20;5M\x1b[<0;20;5m\x1bOB\r"));
+  host.Show(form, host::kModal);
+  EXPECT_EQ(form.events, (std::vector<std::string>{"KeyDown lstPik 40 0", "KeyDown lstPik 13 0", "Click cmdOk"}));
+  EXPECT_EQ(list.SelectedItem().Index(), 1);
+  host.Unload(form);
+  host.Close();
+
+  // A mark after what the host wrote: once the drain has it, it has the rest.
+  constexpr char kMark[] = "END-OF-TEST";
+  std::fputs(kMark, pty.Out());
+  std::fflush(pty.Out());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pty.Drawn().find(kMark) == std::string::npos && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string drawn = pty.Drawn();
+  ASSERT_NE(drawn.find(kMark), std::string::npos);
+  EXPECT_NE(drawn.find("\x1b[6n"), std::string::npos);      // asked
+  EXPECT_EQ(drawn.find("\x1b[?1002h"), std::string::npos);  // no mouse reports
+  EXPECT_EQ(drawn.find("\x1b[?1006h"), std::string::npos);
 }
 
 }  // namespace

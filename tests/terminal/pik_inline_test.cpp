@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,13 +22,15 @@ constexpr int kLeastRegionRows = 4;
 constexpr char kTopLeft[] = "\u250c";
 constexpr char kBottomLeft[] = "\u2514";
 
-// `earlier` lines printed on the terminal ("earlier 1", ...), then pik on
-// the fruit with `more` arguments, in a terminal of `rows` rows.
-std::vector<std::string> AfterLines(int earlier, const std::vector<std::string>& more) {
-  std::vector<std::string> argv = {
-      "sh", "-c",
-      "i=1; while [ $i -le " + std::to_string(earlier) +
-          " ]; do echo \"earlier $i\" > /dev/tty; i=$((i + 1)); done; exec \"$0\" \"$@\""};
+// `earlier` lines printed on the terminal ("earlier 1", ...) and then
+// `prompt` without a new line, then pik on the fruit with `more`
+// arguments.
+std::vector<std::string> AfterLines(int earlier, const std::vector<std::string>& more,
+                                    const std::string& prompt = "") {
+  std::vector<std::string> argv = {"sh", "-c",
+                                   "i=1; while [ $i -le " + std::to_string(earlier) +
+                                       " ]; do echo \"earlier $i\" > /dev/tty; i=$((i + 1)); done; printf '" +
+                                       prompt + "' > /dev/tty; exec \"$0\" \"$@\""};
   std::vector<std::string> fruit = Fruit(more);
   argv.insert(argv.end(), fruit.begin(), fruit.end());
   return argv;
@@ -145,6 +148,84 @@ INSTANTIATE_TEST_SUITE_P(Scrolls, InlineAtTheBottom,
                                            BottomCase{"RowsCutToTheTerminal", 3, "--inline=500", kRows}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct PlaceCase {
+  const char* name;
+  int earlier;
+  std::string prompt;  // printed right before pik, without a new line
+  int regionRows;
+  int top;  // the screen row of the region's first line
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+std::string TrimmedRight(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+class InlinePlace : public ::testing::TestWithParam<PlaceCase> {};
+
+// Text left of the cursor keeps its line, above the region; the mouse hits
+// the region's rows where they are on the screen, scrolled there or not;
+// the shell's next line comes where the region was.
+TEST_P(InlinePlace, KeepsTextLeftOfTheCursorAndTakesClicksOnItsRows) {
+  const PlaceCase& c = GetParam();
+  Terminal t(AfterLines(c.earlier, {"--inline=" + std::to_string(c.regionRows)}, c.prompt), kColumns, kRows);
+  const std::string screen = See(t, "Cherry");
+  EXPECT_EQ(Find(screen, kTopLeft).y, c.top) << screen;
+  EXPECT_EQ(Find(screen, kBottomLeft).y, c.top + c.regionRows - 1) << screen;
+  if (!c.prompt.empty()) {
+    EXPECT_EQ(Row(screen, c.top - 1), TrimmedRight(c.prompt)) << screen;
+  }
+  EXPECT_EQ(t.Format("#{mouse_any_flag}"), "1");
+  const Cell cherry = Find(screen, "Cherry");
+  ASSERT_GE(cherry.x, 0) << screen;
+  // A double click on the line above the region is on none of its rows,
+  // then one on a row picks it.
+  t.Click(cherry.x, c.top - 1, 2);
+  t.Click(cherry.x, cherry.y, 2);
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "C3\tCherry\tstone\t3\n");
+  const std::string after = See(t, "PIK-AFTER");
+  EXPECT_EQ(Row(after, c.top), "PIK-AFTER") << after;
+  if (!c.prompt.empty()) {
+    EXPECT_EQ(Row(after, c.top - 1), TrimmedRight(c.prompt)) << after;
+  }
+  EXPECT_EQ(after.find("Pick a fruit"), std::string::npos) << after;
+  EXPECT_EQ(t.Format("#{alternate_on} #{cursor_flag} #{keypad_flag} #{keypad_cursor_flag} #{mouse_any_flag}"),
+            "0 1 0 0 0");
+  EXPECT_EQ(t.SttyBefore(), t.SttyAfter());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, InlinePlace,
+                         ::testing::Values(PlaceCase{"AtTheCursorsLine", 3, "", 8, 4},
+                                           PlaceCase{"BelowTextLeftOfTheCursor", 3, "x: ", 8, 5},
+                                           // Thirty lines in a 24-row terminal: the region scrolls the screen.
+                                           PlaceCase{"ScrolledAtTheBottom", 30, "", 10, kRows - 10},
+                                           PlaceCase{"BelowTextOnTheLastRow", 30, "x: ", 10, kRows - 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Keys typed before pik asks where the cursor is come ahead of the
+// terminal's answer: none of them is lost. The shell waits, with the keys
+// unechoed, until they are typed.
+TEST(InlineScreen, KeysTypedAheadOfTheCursorsPositionAreKept) {
+  const std::string go = DbDir() + "/typed-ahead";
+  std::vector<std::string> argv = {"sh", "-c",
+                                   "stty -echo; echo READY > /dev/tty; while [ ! -e '" + go +
+                                       "' ]; do sleep 0.02; done; \"$0\" \"$@\"; rc=$?; stty echo; exit $rc"};
+  const std::vector<std::string> fruit = Fruit({"--inline=8"});
+  argv.insert(argv.end(), fruit.begin(), fruit.end());
+  Terminal t(argv, kColumns, kRows);
+  See(t, "READY");
+  t.Keys({"Down", "Down", "Enter"});
+  std::ofstream(go).close();
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "C3\tCherry\tstone\t3\n");
+  ExpectRestored(t, "Pick a fruit");
+}
+
 TEST(InlineScreen, MessageBoxStaysInTheRegion) {
   constexpr int kEarlier = 3, kRegion = 6;
   Terminal t(AfterLines(kEarlier, {"--inline=" + std::to_string(kRegion)}), kColumns, kRows);
@@ -167,12 +248,14 @@ TEST(InlineScreen, SuspendClearsTheRegionAndResumeDrawsItAgain) {
   constexpr int kEarlier = 2;
   Terminal t(AfterLines(kEarlier, {"--inline=8"}), kColumns, kRows, true);
   See(t, "Apple");
+  EXPECT_EQ(t.Format("#{mouse_any_flag}"), "1");
   t.Keys({"C-z"});
   std::string screen = See(t, "PIK-STOPPED");
   EXPECT_EQ(screen.find("Apple"), std::string::npos) << screen;
-  EXPECT_EQ(t.Format("#{cursor_flag}"), "1");
+  EXPECT_EQ(t.Format("#{cursor_flag} #{mouse_any_flag}"), "1 0");
   t.Keys({"Enter"});
   screen = See(t, "Apple");
+  EXPECT_EQ(t.Format("#{mouse_any_flag}"), "1");
   // Below the shell's lines of the suspension.
   EXPECT_GT(Find(screen, kTopLeft).y, Find(screen, "PIK-STOPPED").y) << screen;
   ExpectEarlierLines(screen, kEarlier);
