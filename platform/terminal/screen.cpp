@@ -17,6 +17,8 @@
 #include <string>
 #include <algorithm>
 
+#include "platform/terminal/curses_frame.h"
+#include "platform/terminal/ending_signals.h"
 #include "platform/terminal/term_check.h"
 #include "runtime/rt.h"
 
@@ -24,109 +26,12 @@ namespace terminal {
 
 namespace {
 
-// The handler only notes the signal; the waiting loops give the screen back
-// and then end the program with it, outside the handler.
-volatile std::sig_atomic_t g_signal = 0;
-extern "C" void NoteSignal(int s) { g_signal = s; }
-// Every signal that would end the program with the terminal still taken,
-// and the suspension.
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGTSTP};
-constexpr std::size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
-struct sigaction g_previous[kSignalCount];
-bool g_caught[kSignalCount] = {};
-
-void CatchSignals() {
-  for (std::size_t i = 0; i < kSignalCount; ++i) {
-    struct sigaction now {};
-    sigaction(kSignals[i], nullptr, &now);
-    // A signal that the caller ignores stays ignored (nohup, for one).
-    if (now.sa_handler == SIG_IGN) continue;
-    struct sigaction sa {};
-    sa.sa_handler = NoteSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no restart: a blocked read returns at once
-    sigaction(kSignals[i], &sa, &g_previous[i]);
-    g_caught[i] = true;
-  }
-}
-
-void ReleaseSignals() {
-  for (std::size_t i = 0; i < kSignalCount; ++i)
-    if (g_caught[i]) {
-      sigaction(kSignals[i], &g_previous[i], nullptr);
-      g_caught[i] = false;
-    }
-}
-
-// Inline, a change of the terminal's size is noted the same way; the whole
-// screen leaves it to ncurses.
-volatile std::sig_atomic_t g_resized = 0;
-extern "C" void NoteResize(int) { g_resized = 1; }
-struct sigaction g_previousResize;
-bool g_resizeCaught = false;
-
-void CatchResize() {
-  struct sigaction sa {};
-  sa.sa_handler = NoteResize;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;
-  sigaction(SIGWINCH, &sa, &g_previousResize);
-  g_resizeCaught = true;
-}
-
-void ReleaseResize() {
-  if (!g_resizeCaught) return;
-  sigaction(SIGWINCH, &g_previousResize, nullptr);
-  g_resizeCaught = false;
-}
-
 // The fewest lines of a region: the frame's two, a list's header and one
 // of its rows.
 constexpr int kLeastRegionRows = 4;
 // The size a terminal that does not tell its own is taken to have.
 constexpr int kFallbackColumns = 80;
 constexpr int kFallbackRows = 24;
-
-attr_t Attr(Style s) {
-  attr_t a = A_NORMAL;
-  if (s & kBold) a |= A_BOLD;
-  if (s & kUnderline) a |= A_UNDERLINE;
-  if (s & kReverse) a |= A_REVERSE;
-  if (s & kDim) a |= A_DIM;
-  return a;
-}
-
-chtype LineSetCharacter(Line line) {
-  switch (line) {
-    case Line::kUpperLeft: return ACS_ULCORNER;
-    case Line::kUpperRight: return ACS_URCORNER;
-    case Line::kLowerLeft: return ACS_LLCORNER;
-    case Line::kLowerRight: return ACS_LRCORNER;
-    case Line::kHorizontal: return ACS_HLINE;
-    case Line::kVertical: return ACS_VLINE;
-    case Line::kShade: return ACS_CKBOARD;
-    case Line::kNone: break;
-  }
-  return ' ';
-}
-
-// The frame onto ncurses's screen, which then puts out what changed.
-void CopyToCurses(const Canvas& frame) {
-  erase();
-  const Cell blank;
-  for (int y = 0; y < frame.Rows(); ++y)
-    for (int x = 0; x < frame.Columns(); ++x) {
-      const Cell& c = frame.At(y, x);
-      if (c.width == 0 || c == blank) continue;
-      if (c.line != Line::kNone) {
-        mvaddch(y, x, LineSetCharacter(c.line) | Attr(c.style));
-        continue;
-      }
-      std::wstring text = c.text.substr(0, CCHARW_MAX);
-      cchar_t cc{};
-      if (setcchar(&cc, text.c_str(), Attr(c.style), 0, nullptr) == OK) mvadd_wch(y, x, &cc);
-    }
-}
 
 void WriteAll(int fd, const char* bytes, std::size_t n) {
   for (std::size_t done = 0; done < n;) {
@@ -231,7 +136,7 @@ std::optional<CursorPosition> Screen::AskCursorPosition() {
     std::string bytes;
     const Wait w = ReadBytes(static_cast<int>(left), bytes);
     if (w == Wait::kBytes) keys_.Feed(bytes);
-    else if (w == Wait::kTimeout || g_signal != 0) break;  // a resize's signal waits on
+    else if (w == Wait::kTimeout || PendingSignal() != 0) break;  // a resize's signal waits on
   }
   keys_.StopAwaiting();
   return at;
@@ -269,7 +174,6 @@ void Screen::TakeInline() {
     tcsetattr(fd, TCSANOW, &mode);
   }
   CatchResize();
-  g_resized = 0;
   OpenRegion();
 }
 
@@ -298,7 +202,7 @@ Screen::Wait Screen::ReadBytes(int timeoutMs, std::string& bytes, int wakeFd) {
   if (n < 0 && errno == EINTR) return Wait::kInterrupted;
   if (n <= 0) {
     // The terminal is gone (hung up): as the signal would.
-    g_signal = SIGHUP;
+    NotePendingSignal(SIGHUP);
     return Wait::kInterrupted;
   }
   bytes.assign(buf, static_cast<std::size_t>(n));
@@ -308,7 +212,7 @@ Screen::Wait Screen::ReadBytes(int timeoutMs, std::string& bytes, int wakeFd) {
 void Screen::Take() {
   if (taken_) return;
   Open();
-  CatchSignals();
+  CatchEndingSignals();
   if (Inline()) {
     TakeInline();
     taken_ = true;
@@ -323,7 +227,7 @@ void Screen::Take() {
     const char* type = device_.term.empty() ? nullptr : device_.term.c_str();
     SCREEN* s = newterm(type, out_, in_);
     if (s == nullptr) {
-      ReleaseSignals();
+      ReleaseEndingSignals();
       throw rt::Error(0, u"cannot use the terminal");
     }
     screen_ = s;
@@ -370,7 +274,7 @@ void Screen::Release() {
     ReleaseInline();
     taken_ = false;
     if (g_holder == this) g_holder = nullptr;
-    ReleaseSignals();
+    ReleaseEndingSignals();
     return;
   }
   set_term(static_cast<SCREEN*>(screen_));
@@ -380,14 +284,13 @@ void Screen::Release() {
   std::fflush(out_);
   taken_ = false;
   if (g_holder == this) g_holder = nullptr;
-  ReleaseSignals();
+  ReleaseEndingSignals();
 }
 
 bool Screen::CheckSignal() {
-  const int s = g_signal;
-  if (s == 0 && g_resized != 0 && taken_ && Inline()) {
+  const int s = PendingSignal();
+  if (s == 0 && taken_ && Inline() && TakeResize()) {
     // Made anew at the new size; the frame is drawn again.
-    g_resized = 0;
     // Lines the terminal re-wrapped may reach past the region: every line
     // from its top down goes.
     winsize ws{};
@@ -397,7 +300,7 @@ bool Screen::CheckSignal() {
     return true;
   }
   if (s == 0) return false;
-  g_signal = 0;
+  NotePendingSignal(0);
   Release();
   if (s == SIGTSTP) {
     // Suspended (Ctrl+Z): the terminal as it was until the program goes on,
