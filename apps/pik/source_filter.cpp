@@ -44,16 +44,29 @@ std::string LikePattern(const std::string& word) {
   return out + "%";
 }
 
-std::string Holds(FilterDialect dialect, const std::string& column, const std::string& param) {
-  const std::string col = std::string(kAlias) + "." + Quoted(column);
-  switch (dialect) {
-    case FilterDialect::kSqlite: break;  // WrapFilter's own, over all the columns at once
-    case FilterDialect::kPostgres: return "strpos(lower(" + col + "::text), :" + param + ") > 0";
-    case FilterDialect::kOdbc:
-      return "LOWER(CAST(" + col + " AS VARCHAR(" + std::to_string(kOdbcTextLength) + "))) LIKE :" + param +
-             " ESCAPE '" + kLikeEscape + "'";
+// Some one of `shown` (column names) holds the word bound as `param`.
+std::string AnyHolds(FilterDialect dialect, const std::vector<std::string>& shown, const std::string& param) {
+  if (shown.empty()) return "0 = 1";  // no column shown: nothing matches
+  std::string any;
+  // SQLite: one call for all the columns, which costs a row less than one each.
+  if (dialect == FilterDialect::kSqlite) any.append(kContainsFunction).append("(:").append(param);
+  for (const std::string& column : shown) {
+    const std::string col = std::string(kAlias) + "." + Quoted(column);
+    switch (dialect) {
+      case FilterDialect::kSqlite: any.append(", ").append(col); break;
+      case FilterDialect::kPostgres:
+        if (!any.empty()) any += " OR ";
+        any.append("strpos(lower(").append(col).append("::text), :").append(param).append(") > 0");
+        break;
+      case FilterDialect::kOdbc:
+        if (!any.empty()) any += " OR ";
+        any.append("LOWER(CAST(").append(col).append(" AS VARCHAR(").append(std::to_string(kOdbcTextLength));
+        any.append("))) LIKE :").append(param).append(" ESCAPE '").append(1, kLikeEscape).append("'");
+        break;
+    }
   }
-  return {};
+  if (dialect == FilterDialect::kSqlite) any += ")";
+  return any;
 }
 
 // PostgreSQL: the value's text as the list sorts it, and whether it reads
@@ -109,24 +122,16 @@ FilterQuery WrapFilter(FilterDialect dialect, const std::string& sql, const std:
   q.params = params;
   // On a line of its own: a comment at the query's end stays inside.
   q.sql = "SELECT * FROM (\n" + sql.substr(0, scan.contentEnd) + "\n) AS " + kAlias;
+  std::vector<std::string> shownNames;
+  for (std::int32_t c : words.empty() ? std::vector<std::int32_t>{} : shown) {
+    if (c < 0 || static_cast<std::size_t>(c) >= columns.size())
+      throw Failure{"the query has no column " + std::to_string(c + 1) + " to filter"};
+    shownNames.push_back(columns[static_cast<std::size_t>(c)]);
+  }
   const std::string prefix = WordPrefix(params);
   for (std::size_t w = 0; w < words.size(); ++w) {
     const std::string name = prefix + std::to_string(w + 1);
-    std::string any;
-    for (std::int32_t c : shown) {
-      if (c < 0 || static_cast<std::size_t>(c) >= columns.size())
-        throw Failure{"the query has no column " + std::to_string(c + 1) + " to filter"};
-      const std::string& column = columns[static_cast<std::size_t>(c)];
-      // SQLite: one call for all the columns, which costs a row less than
-      // one call each.
-      if (dialect == FilterDialect::kSqlite)
-        any += (any.empty() ? std::string(kContainsFunction) + "(:" + name : std::string()) + ", " + kAlias + "." +
-               Quoted(column);
-      else any += (any.empty() ? "" : " OR ") + Holds(dialect, column, name);
-    }
-    if (dialect == FilterDialect::kSqlite && !any.empty()) any += ")";
-    if (any.empty()) any = "0 = 1";  // no column shown: nothing matches
-    q.sql += (w == 0 ? "\nWHERE (" : "\n  AND (") + any + ")";
+    q.sql += (w == 0 ? "\nWHERE (" : "\n  AND (") + AnyHolds(dialect, shownNames, name) + ")";
     q.params.push_back({name, dialect == FilterDialect::kOdbc ? LikePattern(words[w]) : words[w]});
   }
   if (sort.column >= 0) {

@@ -127,6 +127,23 @@ TEST(WrapFilter, RepeatedColumnNamesAreFound) {
   EXPECT_EQ(RepeatedColumn({"id", "name", "ID"}), "ID");
 }
 
+// The first cells of the rows `filter` finds for `request`, in order.
+std::vector<std::string> FirstCells(SourceFilter& filter, const terminal::SearchRequest& request,
+                                    bool* cut = nullptr) {
+  terminal::SearchResult r = filter.Find(request);
+  if (cut != nullptr) *cut = r.cut;
+  std::vector<std::string> first;
+  const std::int32_t n = r.rows->RecordCount();
+  if (n > 0) r.rows->MoveFirst();
+  for (std::int32_t i = 0; i < n; ++i, i < n ? r.rows->MoveNext() : void()) {
+    const host::Record rec = r.rows->CurrentRecord();
+    std::string_view cell;
+    rec.store->Cell(rec.index, 0, cell);
+    first.emplace_back(cell);
+  }
+  return first;
+}
+
 // A CSV file of the test's own, as --csv reads it.
 class CsvSource : public ::testing::Test {
  protected:
@@ -147,18 +164,7 @@ class CsvSource : public ::testing::Test {
     SourceFilter filter(*source_, sql, shape.columns, limit, {});
     std::vector<std::string> folded;
     for (const std::string& w : words) folded.push_back(terminal::FoldUtf8(w));
-    terminal::SearchResult r = filter.Find({folded, {0, 1}});
-    if (cut != nullptr) *cut = r.cut;
-    std::vector<std::string> first;
-    const std::int32_t n = r.rows->RecordCount();
-    if (n > 0) r.rows->MoveFirst();
-    for (std::int32_t i = 0; i < n; ++i, i < n ? r.rows->MoveNext() : void()) {
-      const host::Record rec = r.rows->CurrentRecord();
-      std::string_view cell;
-      rec.store->Cell(rec.index, 0, cell);
-      first.emplace_back(cell);
-    }
-    return first;
+    return FirstCells(filter, {folded, {0, 1}}, cut);
   }
   std::string path_;
   std::unique_ptr<Source> source_;
@@ -192,23 +198,6 @@ TEST_F(CsvSource, SqliteFindsWhatTheListsFilterFinds) {
 }
 
 // ------------------------------------------------------ sorting at the source
-
-// The first cells of the rows `filter` finds for `request`, in order.
-std::vector<std::string> FirstCells(SourceFilter& filter, const terminal::SearchRequest& request,
-                                    bool* cut = nullptr) {
-  terminal::SearchResult r = filter.Find(request);
-  if (cut != nullptr) *cut = r.cut;
-  std::vector<std::string> first;
-  const std::int32_t n = r.rows->RecordCount();
-  if (n > 0) r.rows->MoveFirst();
-  for (std::int32_t i = 0; i < n; ++i, i < n ? r.rows->MoveNext() : void()) {
-    const host::Record rec = r.rows->CurrentRecord();
-    std::string_view cell;
-    rec.store->Cell(rec.index, 0, cell);
-    first.emplace_back(cell);
-  }
-  return first;
-}
 
 // The first cells of every row of `sql` as the list shows them once sorted
 // by `column` (`clicks` times on its header), in memory.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,6 +52,21 @@ struct KeyEvents {
 };
 void PrintTo(const KeyEvents& c, std::ostream* os) { *os << c.name; }
 
+// The host's options for drawing on `pty` as an xterm.
+terminal::Host::Options OnPty(const Pty& pty) {
+  terminal::Host::Options options;
+  options.in = pty.In();
+  options.out = pty.Out();
+  options.term = "xterm";
+  return options;
+}
+
+// The list's one column, a row for each name.
+void Fill(host::ListView& list, std::initializer_list<const char16_t*> names) {
+  list.ColumnHeadersAdd(u"Name", 1500);
+  for (const char16_t* name : names) list.ListItemsAdd(rt::Text(name));
+}
+
 class HostKeys : public ::testing::TestWithParam<KeyEvents> {};
 
 TEST_P(HostKeys, ReachTheFormAsTheDialogExpects) {
@@ -58,10 +74,7 @@ TEST_P(HostKeys, ReachTheFormAsTheDialogExpects) {
   Pty pty;
   ASSERT_NE(pty.In(), nullptr);
   sqlite::DataAccess data;
-  terminal::Host::Options options;
-  options.in = pty.In();
-  options.out = pty.Out();
-  options.term = "xterm";
+  terminal::Host::Options options = OnPty(pty);
   terminal::Host host(data, options);
   host.Open();
 
@@ -70,8 +83,7 @@ TEST_P(HostKeys, ReachTheFormAsTheDialogExpects) {
   form.swallowKeys = c.swallowKeys;
   host.Load(form);
   host::ListView& list = form.Me().List("lstPik");
-  list.ColumnHeadersAdd(u"Name", 1500);
-  for (const char16_t* name : {u"apple", u"banana", u"cherry", u"citrus"}) list.ListItemsAdd(rt::Text(name));
+  Fill(list, {u"apple", u"banana", u"cherry", u"citrus"});
 
   ASSERT_TRUE(pty.Type(c.typed));
   host.Show(form, host::kModal);
@@ -126,17 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HostMouse, DoubleClickOnARowSelectsItThenRaisesDblClick) {
   Pty pty;
   sqlite::DataAccess data;
-  terminal::Host::Options options;
-  options.in = pty.In();
-  options.out = pty.Out();
-  options.term = "xterm";
+  terminal::Host::Options options = OnPty(pty);
   terminal::Host host(data, options);
   host.Open();
   RecordingForm form;
   host.Load(form);
   host::ListView& list = form.Me().List("lstPik");
-  list.ColumnHeadersAdd(u"Name", 1500);
-  for (const char16_t* name : {u"apple", u"banana", u"cherry"}) list.ListItemsAdd(rt::Text(name));
+  Fill(list, {u"apple", u"banana", u"cherry"});
   // The dialog of 5910 x 6480 inner twips is 51 x 29 cells, cut to the 24
   // rows: the frame starts at column 14, row 0; the list's header is on
   // row 1, so "cherry" is on row 4. SGR reports count from 1.
@@ -156,18 +164,14 @@ TEST(HostMouse, DoubleClickOnARowSelectsItThenRaisesDblClick) {
 TEST(HostInline, WithoutTheCursorsPositionTheKeysStillComeAndTheMouseStaysOff) {
   Pty pty(true);
   sqlite::DataAccess data;
-  terminal::Host::Options options;
-  options.in = pty.In();
-  options.out = pty.Out();
-  options.term = "xterm";
+  terminal::Host::Options options = OnPty(pty);
   options.inlineRows = 10;
   terminal::Host host(data, options);
   host.Open();
   RecordingForm form;
   host.Load(form);
   host::ListView& list = form.Me().List("lstPik");
-  list.ColumnHeadersAdd(u"Name", 1500);
-  for (const char16_t* name : {u"apple", u"banana", u"cherry"}) list.ListItemsAdd(rt::Text(name));
+  Fill(list, {u"apple", u"banana", u"cherry"});
   // The region's frame starts at column 14 of its top line; "cherry" is
   // on its fifth line.
   ASSERT_TRUE(pty.Type("\x1b[<0;20;5M\x1b[<0;20;5m\x1b[<0;20;5M\x1b[<0;20;5m\x1bOB\r"));
