@@ -47,18 +47,24 @@ TEST(SqlText, CountsStatementsAsTheServerReadsThem) {
   }
 }
 
-TEST(SqlText, TheStatementEndsBeforeTrailingCommentsAndSemicolons) {
+TEST(SqlText, TheStatementStandsBetweenLeadingAndTrailingCommentsAndSemicolons) {
   struct Case {
     const char* sql;
     const char* body;
   } cases[] = {
-      {"select 1", "select 1"},           {"select 1 ;  -- done\n/* and */ ;\n", "select 1"},
-      {"select ';' -- x", "select ';'"},  {"select $$ -- $$ /* c */", "select $$ -- $$"},
+      {"select 1", "select 1"},
+      {"select 1 ;  -- done\n/* and */ ;\n", "select 1"},
+      {"select ';' -- x", "select ';'"},
+      {"select $$ -- $$ /* c */", "select $$ -- $$"},
       {"select a[1:2]", "select a[1:2]"},
+      {" ; ;select 2", "select 2"},
+      {"/* a */ -- b\n select 3;", "select 3"},
+      {"select 4; select 5", "select 4; select 5"},
   };
   for (const Case& c : cases) {
     const std::string sql = c.sql;
-    EXPECT_EQ(sql.substr(0, platform::ScanSql(sql).contentEnd), c.body) << c.sql;
+    const platform::SqlScan scan = platform::ScanSql(sql);
+    EXPECT_EQ(sql.substr(scan.contentBegin, scan.contentEnd - scan.contentBegin), c.body) << c.sql;
   }
 }
 

@@ -118,10 +118,22 @@ FilterQuery WrapFilter(FilterDialect dialect, const std::string& sql, const std:
                        const std::vector<Param>& params, const terminal::SearchSort& sort) {
   const platform::SqlScan scan = platform::ScanSql(sql);
   if (!scan.error.empty()) throw Failure{"the query cannot be filtered at the source: " + scan.error};
+  // The wrapper cuts the query where its statement ends; a server that may
+  // take backslash escapes must read the same end, or the cut would fall
+  // inside one of its texts. SQLite never takes them.
+  if (dialect != FilterDialect::kSqlite) {
+    const platform::SqlScan escaped = platform::ScanSql(sql, true);
+    if (!escaped.error.empty() || escaped.contentBegin != scan.contentBegin ||
+        escaped.contentEnd != scan.contentEnd)
+      throw Failure{"the query cannot be filtered at the source: its texts read in two ways (backslash escapes)"};
+  }
   FilterQuery q;
   q.params = params;
-  // On a line of its own: a comment at the query's end stays inside.
-  q.sql = "SELECT * FROM (\n" + sql.substr(0, scan.contentEnd) + "\n) AS " + kAlias;
+  // On a line of its own: a comment at the query's end stays inside. What
+  // stands before its first word is left out, since an empty statement
+  // there (";SELECT ...") would end the wrapper's.
+  q.sql = "SELECT * FROM (\n" + sql.substr(scan.contentBegin, scan.contentEnd - scan.contentBegin) + "\n) AS " +
+          kAlias;
   std::vector<std::string> shownNames;
   for (std::int32_t c : words.empty() ? std::vector<std::int32_t>{} : shown) {
     if (c < 0 || static_cast<std::size_t>(c) >= columns.size())
@@ -132,6 +144,9 @@ FilterQuery WrapFilter(FilterDialect dialect, const std::string& sql, const std:
   for (std::size_t w = 0; w < words.size(); ++w) {
     const std::string name = prefix + std::to_string(w + 1);
     q.sql += (w == 0 ? "\nWHERE (" : "\n  AND (") + AnyHolds(dialect, shownNames, name) + ")";
+    // With no column to look in, nothing matches and no word is bound:
+    // a value the text does not use is refused by the binding.
+    if (shownNames.empty()) continue;
     q.params.push_back({name, dialect == FilterDialect::kOdbc ? LikePattern(words[w]) : words[w]});
   }
   if (sort.column >= 0) {

@@ -45,6 +45,7 @@ class Scanner {
       content_ = false;
       ++i_;
     } else {
+      if (!content_ && scan_.statements == 0) scan_.contentBegin = i_;
       content_ = true;
       if (c == '\'') Quoted('\'', EscapePrefixed() || backslash_);
       else if (c == '"') Quoted('"', false);

@@ -40,8 +40,9 @@ struct SqlScan {
   // A question mark outside quotes and comments: a positional marker to a
   // driver that takes them.
   bool questionMark = false;
-  // Where the last statement's text ends: what follows is blanks, comments
-  // and semicolons only.
+  // Where the first statement's text begins and the last one's ends: what
+  // comes before and after is blanks, comments and semicolons only.
+  std::size_t contentBegin = 0;
   std::size_t contentEnd = 0;
 };
 

@@ -16,8 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "apps/pik/failure.h"
 #include "apps/pik/source.h"
 #include "apps/pik/source_filter.h"
+#include "platform/common/sql_text.h"
 #include "platform/sqlite/sqlite_data.h"
 #include "platform/terminal/list_view.h"
 #include "platform/terminal/source_search.h"
@@ -484,6 +486,42 @@ TEST_F(CsvSource, AnInterruptBeforeTheStatementStartsStillStopsIt) {
   EXPECT_NE(error.find("interrupt"), std::string::npos) << error;
   filter.ClearInterrupt();
   EXPECT_EQ(Found("SELECT * FROM input", {"a"}, 3), (std::vector<std::string>{"1"}));
+}
+
+// What stands around the user's statement never reaches into the wrapper:
+// an empty statement before it, a search with no column to look in, a text
+// that a server taking backslash escapes would end elsewhere.
+TEST(WrapFilter, TheWrapperIsOneStatementWithEveryValueItBinds) {
+  const std::vector<std::string> columns = {"a", "b"};
+  const struct {
+    FilterDialect dialect;
+    std::string sql;
+    std::vector<std::int32_t> shown;
+    bool refused;
+  } cases[] = {
+      {FilterDialect::kPostgres, " ; ;SELECT 1 AS a, 2 AS b", {0, 1}, false},
+      {FilterDialect::kOdbc, "/* x */ ;SELECT a, b FROM t WHERE a = :a", {1}, false},
+      {FilterDialect::kPostgres, "SELECT a, b FROM t WHERE a = :a", {}, false},
+      {FilterDialect::kPostgres, "SELECT 'x\\' AS a, ';' AS b", {0}, true},
+      {FilterDialect::kOdbc, "SELECT 'x\\' AS a, ';' AS b", {0}, true},
+      {FilterDialect::kSqlite, "SELECT 'x\\' AS a, ';' AS b", {0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const std::vector<Param> own =
+        platform::ScanSql(c.sql).parameters.empty() ? std::vector<Param>{} : std::vector<Param>{{"a", "1"}};
+    if (c.refused) {
+      EXPECT_THROW(WrapFilter(c.dialect, c.sql, columns, c.shown, {"w"}, own), Failure);
+      continue;
+    }
+    const FilterQuery q = WrapFilter(c.dialect, c.sql, columns, c.shown, {"w", "v"}, own);
+    EXPECT_EQ(platform::ScanSql(q.sql).statements, 1) << q.sql;
+    EXPECT_EQ(q.params.size(), own.size() + (c.shown.empty() ? 0 : 2));
+    if (c.dialect == FilterDialect::kSqlite) continue;
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const Param& p : q.params) values.emplace_back(p.name, p.value);
+    EXPECT_EQ(platform::BindNamedParameters(q.sql, platform::Placeholder::kNumbered, values).error, "") << q.sql;
+  }
 }
 
 }  // namespace
