@@ -51,6 +51,12 @@ bool HasLoneSurrogate(const rt::Text& t) {
   return false;
 }
 
+// Whether `at` falls between the two halves of a surrogate pair.
+bool InsidePair(const rt::Text& t, std::size_t at) {
+  return at > 0 && at < t.size() && t[at - 1] >= 0xD800 && t[at - 1] <= 0xDBFF && t[at] >= 0xDC00 &&
+         t[at] <= 0xDFFF;
+}
+
 void Numbers(const rt::Text& t) {
   const auto single = Try([&] { return rt::TextToSingle(t); });
   const auto wide = Try([&] { return rt::TextToLong(t); });
@@ -89,7 +95,12 @@ void Texts(const rt::Text& t) {
 
   // A text is found where it stands, in any letter case of ASCII.
   if (t.size() >= 2) {
-    const std::size_t from = t.size() / 3, len = t.size() / 2;
+    // The part's ends are moved off the inside of a surrogate pair, which
+    // upper-cases as one character and never as its halves.
+    std::size_t from = t.size() / 3, end = from + t.size() / 2;
+    if (InsidePair(t, from)) --from;
+    if (InsidePair(t, end)) ++end;
+    const std::size_t len = end - from;
     const rt::Text part = t.substr(from, len);
     const std::int64_t at = rt::InStrText(t, part);
     FUZZ_CHECK(at >= 1 && static_cast<std::size_t>(at) <= from + 1);
