@@ -1,7 +1,8 @@
 // What a query text cannot do through the ODBC binding on the real
 // PostgreSQL server: change data, large objects or the server's files,
 // for a role with write grants and for a superuser let through on
-// purpose; a superuser refused unless allowed; a result of two million
+// purpose; a login that can reach powers outside the database refused
+// unless allowed; a result of two million
 // rows read only up to its cut, with nothing left running on the server;
 // named parameters bound as real parameters on both data sources.
 #include <gtest/gtest.h>
@@ -13,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/common/server_roles.h"
 #include "platform/odbc/connection_string.h"
 #include "tests/error_of.h"
 #include "tests/odbc/odbc_backends.h"
+#include "testenv/pg_roles_env.h"
 
 namespace pik_test {
 namespace {
@@ -223,16 +226,36 @@ TEST_F(ReadOnlyServer, NoQueryTextChangesDataOrTheServerForAWritingRoleOrASuperu
   }
 }
 
-TEST_F(ReadOnlyServer, ARoleWithPowersOutsideTheDatabaseIsRefusedUnlessAllowed) {
-  auto e = RaisedError([&] { odbc::Connection::Open(AdminConnectionString(*server)); });
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->Number(), odbc::kErrServerRole);
-  const std::string m = U(e->Description());
-  EXPECT_NE(m.find("outside the database (superuser"), std::string::npos) << m;
-  EXPECT_NE(m.find("--allow-server-roles"), std::string::npos) << m;
-  EXPECT_EQ(m.find(server->adminPassword), std::string::npos) << m;
-  // The ordinary role has none of those powers.
-  EXPECT_TRUE(odbc::Connection::Open(PgConnectionString(*server))->IsReadOnly());
+// Refused unless allowed, naming the powers within the login's reach
+// (with no password in the message); let through, its current role as
+// the case has it.
+TEST_F(ReadOnlyServer, ALoginThatCanReachPowersOutsideTheDatabaseIsRefusedUnlessAllowed) {
+  OwnRoles roles(
+      [&](const std::string& sql) {
+        odbc::DataAccess data;
+        data.CreateRecordset()->Open(T(sql), watch, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
+      },
+      server->database);
+  for (const ReachCase& c : ReachCases(roles, *server)) {
+    SCOPED_TRACE(c.name);
+    const std::string cs =
+        PgConnectionString(c.server, c.setRole.empty() ? "" : "pqopt={options=-crole=" + c.setRole + "}");
+    auto e = RaisedError([&] { odbc::Connection::Open(cs); });
+    if (c.powers.empty()) {
+      EXPECT_FALSE(e) << U(e->Description());
+    } else {
+      ASSERT_TRUE(e);
+      EXPECT_EQ(e->Number(), odbc::kErrServerRole);
+      const std::string m = U(e->Description());
+      EXPECT_EQ(m, platform::OutsidePowersRefusal(c.powers));
+      EXPECT_EQ(m.find(c.server.password), std::string::npos) << m;
+    }
+    odbc::ConnectOptions allowed;
+    allowed.allowServerRoles = true;
+    const auto conn = odbc::Connection::Open(cs, allowed);
+    EXPECT_TRUE(conn->IsReadOnly());
+    EXPECT_EQ(ReadAll(conn, "SELECT current_user"), (Rows{{c.current}}));
+  }
 }
 
 TEST_F(ReadOnlyServer, TwoMillionRowsAreReadOnlyUpToTheCutAndNothingIsLeftRunning) {

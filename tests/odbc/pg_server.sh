@@ -9,7 +9,9 @@
 # logs in over TCP with a password made for this run, kept in DIR/password
 # (mode 600) and never printed; a superuser role for the tests that show
 # what such a role is refused logs in the same way, its password in
-# DIR/admin_password. `start` writes DIR/env, lines of NAME=VALUE that the
+# DIR/admin_password; roles that the tests make with passwords of their
+# own log in the same way, to the test database and to pik_evil (which
+# DATA.sql may make). `start` writes DIR/env, lines of NAME=VALUE that the
 # tests read:
 #   PIK_PG_HOST PIK_PG_PORT PIK_PG_DATABASE PIK_PG_USER PIK_PG_PASSWORD_FILE PIK_PG_PID
 #   PIK_PG_ADMIN_USER PIK_PG_ADMIN_PASSWORD_FILE
@@ -20,7 +22,7 @@ readonly kStartSeconds=20     # pg_ctl's wait for the server to accept connectio
 readonly kStopSeconds=10      # wait for the postmaster to end after SIGINT
 readonly kPortAttempts=8      # free ports tried before giving up
 readonly kPortLow=20000 kPortSpan=40000
-readonly kDatabase=pik_test kRole=pik_test kAdmin=pik_admin
+readonly kDatabase=pik_test kRole=pik_test kAdmin=pik_admin kShadowDatabase=pik_evil
 
 die() { echo "pg_server.sh: $*" >&2; exit 1; }
 
@@ -73,8 +75,10 @@ start() {
     || { cat "$dir/initdb.log" >&2; die "initdb failed"; }
   {
     echo "local all $su peer"
-    echo "host $kDatabase $kRole 127.0.0.1/32 scram-sha-256"
-    echo "host $kDatabase $kAdmin 127.0.0.1/32 scram-sha-256"
+    # Over TCP, only a role with a password logs in: the two below and the
+    # ones the tests make for themselves. The second database is the one
+    # that DATA.sql may make (pg_data.sql's, with a hostile owner).
+    echo "host $kDatabase,$kShadowDatabase all 127.0.0.1/32 scram-sha-256"
   } | as_owner tee "$dir/data/pg_hba.conf" >/dev/null
 
   for ((attempt = 0; attempt < kPortAttempts; attempt++)); do

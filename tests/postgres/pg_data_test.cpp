@@ -12,6 +12,7 @@
 #include "platform/common/server_roles.h"
 #include "platform/postgres/pg_data.h"
 #include "tests/fixture.h"
+#include "testenv/pg_roles_env.h"
 #include "testenv/pg_test_env.h"
 
 namespace pik_test {
@@ -255,16 +256,28 @@ TEST_F(PgData, ConnectionFailuresAreOneLineWithoutThePassword) {
   }
 }
 
-TEST_F(PgData, ARoleThatCanActOutsideTheDatabaseIsRefusedUnlessAllowed) {
+// Refused unless allowed, naming the powers within the login's reach; let
+// through, its current role as the case has it.
+TEST_F(PgData, ALoginThatCanReachPowersOutsideTheDatabaseIsRefusedUnlessAllowed) {
   ASSERT_FALSE(server->admin.empty());
-  auto e = ErrorOf([&] { postgres::Connection::Open(AdminConninfo(*server)); });
-  ASSERT_TRUE(e);
-  EXPECT_EQ(e->Number(), postgres::kErrConnection);
-  EXPECT_EQ(U(e->Description()),
-            platform::OutsidePowersRefusal(
-                "superuser, pg_execute_server_program, pg_write_server_files, pg_read_server_files"));
-  auto admin = OpenAdmin(*server);
-  EXPECT_TRUE(admin->IsOpen());
+  OwnRoles roles([&](const std::string& sql) { AdminExec(*server, sql); }, server->database);
+  for (const ReachCase& c : ReachCases(roles, *server)) {
+    SCOPED_TRACE(c.name);
+    std::string conninfo = PgConninfo(c.server, c.server.user, c.server.password);
+    if (!c.setRole.empty()) conninfo += " options='-c role=" + c.setRole + "'";
+    auto e = ErrorOf([&] { postgres::Connection::Open(conninfo); });
+    if (c.powers.empty()) {
+      EXPECT_FALSE(e) << U(e->Description());
+    } else {
+      ASSERT_TRUE(e);
+      EXPECT_EQ(e->Number(), postgres::kErrConnection);
+      EXPECT_EQ(U(e->Description()), platform::OutsidePowersRefusal(c.powers));
+    }
+    postgres::ConnectOptions allowed;
+    allowed.allowServerRoles = true;
+    conn = postgres::Connection::Open(conninfo, allowed);
+    EXPECT_EQ(Read("SELECT current_user"), (Rows{{Cell(c.current)}}));
+  }
 }
 
 // A connection of its own name, for a test that waits until it sleeps.
