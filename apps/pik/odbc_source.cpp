@@ -61,7 +61,9 @@ std::unique_ptr<Source> OpenOdbcSource(const Options& o) {
   }
   if (!conn->IsReadOnly())
     throw Failure{"the data source cannot be made read-only (driver " + conn->DriverName() + "); pik only reads"};
-  return std::make_unique<ServerSource<odbc::Connection, odbc::DataAccess, FilterDialect::kOdbc>>(std::move(conn));
+  // ODBC's generic SQL either way; for PostgreSQL with its names qualified.
+  const FilterDialect dialect = conn->IsPostgres() ? FilterDialect::kOdbcPostgres : FilterDialect::kOdbc;
+  return std::make_unique<ServerSource<odbc::Connection, odbc::DataAccess>>(std::move(conn), dialect);
 }
 
 }  // namespace pik_app

@@ -42,8 +42,8 @@ std::unique_ptr<Source> OpenPgSource(const Options& o) {
     // The binding's messages carry no password.
     throw Failure{"cannot connect: " + rt::ToUtf8(e.Description())};
   }
-  return std::make_unique<ServerSource<postgres::Connection, postgres::DataAccess, FilterDialect::kPostgres>>(
-      std::move(conn));
+  return std::make_unique<ServerSource<postgres::Connection, postgres::DataAccess>>(std::move(conn),
+                                                                                    FilterDialect::kPostgres);
 }
 
 }  // namespace pik_app

@@ -21,10 +21,11 @@ inline std::vector<std::pair<std::string, std::string>> BoundParameters(const st
   return values;
 }
 
-template <class ServerConnection, class ServerData, FilterDialect kDialect>
+template <class ServerConnection, class ServerData>
 class ServerSource : public Source {
  public:
-  explicit ServerSource(std::shared_ptr<ServerConnection> conn) : conn_(std::move(conn)) {}
+  ServerSource(std::shared_ptr<ServerConnection> conn, FilterDialect dialect)
+      : conn_(std::move(conn)), dialect_(dialect) {}
   host::ConnectionRef Connection() const override { return conn_; }
   host::DataAccess& Data() override { return data_; }
   QueryShape Check(const std::string& sql, const std::vector<Param>& params) override {
@@ -50,7 +51,7 @@ class ServerSource : public Source {
   }
   bool LastResultCut() const override { return conn_->LastResultCut(); }
   bool Cancellable() const override { return true; }
-  FilterDialect Filtering() const override { return kDialect; }
+  FilterDialect Filtering() const override { return dialect_; }
   void Cancel() override { conn_->Cancel(); }
   void ClearInterrupt() override { conn_->ClearCancel(); }
   void Abandon() override {
@@ -59,6 +60,7 @@ class ServerSource : public Source {
 
  private:
   std::shared_ptr<ServerConnection> conn_;
+  FilterDialect dialect_;
   ServerData data_;
 };
 

@@ -22,8 +22,13 @@ struct QueryShape {
   std::vector<std::string> columns;
 };
 
-// How the source's query language says that a column holds a word.
-enum class FilterDialect { kSqlite, kPostgres, kOdbc };
+// How the source's query language says that a column holds a word. ODBC's
+// generic SQL comes in two forms: one for any data source, and one for
+// PostgreSQL, where every function, operator, type and collation of its
+// own is named in pg_catalog, so that none of the same name that the
+// database's search path puts first is reached (kPostgres is written so
+// too).
+enum class FilterDialect { kSqlite, kPostgres, kOdbc, kOdbcPostgres };
 // SQLite: the connection's function that tells whether a value, shown as
 // the list shows it and folded as the filter folds, holds a folded word.
 inline constexpr char kContainsFunction[] = "pik_contains";

@@ -44,24 +44,49 @@ std::string LikePattern(const std::string& word) {
   return out + "%";
 }
 
+// PostgreSQL's own names, qualified: the database's owner can put
+// functions, operators, types and collations of the same names before
+// pg_catalog in the search path, and the wrapper's text is pik's, not the
+// user's. The query itself keeps the search path it was given.
+std::string Pg(const std::string& name) { return "pg_catalog." + name; }
+std::string PgOperator(const std::string& op) { return " OPERATOR(pg_catalog." + op + ") "; }
+constexpr char kPgText[] = "::pg_catalog.text";
+
+bool IsOdbc(FilterDialect dialect) {
+  return dialect == FilterDialect::kOdbc || dialect == FilterDialect::kOdbcPostgres;
+}
+
+// ODBC: the column as a text the server can compare, lowered or trimmed.
+std::string OdbcText(FilterDialect dialect, const std::string& col) {
+  const std::string type = dialect == FilterDialect::kOdbcPostgres ? Pg("varchar") : "VARCHAR";
+  return "CAST(" + col + " AS " + type + "(" + std::to_string(kOdbcTextLength) + "))";
+}
+
 // Some one of `shown` (column names) holds the word bound as `param`.
 std::string AnyHolds(FilterDialect dialect, const std::vector<std::string>& shown, const std::string& param) {
-  if (shown.empty()) return "0 = 1";  // no column shown: nothing matches
+  if (shown.empty())
+    return dialect == FilterDialect::kSqlite || dialect == FilterDialect::kOdbc ? "0 = 1" : "false";
   std::string any;
   // SQLite: one call for all the columns, which costs a row less than one each.
   if (dialect == FilterDialect::kSqlite) any.append(kContainsFunction).append("(:").append(param);
+  const std::string escape = std::string("'") + kLikeEscape + "'";
   for (const std::string& column : shown) {
     const std::string col = std::string(kAlias) + "." + Quoted(column);
+    if (dialect != FilterDialect::kSqlite && !any.empty()) any += " OR ";
     switch (dialect) {
       case FilterDialect::kSqlite: any.append(", ").append(col); break;
       case FilterDialect::kPostgres:
-        if (!any.empty()) any += " OR ";
-        any.append("strpos(lower(").append(col).append("::text), :").append(param).append(") > 0");
+        any +=
+            Pg("strpos") + "(" + Pg("lower") + "(" + col + kPgText + "), :" + param + ")" + PgOperator(">") + "0";
         break;
       case FilterDialect::kOdbc:
-        if (!any.empty()) any += " OR ";
-        any.append("LOWER(CAST(").append(col).append(" AS VARCHAR(").append(std::to_string(kOdbcTextLength));
-        any.append("))) LIKE :").append(param).append(" ESCAPE '").append(1, kLikeEscape).append("'");
+        any += "LOWER(" + OdbcText(dialect, col) + ") LIKE :" + param + " ESCAPE " + escape;
+        break;
+      case FilterDialect::kOdbcPostgres:
+        // LIKE would find its operator by the search path; its escape is
+        // what LIKE ... ESCAPE becomes.
+        any += Pg("lower") + "(" + OdbcText(dialect, col) + ")" + PgOperator("~~") + Pg("like_escape") +
+               "(:" + param + ", " + escape + ")";
         break;
     }
   }
@@ -75,15 +100,18 @@ std::string AnyHolds(FilterDialect dialect, const std::vector<std::string>& show
 // short an exponent as the numeric type surely takes.
 constexpr char kPgNumberPattern[] = "^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]{1,3})?$";
 constexpr int kPgLongestNumber = 1000;
+// Rows that sort alike, in the query's own order.
+constexpr char kPgQueryOrder[] = "pg_catalog.row_number() OVER ()";
 
 std::string PgOrder(const std::string& col, const std::string& direction) {
-  const std::string text = "coalesce(" + col + "::text, '')";
-  const std::string trimmed = "btrim(" + text + ", ' ')";
-  const std::string number = "(" + trimmed + " ~ '" + kPgNumberPattern + "' AND length(" + trimmed +
-                             ") <= " + std::to_string(kPgLongestNumber) + ")";
-  return "CASE WHEN " + number + " THEN 0 WHEN " + trimmed + " = '' THEN 2 ELSE 1 END" + direction +
-         ", CASE WHEN " + number + " THEN CAST(" + trimmed + " AS numeric) END" + direction + ", CASE WHEN NOT " +
-         number + " THEN lower(" + text + ") END COLLATE \"C\"" + direction + ", row_number() OVER ()";
+  const std::string text = "COALESCE(" + col + kPgText + ", '')";
+  const std::string trimmed = Pg("btrim") + "(" + text + ", ' ')";
+  const std::string number = "(" + trimmed + PgOperator("~") + "'" + kPgNumberPattern + "' AND " + Pg("length") +
+                             "(" + trimmed + ")" + PgOperator("<=") + std::to_string(kPgLongestNumber) + ")";
+  return "CASE WHEN " + number + " THEN 0 WHEN " + trimmed + PgOperator("=") + "'' THEN 2 ELSE 1 END" + direction +
+         ", CASE WHEN " + number + " THEN CAST(" + trimmed + " AS " + Pg("numeric") + ") END" + direction +
+         ", CASE WHEN NOT " + number + " THEN " + Pg("lower") + "(" + text + ") END COLLATE " + Pg("\"C\"") +
+         direction + ", " + kPgQueryOrder;
 }
 
 std::string OrderBy(FilterDialect dialect, const std::string& column, bool reversed) {
@@ -94,8 +122,11 @@ std::string OrderBy(FilterDialect dialect, const std::string& column, bool rever
       return std::string(kSortKeyFunction) + "(" + col + ")" + direction + ", row_number() OVER ()";
     case FilterDialect::kPostgres: return PgOrder(col, direction);
     case FilterDialect::kOdbc:
-      return "CASE WHEN " + col + " IS NULL OR TRIM(CAST(" + col + " AS VARCHAR(" +
-             std::to_string(kOdbcTextLength) + "))) = '' THEN 1 ELSE 0 END" + direction + ", " + col + direction;
+      return "CASE WHEN " + col + " IS NULL OR TRIM(" + OdbcText(dialect, col) + ") = '' THEN 1 ELSE 0 END" +
+             direction + ", " + col + direction;
+    case FilterDialect::kOdbcPostgres:
+      return "CASE WHEN " + col + " IS NULL OR " + Pg("btrim") + "(" + OdbcText(dialect, col) + ")" +
+             PgOperator("=") + "'' THEN 1 ELSE 0 END" + direction + ", " + col + direction;
   }
   return {};
 }
@@ -147,7 +178,7 @@ FilterQuery WrapFilter(FilterDialect dialect, const std::string& sql, const std:
     // With no column to look in, nothing matches and no word is bound:
     // a value the text does not use is refused by the binding.
     if (shownNames.empty()) continue;
-    q.params.push_back({name, dialect == FilterDialect::kOdbc ? LikePattern(words[w]) : words[w]});
+    q.params.push_back({name, IsOdbc(dialect) ? LikePattern(words[w]) : words[w]});
   }
   if (sort.column >= 0) {
     if (static_cast<std::size_t>(sort.column) >= columns.size())

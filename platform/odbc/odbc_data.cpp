@@ -479,9 +479,11 @@ void Connection::Connect(const std::string& connectionString, const ConnectOptio
                                  sizeof getDataExtensions_, nullptr)))
     getDataExtensions_ = 0;
   if (options.readOnly) MakeReadOnly();
-  if (dbmsName_ == kPostgres && !options.allowServerRoles) RefuseServerRole();
+  if (IsPostgres() && !options.allowServerRoles) RefuseServerRole();
   valuesUtf8_ = ProbeUtf8Values();
 }
+
+bool Connection::IsPostgres() const { return dbmsName_ == kPostgres; }
 
 void Connection::DriverConnect(const std::string& connectionString, const ConnectOptions& options) {
   Check(dbc_.Allocate(env_.Get()), SQL_HANDLE_ENV, env_.Get());

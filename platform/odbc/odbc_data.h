@@ -93,6 +93,9 @@ class Connection : public host::Connection, public platform::ReadSettings {
   std::string DriverName() const { return driverName_; }
   // The data source's product, as the driver names it ("PostgreSQL").
   std::string DbmsName() const { return dbmsName_; }
+  // Whether the data source is PostgreSQL (its product, as the driver
+  // names it).
+  bool IsPostgres() const;
   // Whether values are read as UTF-8 bytes (the probe found the driver's
   // narrow texts exact) rather than as UTF-16.
   bool ReadsUtf8() const { return valuesUtf8_; }

@@ -24,6 +24,7 @@
 #include "platform/terminal/list_view.h"
 #include "platform/terminal/source_search.h"
 #include "testenv/odbc_test_env.h"
+#include "testenv/pg_roles_env.h"
 #include "testenv/pg_test_env.h"
 
 namespace pik_app {
@@ -51,10 +52,15 @@ TEST(WrapFilter, WordsAreBoundAndEachSourceSaysContainsItsOwnWay) {
        "SELECT * FROM t WHERE a = :a; -- done\n",
        {"äb", "\"; DROP"},
        {{"a", "1"}},
-       "SELECT * FROM (\nSELECT * FROM t WHERE a = :a\n) AS pik_q\nWHERE (strpos(lower(pik_q.\"code\"::text), "
-       ":pik_word1) > 0 OR strpos(lower(pik_q.\"say \"\"hi\"\"\"::text), :pik_word1) > 0)\n  AND "
-       "(strpos(lower(pik_q.\"code\"::text), :pik_word2) > 0 OR strpos(lower(pik_q.\"say "
-       "\"\"hi\"\"\"::text), :pik_word2) > 0)",
+       "SELECT * FROM (\nSELECT * FROM t WHERE a = :a\n) AS pik_q\nWHERE "
+       "(pg_catalog.strpos(pg_catalog.lower(pik_q.\"code\"::pg_catalog.text), :pik_word1) OPERATOR(pg_catalog.>) "
+       "0 "
+       "OR pg_catalog.strpos(pg_catalog.lower(pik_q.\"say \"\"hi\"\"\"::pg_catalog.text), :pik_word1) "
+       "OPERATOR(pg_catalog.>) 0)\n  AND "
+       "(pg_catalog.strpos(pg_catalog.lower(pik_q.\"code\"::pg_catalog.text), :pik_word2) OPERATOR(pg_catalog.>) "
+       "0 "
+       "OR pg_catalog.strpos(pg_catalog.lower(pik_q.\"say \"\"hi\"\"\"::pg_catalog.text), :pik_word2) "
+       "OPERATOR(pg_catalog.>) 0)",
        {{"a", "1"}, {"pik_word1", "äb"}, {"pik_word2", "\"; DROP"}}},
       // LIKE's own characters are escaped; a parameter of the user's keeps its name.
       {FilterDialect::kOdbc,
@@ -65,6 +71,16 @@ TEST(WrapFilter, WordsAreBoundAndEachSourceSaysContainsItsOwnWay) {
        "VARCHAR(4000))) LIKE :pik_word_1 ESCAPE '!' OR LOWER(CAST(pik_q.\"say \"\"hi\"\"\" AS VARCHAR(4000))) "
        "LIKE :pik_word_1 ESCAPE '!')",
        {{"pik_word1", "v"}, {"pik_word_1", "%50!%!_a!!%"}}},
+      // The same for PostgreSQL, LIKE written as the operator it is.
+      {FilterDialect::kOdbcPostgres,
+       "SELECT * FROM t",
+       {"50%"},
+       {},
+       "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nWHERE (pg_catalog.lower(CAST(pik_q.\"code\" AS "
+       "pg_catalog.varchar(4000))) OPERATOR(pg_catalog.~~) pg_catalog.like_escape(:pik_word1, '!') OR "
+       "pg_catalog.lower(CAST(pik_q.\"say \"\"hi\"\"\" AS pg_catalog.varchar(4000))) OPERATOR(pg_catalog.~~) "
+       "pg_catalog.like_escape(:pik_word1, '!'))",
+       {{"pik_word1", "%50!%%"}}},
   };
   for (const auto& c : cases) {
     const FilterQuery q = WrapFilter(c.dialect, c.sql, columns, {0, 1}, c.words, c.params);
@@ -77,10 +93,14 @@ TEST(WrapFilter, WordsAreBoundAndEachSourceSaysContainsItsOwnWay) {
 
 TEST(WrapFilter, TheSortIsOrderedOutsideTheQueryByTheQuotedColumn) {
   const std::vector<std::string> columns = {"code", "a\"; DROP TABLE t; --"};
-  const std::string pgValue = "btrim(coalesce(pik_q.\"code\"::text, ''), ' ')";
-  const std::string pgNumber = "(" + pgValue +
-                               " ~ '^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]{1,3})?$' AND length(" +
-                               pgValue + ") <= 1000)";
+  const std::string pgText = "COALESCE(pik_q.\"code\"::pg_catalog.text, '')";
+  const std::string pgValue = "pg_catalog.btrim(" + pgText + ", ' ')";
+  const std::string pgNumber =
+      "(" + pgValue +
+      " OPERATOR(pg_catalog.~) '^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]{1,3})?$' "
+      "AND pg_catalog.length(" +
+      pgValue + ") OPERATOR(pg_catalog.<=) 1000)";
+  const std::string odbcColumn = "pik_q.\"a\"\"; DROP TABLE t; --\"";
   const struct {
     FilterDialect dialect;
     std::vector<std::string> words;
@@ -101,19 +121,25 @@ TEST(WrapFilter, TheSortIsOrderedOutsideTheQueryByTheQuotedColumn) {
       {FilterDialect::kPostgres,
        {"x"},
        {0, true},
-       "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nWHERE (strpos(lower(pik_q.\"code\"::text), :pik_word1) > "
-       "0)\n"
-       "ORDER BY CASE WHEN " +
-           pgNumber + " THEN 0 WHEN " + pgValue + " = '' THEN 2 ELSE 1 END DESC, CASE WHEN " + pgNumber +
-           " THEN CAST(" + pgValue + " AS numeric) END DESC, CASE WHEN NOT " + pgNumber +
-           " THEN lower(coalesce(pik_q.\"code\"::text, '')) END COLLATE \"C\" DESC, row_number() OVER ()"},
+       "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nWHERE "
+       "(pg_catalog.strpos(pg_catalog.lower(pik_q.\"code\"::pg_catalog.text), :pik_word1) OPERATOR(pg_catalog.>) "
+       "0)\nORDER BY CASE WHEN " +
+           pgNumber + " THEN 0 WHEN " + pgValue + " OPERATOR(pg_catalog.=) '' THEN 2 ELSE 1 END DESC, CASE WHEN " +
+           pgNumber + " THEN CAST(" + pgValue + " AS pg_catalog.numeric) END DESC, CASE WHEN NOT " + pgNumber +
+           " THEN pg_catalog.lower(" + pgText +
+           ") END COLLATE pg_catalog.\"C\" DESC, pg_catalog.row_number() OVER ()"},
       {FilterDialect::kOdbc,
        {},
        {1, false},
-       "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nORDER BY CASE WHEN pik_q.\"a\"\"; DROP TABLE t; --\" IS "
-       "NULL "
-       "OR TRIM(CAST(pik_q.\"a\"\"; DROP TABLE t; --\" AS VARCHAR(4000))) = '' THEN 1 ELSE 0 END, "
-       "pik_q.\"a\"\"; DROP TABLE t; --\""},
+       "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nORDER BY CASE WHEN " + odbcColumn +
+           " IS NULL OR TRIM(CAST(" + odbcColumn + " AS VARCHAR(4000))) = '' THEN 1 ELSE 0 END, " + odbcColumn},
+      {FilterDialect::kOdbcPostgres,
+       {},
+       {1, true},
+       "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nORDER BY CASE WHEN " + odbcColumn +
+           " IS NULL OR pg_catalog.btrim(CAST(" + odbcColumn +
+           " AS pg_catalog.varchar(4000))) OPERATOR(pg_catalog.=) '' THEN 1 ELSE 0 END DESC, " + odbcColumn +
+           " DESC"},
       // No sort: the query's own order, as before.
       {FilterDialect::kOdbc, {}, {}, "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q"},
   };
@@ -121,6 +147,10 @@ TEST(WrapFilter, TheSortIsOrderedOutsideTheQueryByTheQuotedColumn) {
     const FilterQuery q = WrapFilter(c.dialect, "SELECT * FROM t", columns, {0}, c.words, {}, c.sort);
     EXPECT_EQ(q.sql, c.wrapped) << static_cast<int>(c.dialect) << " " << c.sort.column;
   }
+  // No column searched: none found, without an operator on PostgreSQL.
+  for (const FilterDialect d : {FilterDialect::kPostgres, FilterDialect::kOdbcPostgres})
+    EXPECT_EQ(WrapFilter(d, "SELECT * FROM t", columns, {}, {"x"}, {}).sql,
+              "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nWHERE (false)");
   EXPECT_THROW(WrapFilter(FilterDialect::kSqlite, "SELECT 1", columns, {0}, {}, {}, {2, false}), Failure);
 }
 
@@ -392,6 +422,55 @@ TEST(OdbcSource, SortsByTheColumnBlanksLast) {
   ASSERT_EQ(ascending.size(), 3U);
   EXPECT_EQ(ascending[2], "B2");
   EXPECT_EQ(FirstCells(grouped, {{}, {}, {1, true}})[0], "B2");
+}
+
+// ------------------------------------ a database that shadows pg_catalog
+
+// The rows of `reachable` (id, name: Apple, Banana, Éclair, Zebra) found
+// and sorted at the source, in code point order.
+void ExpectReachableFound(Source& source, const std::string& sql) {
+  const QueryShape shape = source.Check(sql, {});
+  SourceFilter filter(source, sql, shape.columns, 10, {});
+  EXPECT_EQ(FirstCells(filter, {{"a"}, {0, 1}, {1, false}}), (std::vector<std::string>{"1", "2", "4", "3"}));
+  EXPECT_EQ(FirstCells(filter, {{"a"}, {0, 1}, {1, true}}), (std::vector<std::string>{"3", "4", "2", "1"}));
+  EXPECT_EQ(FirstCells(filter, {{terminal::FoldUtf8("AN")}, {0, 1}}), (std::vector<std::string>{"2"}));
+  EXPECT_EQ(FirstCells(filter, {{"3"}, {0, 1}}), (std::vector<std::string>{"3"}));
+}
+
+// Where the database's owner puts functions, operators, a type and a
+// collation of pg_catalog's names first in its search path (each raises,
+// or sorts otherwise): the search and the sort at the source reach none of
+// them, and the query keeps that search path, through which alone it
+// finds its table.
+TEST(PgSource, TheSearchAndSortAtTheSourceReachNothingThatShadowsPgCatalog) {
+  auto server = pik_test::TestServer();
+  PIK_NEED_SERVER(server);
+  std::setlocale(LC_ALL, "C.UTF-8");
+  Options o;
+  o.pg = pik_test::TestConninfo(pik_test::OnShadowedDatabase(*server));
+  std::unique_ptr<Source> source = OpenSource(o, "");
+  ExpectReachableFound(*source, "SELECT * FROM reachable");
+  ExpectMixSorted(*source, kMixQueryPg);
+}
+
+// The same over ODBC, which writes its generic SQL with pg_catalog's names
+// for PostgreSQL only: through the SQLite driver it stays as it was.
+TEST(OdbcSource, TheSearchAndSortAtTheSourceReachNothingThatShadowsPgCatalog) {
+  auto server = pik_test::TestServer();
+  PIK_NEED_SERVER(server);
+  Options o;
+  o.odbc = pik_test::PgConnectionString(pik_test::OnShadowedDatabase(*server));
+  ExpectReachableFound(*OpenSource(o, ""), "SELECT * FROM reachable");
+
+  const std::string path = ::testing::TempDir() + "source_filter_reachable.db";
+  std::remove(path.c_str());
+  sqlite::Connection::OpenFile(path, false)
+      ->Execute(
+          "CREATE TABLE reachable (id INTEGER, name TEXT);"
+          "INSERT INTO reachable VALUES (1, 'Apple'), (2, 'Banana'), (3, '\u00C9clair'), (4, 'Zebra');");
+  o.odbc = pik_test::SqliteConnectionString(path);
+  ExpectReachableFound(*OpenSource(o, ""), "SELECT * FROM reachable");
+  std::remove(path.c_str());
 }
 
 // Counts the searches that ended interrupted.
