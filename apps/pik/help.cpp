@@ -61,10 +61,11 @@ Data:
   --pg-env             the environment variable PIK_PG
                        Every query runs in a read-only transaction that is
                        rolled back, as one statement; --param binds :NAME
-                       as a real parameter. A role that can act outside the
+                       as a real parameter. A login that can act outside the
                        database (a superuser, pg_execute_server_program,
-                       pg_write_server_files, pg_read_server_files) is
-                       refused unless --allow-server-roles is given; a role
+                       pg_write_server_files, pg_read_server_files), itself
+                       or by SET ROLE, whatever role it is given at login,
+                       is refused unless --allow-server-roles is given; a role
                        with SELECT rights only is the real guarantee that
                        nothing is changed. Ctrl+C stops the query on the
                        server, as above.

@@ -62,9 +62,9 @@ struct ConnectOptions {
   // read-only transaction that is rolled back (see above). False: the
   // driver's own autocommit, and statements that give no rows run too.
   bool readOnly = true;
-  // Accept a PostgreSQL role that can act outside the database (superuser,
-  // server files, server programs), which no transaction holds back;
-  // refused otherwise.
+  // Accept a PostgreSQL login that can act outside the database (superuser,
+  // server files, server programs), itself or by SET ROLE, which no
+  // transaction holds back; refused otherwise (platform/common/server_roles.h).
   bool allowServerRoles = false;
   // Seconds to wait for the server when connecting; 0 waits as long as
   // the driver does.

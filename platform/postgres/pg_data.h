@@ -40,8 +40,9 @@ struct ConnectOptions {
   // text (connect_timeout) or PGCONNECT_TIMEOUT says otherwise; 0 waits as
   // long as libpq does.
   std::int32_t connectTimeoutSeconds = 10;
-  // A role that can act outside the database (superuser, the server-file
-  // and server-program roles) is refused unless this is set.
+  // A login that can act outside the database (superuser, the server-file
+  // and server-program roles), itself or by SET ROLE, is refused unless
+  // this is set (platform/common/server_roles.h).
   bool allowServerRoles = false;
 };
 
