@@ -83,11 +83,11 @@ class OwnRoles {
     // Neither fails the test: the role may not be there.
     try {
       exec_("DROP OWNED BY " + name);
-    } catch (...) {  // NOLINT(bugprone-empty-catch): a role that is not there owns nothing
+    } catch (...) {  // a role that is not there owns nothing
     }
     try {
       exec_("DROP ROLE IF EXISTS " + name);
-    } catch (...) {  // NOLINT(bugprone-empty-catch): left for the next run's Make to drop
+    } catch (...) {  // left for the next run's Make to drop
     }
   }
 

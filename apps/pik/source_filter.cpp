@@ -76,17 +76,18 @@ std::string AnyHolds(FilterDialect dialect, const std::vector<std::string>& show
     switch (dialect) {
       case FilterDialect::kSqlite: any.append(", ").append(col); break;
       case FilterDialect::kPostgres:
-        any +=
-            Pg("strpos") + "(" + Pg("lower") + "(" + col + kPgText + "), :" + param + ")" + PgOperator(">") + "0";
+        any.append(Pg("strpos")).append("(").append(Pg("lower")).append("(").append(col).append(kPgText);
+        any.append("), :").append(param).append(")").append(PgOperator(">")).append("0");
         break;
       case FilterDialect::kOdbc:
-        any += "LOWER(" + OdbcText(dialect, col) + ") LIKE :" + param + " ESCAPE " + escape;
+        any.append("LOWER(").append(OdbcText(dialect, col)).append(") LIKE :").append(param);
+        any.append(" ESCAPE ").append(escape);
         break;
       case FilterDialect::kOdbcPostgres:
         // LIKE would find its operator by the search path; its escape is
         // what LIKE ... ESCAPE becomes.
-        any += Pg("lower") + "(" + OdbcText(dialect, col) + ")" + PgOperator("~~") + Pg("like_escape") +
-               "(:" + param + ", " + escape + ")";
+        any.append(Pg("lower")).append("(").append(OdbcText(dialect, col)).append(")").append(PgOperator("~~"));
+        any.append(Pg("like_escape")).append("(:").append(param).append(", ").append(escape).append(")");
         break;
     }
   }
