@@ -13,7 +13,10 @@
 // Each source says "holds it" its own way, with the filter's letter case
 // folding: SQLite by a function of the connection's that folds as the list
 // does, PostgreSQL by strpos over lower(), ODBC by LIKE over LOWER() with
-// the pattern's own characters escaped.
+// the pattern's own characters escaped. On PostgreSQL (over ODBC too) every
+// function, operator, type and collation the wrapper names is pg_catalog's,
+// so that none that the database's search path puts first is reached; the
+// query inside keeps that search path.
 //
 // And each sorts as near to the list as its SQL can:
 // - SQLite by a function of the connection's that gives the list's own
