@@ -66,8 +66,8 @@ std::string WordOfPattern(const std::string& pattern) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  const auto dialect = in.PickValueInArray(
-      {pik_app::FilterDialect::kSqlite, pik_app::FilterDialect::kPostgres, pik_app::FilterDialect::kOdbc});
+  const auto dialect = in.PickValueInArray({pik_app::FilterDialect::kSqlite, pik_app::FilterDialect::kPostgres,
+                                            pik_app::FilterDialect::kOdbc, pik_app::FilterDialect::kOdbcPostgres});
   std::string sql;
   for (std::size_t n = in.ConsumeIntegralInRange<std::size_t>(0, kMaxPieces); n > 0; --n)
     sql += in.ConsumeBool() ? std::string(in.PickValueInArray(kPieces)) : in.ConsumeRandomLengthString(kMaxText);
@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t w = 0; w < bound; ++w) {
     const pik_app::Param& p = q.params[params.size() + w];
     expected.insert(Lower(p.name));
-    FUZZ_CHECK(dialect == pik_app::FilterDialect::kOdbc ? WordOfPattern(p.value) == words[w] : p.value == words[w]);
+    const bool like = dialect == pik_app::FilterDialect::kOdbc || dialect == pik_app::FilterDialect::kOdbcPostgres;
+    FUZZ_CHECK(like ? WordOfPattern(p.value) == words[w] : p.value == words[w]);
   }
   // Unless the query leaves a bracket open (the server refuses it), a
   // parameter after it is read as one: then the wrapper's are too.
