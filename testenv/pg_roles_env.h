@@ -1,10 +1,11 @@
 // Roles of one test process's own on the PostgreSQL test server, for the
 // tests of what pik lets a login reach: made by the superuser, each with
 // this process's id in its name (so that tests running side by side leave
-// each other's alone) and a password of the set's own, and dropped again,
-// with whatever was granted to them, when the set ends. The roles are
-// shared by the whole server: a set is made and dropped by one test.
-// And the database whose owner shadows pg_catalog (tests/odbc/pg_data.sql).
+// each other's alone) and a password of the set's own, and dropped again
+// when the set ends. They log in to the database whose owner shadows
+// pg_catalog (tests/odbc/pg_data.sql), which anyone may connect to: a
+// grant on the test database would change its one catalog row, which
+// tests running side by side cannot change at once.
 #pragma once
 
 #include <unistd.h>
@@ -43,9 +44,7 @@ class OwnRoles {
   // Runs one statement as the superuser; throws on a failure.
   using Statement = std::function<void(const std::string& sql)>;
 
-  // `database`: the test database, which its roles are allowed to connect
-  // to (the shadowed one lets anyone).
-  OwnRoles(Statement exec, std::string database) : exec_(std::move(exec)), database_(std::move(database)) {
+  explicit OwnRoles(Statement exec) : exec_(std::move(exec)) {
     constexpr int kPasswordBytes = 24;
     constexpr char kHex[] = "0123456789abcdef";
     constexpr int kNibble = 4, kLowNibble = 0xF;
@@ -57,21 +56,24 @@ class OwnRoles {
     }
   }
   ~OwnRoles() {
-    for (auto r = made_.rbegin(); r != made_.rend(); ++r) Drop(*r);
+    for (auto r = made_.rbegin(); r != made_.rend(); ++r) {
+      try {
+        Drop(*r);
+      } catch (...) {  // left for the next run's Make to drop
+      }
+    }
   }
   OwnRoles(const OwnRoles&) = delete;
   OwnRoles& operator=(const OwnRoles&) = delete;
 
   // A new role `base`_<pid> with the attributes of CREATE ROLE (LOGIN,
-  // SUPERUSER, NOINHERIT, IN ROLE ..., as written) and the set's password,
-  // allowed to connect to the test database. One left by an earlier
-  // process of the same id is dropped first.
+  // SUPERUSER, NOINHERIT, IN ROLE ..., as written) and the set's password.
+  // One left by an earlier process of the same id is dropped first.
   std::string Make(const std::string& base, const std::string& attributes) {
     const std::string name = base + "_" + std::to_string(getpid());
     Drop(name);
     exec_("CREATE ROLE " + name + " " + attributes + " PASSWORD '" + password_ + "'");
     made_.push_back(name);
-    exec_("GRANT CONNECT ON DATABASE " + database_ + " TO " + name);
     return name;
   }
   const std::string& Password() const { return password_; }
@@ -79,20 +81,11 @@ class OwnRoles {
   void Exec(const std::string& sql) { exec_(sql); }
 
  private:
-  void Drop(const std::string& name) {
-    // Neither fails the test: the role may not be there.
-    try {
-      exec_("DROP OWNED BY " + name);
-    } catch (...) {  // a role that is not there owns nothing
-    }
-    try {
-      exec_("DROP ROLE IF EXISTS " + name);
-    } catch (...) {  // left for the next run's Make to drop
-    }
-  }
+  // With its memberships and its role setting; it owns nothing and was
+  // granted nothing.
+  void Drop(const std::string& name) { exec_("DROP ROLE IF EXISTS " + name); }
 
   Statement exec_;
-  std::string database_;
   std::string password_;
   std::vector<std::string> made_;
 };
@@ -122,15 +115,16 @@ inline std::vector<ReachCase> ReachCases(OwnRoles& roles, const PgServer& s) {
   const std::string reader = roles.Make("pik_reader", "LOGIN IN ROLE pg_read_server_files, " + s.user);
   // A role the login becomes at each login, weaker than the login.
   roles.Exec("ALTER ROLE " + reader + " SET role = " + s.user);
-  const std::string& pw = roles.Password();
+  // On the shadowed database, which they may connect to.
+  auto login = [&](const std::string& name) { return OnShadowedDatabase(As(s, name, roles.Password())); };
   return {
       {"the SELECT-only role", s, "", s.user, ""},
       {"a superuser given the SELECT-only role at login", admin, s.user, s.user, kAllPowers},
-      {"a member of a member of a superuser role, not inheriting", As(s, chained, pw), "", chained, "superuser"},
-      {"a member of a member of pg_write_server_files, not inheriting", As(s, writer, pw), "", writer,
+      {"a member of a member of a superuser role, not inheriting", login(chained), "", chained, "superuser"},
+      {"a member of a member of pg_write_server_files, not inheriting", login(writer), "", writer,
        "pg_write_server_files"},
-      {"a member of pg_read_server_files whose role setting is the SELECT-only role", As(s, reader, pw), "",
-       s.user, "pg_read_server_files"},
+      {"a member of pg_read_server_files whose role setting is the SELECT-only role", login(reader), "", s.user,
+       "pg_read_server_files"},
       {"the SELECT-only role where pg_catalog is shadowed", OnShadowedDatabase(s), "", s.user, ""},
       {"a superuser where pg_catalog is shadowed", OnShadowedDatabase(admin), "", s.admin, kAllPowers},
   };

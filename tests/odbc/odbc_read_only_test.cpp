@@ -230,12 +230,10 @@ TEST_F(ReadOnlyServer, NoQueryTextChangesDataOrTheServerForAWritingRoleOrASuperu
 // (with no password in the message); let through, its current role as
 // the case has it.
 TEST_F(ReadOnlyServer, ALoginThatCanReachPowersOutsideTheDatabaseIsRefusedUnlessAllowed) {
-  OwnRoles roles(
-      [&](const std::string& sql) {
-        odbc::DataAccess data;
-        data.CreateRecordset()->Open(T(sql), watch, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
-      },
-      server->database);
+  OwnRoles roles([&](const std::string& sql) {
+    odbc::DataAccess data;
+    data.CreateRecordset()->Open(T(sql), watch, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
+  });
   for (const ReachCase& c : ReachCases(roles, *server)) {
     SCOPED_TRACE(c.name);
     const std::string cs =

@@ -260,7 +260,7 @@ TEST_F(PgData, ConnectionFailuresAreOneLineWithoutThePassword) {
 // through, its current role as the case has it.
 TEST_F(PgData, ALoginThatCanReachPowersOutsideTheDatabaseIsRefusedUnlessAllowed) {
   ASSERT_FALSE(server->admin.empty());
-  OwnRoles roles([&](const std::string& sql) { AdminExec(*server, sql); }, server->database);
+  OwnRoles roles([&](const std::string& sql) { AdminExec(*server, sql); });
   for (const ReachCase& c : ReachCases(roles, *server)) {
     SCOPED_TRACE(c.name);
     std::string conninfo = PgConninfo(c.server, c.server.user, c.server.password);
