@@ -69,7 +69,7 @@ std::string Percent(const std::string& p, FuzzedDataProvider& in) {
 std::string LibpqPassword(const std::string& conninfo) {
   char* error = nullptr;
   std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(PQconninfoParse(conninfo.c_str(), &error),
-                                                                        &PQconninfoFree);
+                                                                       &PQconninfoFree);
   PQfreemem(error);
   if (!options) return {};
   for (const PQconninfoOption* o = options.get(); o->keyword != nullptr; ++o)
@@ -102,7 +102,9 @@ void Libpq(const std::string& password, Form form, FuzzedDataProvider& in) {
   }
   switch (form) {
     case Form::kQuoted:
-    case Form::kBare: conninfo = std::string("host=db user=") + kUser + " password=" + written + " dbname=x"; break;
+    case Form::kBare:
+      conninfo = std::string("host=db user=") + kUser + " password=" + written + " dbname=x";
+      break;
     case Form::kUriUserInfo: conninfo = std::string("postgresql://") + kUser + ":" + written + "@db/x"; break;
     case Form::kUriParameter:
       conninfo = std::string("postgresql://") + kUser + "@db/x?sslmode=disable&password=" + written;

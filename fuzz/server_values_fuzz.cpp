@@ -89,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool shortest = in.ConsumeBool();
   const double d = in.ConsumeFloatingPoint<double>();
   const float f = static_cast<float>(in.ConsumeFloatingPoint<float>());
-  const std::vector<unsigned char> bytes = in.ConsumeBytes<unsigned char>(in.ConsumeIntegralInRange<std::size_t>(0, kMaxBytes));
+  const std::vector<unsigned char> bytes =
+      in.ConsumeBytes<unsigned char>(in.ConsumeIntegralInRange<std::size_t>(0, kMaxBytes));
 
   // A double read back from either form of the server's is the same
   // double: the ODBC binding's text of it.

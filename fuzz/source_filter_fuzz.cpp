@@ -29,7 +29,7 @@ constexpr char kLikeEscape = '!';
 // casts, slices, parameters and line ends of every kind.
 constexpr const char* kPieces[] = {
     "select ", "* from t", " where ", "a", ":p", ":q1", "::int", "[1:2]", "'", "''", "\"", "--", "/*",
-    "*/",      "\n",       "\r",      ";", "$$", "$t$", "E'\\'", "\\",    "?",  "(",  ")",  " ",  "U&'",
+    "*/",      "\n",       "\r",      ";", "$$", "$t$", "E'\\'", "\\",    "?", "(",  ")",  " ",  "U&'",
 };
 
 std::string Lower(std::string s) {
@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const platform::SqlScan scan = platform::ScanSql(sql);
   // The query's own parameters, each with a value.
   std::vector<pik_app::Param> params;
-  for (const std::string& name : ParameterNames(sql)) params.push_back({name, in.ConsumeRandomLengthString(kMaxText)});
+  for (const std::string& name : ParameterNames(sql))
+    params.push_back({name, in.ConsumeRandomLengthString(kMaxText)});
 
   pik_app::FilterQuery q;
   try {
@@ -95,10 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every column asked for is there: only a text that does not read
     // through, or reads to another end with backslash escapes on a server, is refused.
     const platform::SqlScan escaped = platform::ScanSql(sql, true);
-    FUZZ_CHECK(!scan.error.empty() ||
-               (dialect != pik_app::FilterDialect::kSqlite &&
-                (!escaped.error.empty() || escaped.contentBegin != scan.contentBegin ||
-                 escaped.contentEnd != scan.contentEnd)));
+    FUZZ_CHECK(!scan.error.empty() || (dialect != pik_app::FilterDialect::kSqlite &&
+                                       (!escaped.error.empty() || escaped.contentBegin != scan.contentBegin ||
+                                        escaped.contentEnd != scan.contentEnd)));
     return 0;
   }
   FUZZ_CHECK(scan.error.empty());
