@@ -5,6 +5,7 @@
 
 #include "apps/pik/connection_file.h"
 #include "apps/pik/message.h"
+#include "apps/pik/server_notices.h"
 #include "apps/pik/server_source.h"
 #include "platform/odbc/connection_string.h"
 #include "platform/odbc/odbc_data.h"
@@ -54,6 +55,7 @@ std::unique_ptr<Source> OpenOdbcSource(const Options& o) {
   try {
     odbc::ConnectOptions options = ConnectOptionsFor(cs);
     options.allowServerRoles = o.allowServerRoles;
+    options.notices = ServerNotices().Sink();
     conn = odbc::Connection::Open(cs, options);
   } catch (const rt::Error& e) {
     // The binding's messages carry no password.

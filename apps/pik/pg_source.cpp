@@ -4,6 +4,7 @@
 
 #include "apps/pik/connection_file.h"
 #include "apps/pik/message.h"
+#include "apps/pik/server_notices.h"
 #include "apps/pik/server_source.h"
 #include "platform/postgres/conninfo_secrets.h"
 #include "platform/postgres/pg_data.h"
@@ -35,6 +36,7 @@ std::unique_ptr<Source> OpenPgSource(const Options& o) {
   Remember(SecretsIn(conninfo));
   postgres::ConnectOptions options;
   options.allowServerRoles = o.allowServerRoles;
+  options.notices = ServerNotices().Sink();
   std::shared_ptr<postgres::Connection> conn;
   try {
     conn = postgres::Connection::Open(conninfo, options);

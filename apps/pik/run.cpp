@@ -13,6 +13,7 @@
 #include "apps/pik/output.h"
 #include "apps/pik/prefetch.h"
 #include "apps/pik/sample_db.h"
+#include "apps/pik/server_notices.h"
 #include "apps/pik/source.h"
 #include "apps/pik/single_match.h"
 #include "apps/pik/source_filter.h"
@@ -203,9 +204,25 @@ std::optional<std::vector<std::string>> OnlyMatch(const Options& o, Source& sour
   return row;
 }
 
+// However the run ends, the last stretch of the server's notices is said
+// to its end (how many were not shown), before any failure's message.
+struct LastNotices {
+  LastNotices() = default;
+  LastNotices(const LastNotices&) = delete;
+  LastNotices& operator=(const LastNotices&) = delete;
+  ~LastNotices() {
+    try {
+      ServerNotices().Release();
+    } catch (...) {
+      // Out of memory for the line: the failure's own message matters more.
+    }
+  }
+};
+
 }  // namespace
 
 int Run(const Options& o) {
+  const LastNotices lastNotices;
   const bool lines = o.input == InputFormat::kLines;
   std::string sql = lines                           ? kLinesQuery
                     : o.sql                         ? *o.sql
@@ -285,6 +302,9 @@ int Run(const Options& o) {
   }
   terminal::Host host(data, screen);
   host.SetNotice(rt::FromUtf8(notice));
+  // Nothing of the server's is drawn over the dialog: its notices (a search
+  // at the source runs queries) wait until it has ended.
+  ServerNotices().Hold();
   try {
     host.Open();
   } catch (const rt::Error& e) {
@@ -312,6 +332,7 @@ int Run(const Options& o) {
     throw Failure{e.what()};
   }
   host.Close();
+  ServerNotices().Release();
   if (cut) Say(CutNotice(limit));
 
   if (pik.EmptyList() == rt::True) return kExitNoRows;

@@ -11,6 +11,7 @@
 #include "platform/common/server_roles.h"
 #include "platform/common/stored_recordset.h"
 #include "platform/odbc/connection_string.h"
+#include "platform/odbc/driver_notices.h"
 #include "platform/odbc/read_query.h"
 #include "platform/odbc/value_text.h"
 
@@ -126,8 +127,9 @@ class Recordset : public platform::StoredRecordset {
  private:
   void Describe(SQLHSTMT stmt, SQLSMALLINT count);
   // Reads every record, or `rowLimit` of them (0: no limit); true when
-  // records were left.
-  bool Fetch(SQLHSTMT stmt, SQLUINTEGER getDataExtensions, std::size_t rowLimit);
+  // records were left. What the driver says beside a fetch goes to `notices`.
+  bool Fetch(SQLHSTMT stmt, SQLUINTEGER getDataExtensions, std::size_t rowLimit,
+             const platform::NoticeTarget& notices);
 
   // Cells into the row store as the list keeps them: texts in the
   // generalized UTF-8 form, so that a list shows the records as they are.
@@ -217,7 +219,7 @@ void Recordset::PutLong(SQLHSTMT stmt, SQLUSMALLINT column, Kind kind) {
   else PutAscii(BinaryText(longBytes_.data(), longBytes_.size()));
 }
 
-bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
+bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit, const platform::NoticeTarget& notices) {
   // Lay out one row of the buffer: each bound column's value, then its
   // indicator, every piece aligned for the widest of them.
   constexpr std::size_t kAlign = alignof(SQLLEN) > alignof(double) ? alignof(SQLLEN) : alignof(double);
@@ -278,6 +280,7 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit) {
     SQLRETURN rc = SQLFetch(stmt);
     if (rc == SQL_NO_DATA) break;
     Check(rc, SQL_HANDLE_STMT, stmt, texts_);
+    if (rc == SQL_SUCCESS_WITH_INFO) TellNotices(notices, SQL_HANDLE_STMT, stmt, texts_);
     for (SQLULEN r = 0; r < fetched && r < blockRows; ++r) {
       if (status[r] == SQL_ROW_NOROW) continue;
       if (rowLimit != 0 && Rows() == rowLimit) return true;  // a record beyond the limit
@@ -373,6 +376,7 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
                u"The query gives no rows: a read-only connection runs only a statement that reads (a SELECT).");
     const SQLRETURN rc = query.Execute();
     if (rc != SQL_NO_DATA) Check(rc, SQL_HANDLE_STMT, stmt, texts_);
+    if (rc == SQL_SUCCESS_WITH_INFO) TellNotices(*conn, SQL_HANDLE_STMT, stmt, texts_);
     return;
   }
   if (limit > 0)
@@ -383,6 +387,7 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   const SQLRETURN rc = query.Execute();
   if (rc == SQL_NO_DATA) return;  // a command that touched nothing: no result set
   Check(rc, SQL_HANDLE_STMT, stmt, texts_);
+  if (rc == SQL_SUCCESS_WITH_INFO) TellNotices(*conn, SQL_HANDLE_STMT, stmt, texts_);
 
   Describe(stmt, count);
   std::vector<rt::Text> names;
@@ -390,7 +395,8 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   for (const Column& c : columns_) names.push_back(c.name);
   NewResult(std::move(names));
   try {
-    conn->NoteResultCut(Fetch(stmt, conn->GetDataExtensions(), static_cast<std::size_t>(std::max(limit, 0))));
+    conn->NoteResultCut(
+        Fetch(stmt, conn->GetDataExtensions(), static_cast<std::size_t>(std::max(limit, 0)), *conn));
     // Whatever the server still has of the result is dropped now, before
     // the rollback: the rows past the limit are never read.
     (void)SQLCloseCursor(stmt);
@@ -458,6 +464,7 @@ std::string InfoText(SQLHDBC dbc, SQLUSMALLINT what) {
 }  // namespace
 
 void Connection::Connect(const std::string& connectionString, const ConnectOptions& options) {
+  SetNoticeSink(options.notices);
   if (!SQL_SUCCEEDED(env_.Allocate(SQL_NULL_HANDLE)))
     RaiseOwn(kErrDriver, u"The ODBC driver manager could not be started.");
   Check(SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),

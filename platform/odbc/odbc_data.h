@@ -38,6 +38,10 @@
 //     own text of it;
 //   null: null (an empty text in the list).
 //
+// What the driver says beside a statement that ran or rows fetched
+// (SQL_SUCCESS_WITH_INFO: the server's notices) goes to the connection's
+// notice sink (platform/odbc/driver_notices.h).
+//
 // A failure while the rows are read (after the query was accepted) does
 // not fail Open: Open succeeds with the result's fields, and every call
 // that reads records raises that failure; no record of it is kept.
@@ -52,6 +56,7 @@
 
 #include "host/data_access.h"
 #include "platform/common/read_settings.h"
+#include "platform/common/server_notice.h"
 #include "platform/odbc/diagnostics.h"
 #include "platform/odbc/handle.h"
 
@@ -69,9 +74,11 @@ struct ConnectOptions {
   // Seconds to wait for the server when connecting; 0 waits as long as
   // the driver does.
   std::int32_t loginTimeoutSeconds = 15;
+  // Where the driver's notices go from the start; none: they are dropped.
+  platform::NoticeSink notices;
 };
 
-class Connection : public host::Connection, public platform::ReadSettings {
+class Connection : public host::Connection, public platform::ReadSettings, public platform::NoticeTarget {
  public:
   // Raises an odbc::Error with the driver's SQLSTATE and message when the
   // connection cannot be made. The password never appears in a message.

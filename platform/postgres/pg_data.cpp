@@ -50,6 +50,22 @@ constexpr char kSessionSettings[] =
     "SET DateStyle = ISO; SET IntervalStyle = postgres; SET extra_float_digits = 1; "
     "SET bytea_output = hex; SET default_transaction_read_only = on";
 
+// libpq's receiver of the connection's notices: to its sink, in place of
+// libpq's own printing on standard error.
+void ReceiveNotice(void* connection, const PGresult* notice) {
+  const auto field = [notice](int code) {
+    const char* text = PQresultErrorField(notice, code);
+    return std::string(text != nullptr ? text : "");
+  };
+  try {
+    static_cast<const Connection*>(connection)
+        ->Tell({field(PG_DIAG_SEVERITY), field(PG_DIAG_SQLSTATE), field(PG_DIAG_MESSAGE_PRIMARY),
+                field(PG_DIAG_MESSAGE_DETAIL)});
+  } catch (...) {
+    // Out of memory for its texts: the notice is lost, libpq goes on.
+  }
+}
+
 ResultHandle Exec(PGconn* conn, const char* sql) { return ResultHandle(PQexec(conn, sql)); }
 
 void Expect(const ResultHandle& r, PGconn* conn, ExecStatusType status) {
@@ -314,6 +330,7 @@ std::shared_ptr<Connection> Connection::Open(const std::string& conninfo, const 
 void Connection::Connect(const std::string& conninfo, const ConnectOptions& options) {
   if (conninfo.find('\0') != std::string::npos)
     RaiseOwn(kErrArguments, "The connection text holds a null character.");
+  SetNoticeSink(options.notices);
   // Later entries override what the expanded text says: the encoding is
   // ours to choose, and a replication session is no place for a query. The
   // timeout comes first, so that the text or PGCONNECT_TIMEOUT can change it.
@@ -338,6 +355,7 @@ void Connection::Connect(const std::string& conninfo, const ConnectOptions& opti
 
   conn_.reset(PQconnectdbParams(keys.data(), values.data(), 1));
   if (conn_ == nullptr) RaiseOwn(kErrConnection, "libpq could not start a connection.");
+  PQsetNoticeReceiver(conn_.get(), ReceiveNotice, this);
   if (PQstatus(conn_.get()) != CONNECTION_OK) {
     char* parseError = nullptr;
     PQconninfoOption* parsed = PQconninfoParse(conninfo.c_str(), &parseError);

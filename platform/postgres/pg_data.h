@@ -14,6 +14,10 @@
 // platform/postgres/pg_value_text.h); null stays null. Texts arrive as
 // UTF-8 and are kept as they are.
 //
+// Notices the server sends (NOTICE, WARNING and the like) go to the
+// connection's notice sink (platform/common/server_notice.h), never to
+// standard error.
+//
 // A failure while the first block is read fails Open, as a query the
 // server rejects does; a failure on a later block does not: Open succeeds
 // with the result's fields, and every call that reads records raises that
@@ -30,6 +34,7 @@
 
 #include "host/data_access.h"
 #include "platform/common/read_settings.h"
+#include "platform/common/server_notice.h"
 #include "platform/postgres/pg_error.h"
 #include "platform/postgres/pg_owners.h"
 
@@ -44,9 +49,12 @@ struct ConnectOptions {
   // and server-program roles), itself or by SET ROLE, is refused unless
   // this is set (platform/common/server_roles.h).
   bool allowServerRoles = false;
+  // Where the server's notices go from the start, those of the session's
+  // own statements included; none: they are dropped.
+  platform::NoticeSink notices;
 };
 
-class Connection : public host::Connection, public platform::ReadSettings {
+class Connection : public host::Connection, public platform::ReadSettings, public platform::NoticeTarget {
  public:
   // `conninfo`: a postgresql:// URI or key=value text, or a database name;
   // empty: libpq's own defaults (the PG* variables, the service file,

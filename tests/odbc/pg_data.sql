@@ -79,3 +79,17 @@ GRANT SELECT ON evil.reachable TO PUBLIC;
 ALTER DATABASE pik_evil SET search_path = evil, pg_catalog;
 RESET ROLE;
 \connect pik_test
+
+-- What the server says beside a result: n NOTICEs and then, for n > 0, a
+-- WARNING with a detail, their texts holding what a terminal would act on
+-- (ESC sequences, BEL, CR, LF). Gives n.
+CREATE FUNCTION pik_notices(n integer) RETURNS integer LANGUAGE plpgsql AS $$
+BEGIN
+  FOR i IN 1..n LOOP
+    RAISE NOTICE 'note % %', i, E'\x1b]0;TITLE\x07 cr\rlf\nend';
+  END LOOP;
+  IF n > 0 THEN
+    RAISE WARNING 'warned %', E'\x1b[2J' USING DETAIL = E'the\ndetail';
+  END IF;
+  RETURN n;
+END $$;
