@@ -27,8 +27,8 @@ std::string Cut(std::string text) {
 }
 
 std::string MoreLine(std::size_t more) {
-  return std::to_string(more) + (more == 1 ? " more notice from the server was" : " more notices from the server were") +
-         " not shown";
+  return std::to_string(more) +
+         (more == 1 ? " more notice from the server was" : " more notices from the server were") + " not shown";
 }
 
 }  // namespace

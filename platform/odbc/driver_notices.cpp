@@ -52,8 +52,10 @@ std::vector<platform::ServerNotice> NoticesOfRecord(const std::string& sqlState,
     // The next notice begins after a ';' that a severity follows.
     std::size_t end = all.find(kJoin, body);
     std::string_view next;
-    while (end != std::string_view::npos && (next = SeverityAt(all, end + 1)).empty()) end = all.find(kJoin, end + 1);
-    notices.push_back(OneNotice(std::string(severity), sqlState, all.substr(body, end == std::string_view::npos ? end : end - body)));
+    while (end != std::string_view::npos && (next = SeverityAt(all, end + 1)).empty())
+      end = all.find(kJoin, end + 1);
+    notices.push_back(OneNotice(std::string(severity), sqlState,
+                                all.substr(body, end == std::string_view::npos ? end : end - body)));
     if (end == std::string_view::npos) break;
     begin = end + 1;
     severity = next;
@@ -80,8 +82,7 @@ void TellNotices(const platform::NoticeTarget& target, SQLSMALLINT handleType, S
       text = rt::ToUtf8(rt::Text(wide.data(), static_cast<std::size_t>(length)));
     } else {
       SQLCHAR st[kStateChars + 1] = {};
-      if (!SQL_SUCCEEDED(
-              SQLGetDiagRec(handleType, handle, i, st, &native, narrow.data(), kRecordChars, &length)))
+      if (!SQL_SUCCEEDED(SQLGetDiagRec(handleType, handle, i, st, &native, narrow.data(), kRecordChars, &length)))
         return;
       length = std::clamp<SQLSMALLINT>(length, 0, kRecordChars - 1);
       state.assign(reinterpret_cast<const char*>(st), kStateChars);
