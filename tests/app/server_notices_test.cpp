@@ -27,7 +27,9 @@ TEST(NoticeLine, OneEscapedLineWithSeverityAndDetail) {
       {"escapes, line breaks and the bell",
        {"NOTICE", "00000", "a \x1b]0;TITLE\x07 cr\rlf\nend", "x\x1b[2Jy"},
        "server NOTICE: a \\x1b]0;TITLE\\x07 cr lf end (x\\x1b[2Jy)"},
-      {"a password", {"NOTICE", "00000", "host=h password=s3cret user=u", ""}, "server NOTICE: host=h password=*** user=u"},
+      {"a password",
+       {"NOTICE", "00000", "host=h password=s3cret user=u", ""},
+       "server NOTICE: host=h password=*** user=u"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,7 +84,8 @@ TEST(NoticeLog, EachStretchSaysItsFirstNoticesAndHowManyMore) {
   } cases[] = {
       {0, {}},
       {kShownNotices, NoteLines(0, kShownNotices)},
-      {kShownNotices + 1, NoteLines(0, kShownNotices) + std::vector<std::string>{"1 more notice from the server was not shown"}},
+      {kShownNotices + 1,
+       NoteLines(0, kShownNotices) + std::vector<std::string>{"1 more notice from the server was not shown"}},
       {kShownNotices + 7,
        NoteLines(0, kShownNotices) + std::vector<std::string>{"7 more notices from the server were not shown"}},
   };
@@ -120,7 +123,8 @@ TEST(NoticeLog, NothingIsSaidWhileHeldAndAllOfItAfter) {
   log.Release();
   std::vector<std::string> after = before;
   after.insert(after.end(), kShownNotices, "server WARNING: w");
-  after.push_back(std::to_string(kThreads * kEach - kShownNotices) + " more notices from the server were not shown");
+  after.push_back(std::to_string(kThreads * kEach - kShownNotices) +
+                  " more notices from the server were not shown");
   EXPECT_EQ(out.said, after);
   // Said as they come again.
   sink(Note(0));
@@ -140,7 +144,8 @@ TEST(NoticeLog, AMillionHeldNoticesKeepOnlyTheLinesShown) {
   EXPECT_LT(held, 4 * kShownNotices * kNoticeBytes);
   log.Release();
   ASSERT_EQ(out.said.size(), kShownNotices + 1);
-  EXPECT_EQ(out.said.back(), std::to_string(kNotices - kShownNotices) + " more notices from the server were not shown");
+  EXPECT_EQ(out.said.back(),
+            std::to_string(kNotices - kShownNotices) + " more notices from the server were not shown");
 }
 
 }  // namespace

@@ -47,7 +47,8 @@ class PgNotices : public ::testing::Test {
       };
     return postgres::Connection::Open(TestConninfo(*server), options);
   }
-  std::int32_t Read(const std::shared_ptr<postgres::Connection>& conn, const std::string& sql, std::int32_t limit) {
+  std::int32_t Read(const std::shared_ptr<postgres::Connection>& conn, const std::string& sql,
+                    std::int32_t limit) {
     conn->SetReadOptions({limit, {}});
     auto rs = data.CreateRecordset();
     rs->Open(T(sql), conn, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
@@ -61,9 +62,8 @@ class PgNotices : public ::testing::Test {
 };
 
 TEST_F(PgNotices, EveryNoticeReachesTheSinkAsSentAndNoneStandardError) {
-  const std::vector<Heard> two = {{"NOTICE", "00000", kNote1, ""},
-                                  {"NOTICE", "00000", kNote2, ""},
-                                  {"WARNING", "01000", kWarned, kDetail}};
+  const std::vector<Heard> two = {
+      {"NOTICE", "00000", kNote1, ""}, {"NOTICE", "00000", kNote2, ""}, {"WARNING", "01000", kWarned, kDetail}};
   struct Case {
     const char* name;
     std::string sql;
