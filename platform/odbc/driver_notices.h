@@ -8,8 +8,11 @@
 // "SEVERITY: message\nDETAIL: detail" joined by ";", under SQLSTATE 01000
 // or 00000, and cuts a record longer than the caller's buffer into several:
 // each is read whole (a buffer as long as a record can be) and split again
-// where a notice of one of the server's severities begins. A record of
-// another form is one notice without a severity.
+// where a notice of one of the server's severities (in English) begins. A
+// record of another form, or of a server that names its severities in
+// another language, is one notice without a severity. That driver says
+// nothing of a call whose notices' texts pass 32,767 characters, nor of
+// those raised while a later block of rows is fetched: they are lost there.
 #pragma once
 
 #include <sql.h>
