@@ -65,8 +65,13 @@ std::vector<platform::ServerNotice> NoticesOfRecord(const std::string& sqlState,
 
 void TellNotices(const platform::NoticeTarget& target, SQLSMALLINT handleType, SQLHANDLE handle, Texts texts) {
   constexpr SQLSMALLINT kStateChars = 5;
-  std::vector<char16_t> wide(texts == Texts::kWide ? kRecordChars : 0);
-  std::vector<SQLCHAR> narrow(texts == Texts::kWide ? 0 : kRecordChars);
+  // Room for the longest record, made once a thread: a fetch whose value
+  // was cut comes here each time. (The PostgreSQL driver cuts its records
+  // to the first buffer it is given, so none smaller is tried first.)
+  thread_local std::vector<char16_t> wide;
+  thread_local std::vector<SQLCHAR> narrow;
+  if (texts == Texts::kWide) wide.resize(kRecordChars);
+  else narrow.resize(kRecordChars);
   for (int record = 1; record <= kLastRecord; ++record) {
     const auto i = static_cast<SQLSMALLINT>(record);
     SQLINTEGER native = 0;

@@ -19,7 +19,9 @@ using pik_term::Result;
 using pik_term::Terminal;
 
 // pik_notices(n) of tests/odbc/pg_data.sql, as said.
-std::string NoteLine(int i) { return "pik: server NOTICE: note " + std::to_string(i) + " \\x1b]0;TITLE\\x07 cr lf end\n"; }
+std::string NoteLine(int i) {
+  return "pik: server NOTICE: note " + std::to_string(i) + " \\x1b]0;TITLE\\x07 cr lf end\n";
+}
 constexpr char kWarningLine[] = "pik: server WARNING: warned \\x1b[2J (the detail)\n";
 
 struct Route {
