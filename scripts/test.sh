@@ -12,19 +12,13 @@ jobs=$(nproc)
 
 scripts/install-deps.sh
 
-echo "== PostgreSQL test server (127.0.0.1, a free port, a folder of its own)"
-pg_dir=$(mktemp -d /tmp/pik-pg.XXXXXX)
-stop_pg_server() {
-  bash tests/odbc/pg_server.sh stop "$pg_dir" || true
-  rm -rf "$pg_dir"
-}
-trap stop_pg_server EXIT
-trap 'exit 130' INT TERM HUP  # through the EXIT trap
-bash tests/odbc/pg_server.sh start "$pg_dir" tests/odbc/pg_data.sql
-set -a
-. "$pg_dir/env"
-set +a
-export PIK_PG_REQUIRED=1  # the server tests fail instead of skipping without it
+# Each ctest run starts its own PostgreSQL test server as a fixture
+# (cmake/PikTestServer.cmake) and stops it at its end; a server test
+# without it fails. An opt-out to skip them would hide them here.
+if [ "${PIK_PG_SKIP:-0}" = 1 ]; then
+  echo "scripts/test.sh: PIK_PG_SKIP=1 would skip the server tests; unset it" >&2
+  exit 2
+fi
 
 echo "== House style: clang-format"
 scripts/format.sh --check

@@ -13,7 +13,7 @@ struct Guarded {
   std::shared_ptr<sqlite::Connection> conn = sqlite::Connection::OpenMemory();
   Guarded() {
     conn->Execute(
-        "CREATE TABLE t(a, b); INSERT INTO t VALUES (1, 'one');"
+        "CREATE TABLE t(a, b); INSERT INTO t VALUES (1, 'one'); CREATE TABLE pragma_notes(n);"
         "CREATE VIRTUAL TABLE docs USING fts5(body); INSERT INTO docs VALUES ('hello world');");
   }
   // Empty when the query passes; the refusal's text otherwise.
@@ -34,7 +34,8 @@ TEST(ReadOnlyGuard, QueriesThatOnlyReadPass) {
        {"select * from t", "select * from json_each('[1, 2]')", "select value from json_tree('{\"a\": [1]}')",
         "select * from docs where docs match 'hello'", "select * from docs('hello')",
         "select name from pragma_table_info('t')", "pragma table_info(t)",
-        "select * from t, json_each('[1]') where a = 1"}) {
+        "select * from t, json_each('[1]') where a = 1", "select * from pragma_data_version",
+        "select n from pragma_notes"}) {
     SCOPED_TRACE(sql);
     EXPECT_EQ(db.Check(sql), "");
   }
@@ -56,6 +57,10 @@ TEST(ReadOnlyGuard, RefusalsSayWhatTheQueryWouldDo) {
       {"begin", "would begin or end a transaction"},
       {"create table u(x)", "would change the schema"},
       {"select fts3_tokenizer('simple')", "fts3_tokenizer"},
+      {"select load_extension('x')", "the query would load an extension, which is refused; pik only reads"},
+      {"select load_extension('x', 'init') from t", "would load an extension"},
+      {"select * from pragma_user_version", "the query would run the pragma user_version; pik only reads"},
+      {"select journal_mode from main.pragma_journal_mode()", "would run the pragma journal_mode"},
       {"vacuum", "would"},
       {"select 1; delete from t", "more than one statement"},
   };

@@ -9,8 +9,9 @@ namespace pik_app {
 
 // The file's one line (its line break removed). Raises a Failure for a
 // file that is not a regular file, is too long for a connection text, or
-// holds more than one line. A file that others can read is used, with a
-// word of warning when `holdsPassword` says its text holds one.
+// holds more than one line, and for a file that holds a password
+// (`holdsPassword` says so) and that the group or others have any access
+// to.
 std::string ReadConnectionFile(const std::string& path,
                                const std::function<bool(const std::string&)>& holdsPassword);
 

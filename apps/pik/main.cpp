@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/pik/argument_secrets.h"
 #include "apps/pik/core_dumps.h"
 #include "apps/pik/failure.h"
 #include "apps/pik/help.h"
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   pik_app::ParseResult parsed = pik_app::ParseArguments(args);
+  // Read into owned strings: the passwords in argv go before anything
+  // connects, so that ps shows them for no longer than the parse.
+  pik_app::BlankPasswordsInArguments(argc, argv);
   if (auto* u = std::get_if<pik_app::UsageError>(&parsed)) return Fail(u->message, kUsageHint);
   const pik_app::Options& o = std::get<pik_app::Options>(parsed);
   if (o.help) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/terminal/cells.h"
+
 namespace pik_app {
 
 namespace {
@@ -226,8 +228,7 @@ char32_t CodePoint(string_view s, std::size_t p, std::size_t n) {
 
 bool IsLineBreak(char32_t cp) { return cp == '\n' || cp == '\r' || cp == 0x85 || cp == 0x2028 || cp == 0x2029; }
 bool IsEscaped(char32_t cp) {
-  return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
-         (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+  return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || terminal::IsInvisibleFormat(cp);
 }
 
 void AppendHex(std::string& out, string_view bytes) {

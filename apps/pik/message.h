@@ -4,8 +4,10 @@
 //   one line: a line break, with the blanks around it, becomes one space
 //     (a server's error of several lines reads as one), a tab a space;
 //   harmless on a terminal: every other C0 control, DEL, a C1 control
-//     (U+0080 to U+009F), a bidirectional override or isolate, and a byte
-//     that is not UTF-8 shown as \xHH per byte;
+//     (U+0080 to U+009F), a bidirectional control or another invisible
+//     format character (terminal::IsInvisibleFormat, the same that the
+//     dialog shows as '?'), and a byte that is not UTF-8 shown as \xHH
+//     per byte;
 //   without secrets: the value of every password attribute (PWD=, Password=,
 //     password=, sslpassword=, in any letter case; ODBC's ;-separated
 //     attributes with {} quoting and libpq's key=value with '' quoting) and

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/odbc/connection_string.h"
+#include "platform/odbc/driver_notes.h"
 
 namespace odbc {
 
@@ -43,6 +44,10 @@ Error DiagnosticError(SQLSMALLINT handleType, SQLHANDLE handle, SQLRETURN rc, Te
         st.assign(reinterpret_cast<const char*>(state), kStateChars);
         said.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
       }
+      // A driver's note that says nothing goes, unless it is all there is.
+      if (std::string meaningful = WithoutMeaninglessNotes(said); !meaningful.empty())
+        said = std::move(meaningful);
+      else if (i > 1) continue;
       if (i == 1) {
         firstState = st;
         firstNative = native;

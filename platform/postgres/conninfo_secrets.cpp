@@ -65,10 +65,9 @@ void UriSecrets(std::string_view text, std::size_t prefix, std::vector<std::stri
   const std::size_t authorityEnd = std::min(rest.find_first_of("/?#"), rest.size());
   const std::string_view authority = rest.substr(0, authorityEnd);
   if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    // user:password; the user name is no secret.
     const std::string_view userInfo = authority.substr(0, at);
-    // A user name alone is no secret: only with the password after it.
     if (const std::size_t colon = userInfo.find(':'); colon != std::string_view::npos) {
-      Add(out, std::string(userInfo));
       Add(out, std::string(userInfo.substr(colon + 1)));
       Add(out, PercentDecoded(userInfo.substr(colon + 1)));
     }

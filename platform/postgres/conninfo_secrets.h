@@ -10,8 +10,8 @@
 namespace postgres {
 
 // Every password written in `conninfo` (password=... values, quoted or not;
-// a URI's user information and its password, as written and decoded; a
-// URI's password=... query parameter), longest first.
+// a URI's password, as written and decoded, in its user information or
+// its password=... query parameter), longest first; never a user name.
 std::vector<std::string> SecretsOf(std::string_view conninfo);
 
 // `text` with every secret replaced by "***".

@@ -20,6 +20,12 @@ constexpr const char* kReadingPragmas[] = {
 // Reads and writes the tokenizer pointers of the full-text engine: with a
 // pointer of the caller's it runs code at any address.
 constexpr char kTokenizerFunction[] = "fts3_tokenizer";
+// Turned off on a guarded connection; refused by name, not by SQLite's
+// bare "not authorized" when the query runs.
+constexpr char kLoadExtensionFunction[] = "load_extension";
+// The table-valued form of a pragma: pragma_user_version runs the pragma
+// user_version when it is read.
+constexpr std::string_view kPragmaTablePrefix = "pragma_";
 // Where SQLite keeps the schema: it reports an internal write to it when it
 // first makes an eponymous virtual table (json_each, pragma_table_info).
 constexpr char kSchemaTable[] = "sqlite_master";
@@ -37,15 +43,35 @@ bool IsReadingPragma(const char* name, const char* value) {
   return known && (value == nullptr || sqlite3_stricmp(name, "data_version") != 0);
 }
 
+// The pragma that a read of `table` runs, or empty: a table named after a
+// pragma of SQLite's (a table of the database's own of that name is taken
+// for it too, and refused unless the pragma only reads).
+std::string_view PragmaOfTable(const ReadOnlyGuard& guard, const char* table) {
+  if (table == nullptr) return {};
+  const std::string_view name(table);
+  if (!name.starts_with(kPragmaTablePrefix)) return {};
+  const std::string_view pragma = name.substr(kPragmaTablePrefix.size());
+  return guard.IsPragma(pragma) ? pragma : std::string_view();
+}
+
 int ReadOnlyAuthorizer(void* context, int action, const char* arg1, const char* arg2, const char*, const char*) {
   auto* guard = static_cast<ReadOnlyGuard*>(context);
   switch (action) {
+    case SQLITE_READ: {
+      const std::string_view pragma = PragmaOfTable(*guard, arg1);
+      if (pragma.empty() || IsReadingPragma(std::string(pragma).c_str(), nullptr)) return SQLITE_OK;
+      guard->NoteRefusal("would run the pragma " + std::string(pragma));
+      return SQLITE_DENY;
+    }
     case SQLITE_SELECT:
-    case SQLITE_READ:
     case SQLITE_RECURSIVE: return SQLITE_OK;
     case SQLITE_FUNCTION:
       if (arg2 != nullptr && sqlite3_stricmp(arg2, kTokenizerFunction) == 0) {
         guard->NoteRefusal("would call fts3_tokenizer, which is turned off");
+        return SQLITE_DENY;
+      }
+      if (arg2 != nullptr && sqlite3_stricmp(arg2, kLoadExtensionFunction) == 0) {
+        guard->NoteRefusal("would load an extension, which is refused");
         return SQLITE_DENY;
       }
       return SQLITE_OK;
@@ -98,6 +124,14 @@ bool HoldsAnotherStatement(sqlite3* db, const char* tail) {
 }  // namespace
 
 ReadOnlyGuard::ReadOnlyGuard(sqlite3* db) : db_(db) {
+  // SQLite's own list, before the authorizer would refuse reading it.
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, kPragmaListQuery, -1, &raw, nullptr) == SQLITE_OK) {
+    StatementHandle list(raw);
+    while (sqlite3_step(list.get()) == SQLITE_ROW)
+      if (const unsigned char* name = sqlite3_column_text(list.get(), 0))
+        pragmas_.emplace(reinterpret_cast<const char*>(name));
+  }
   sqlite3_set_authorizer(db, ReadOnlyAuthorizer, this);
   sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);

@@ -5,7 +5,9 @@
 // files from.
 #pragma once
 
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,7 +21,9 @@ inline constexpr std::int32_t kErrRefused = 3251;
 // While it lives, every statement prepared on `db` may only read: an
 // authorizer refuses writing, attaching, schema changes, transactions,
 // pragmas that set or change anything, and fts3_tokenizer; no database may
-// be attached; extensions cannot be loaded. Reading table-valued functions
+// be attached; extensions cannot be loaded, and a query that calls
+// load_extension is refused; a pragma's table (pragma_user_version) is
+// refused as the pragma is. Reading table-valued functions
 // (json_each, pragma_table_info), virtual tables and full-text MATCH stays
 // allowed. `db` must outlive it.
 class ReadOnlyGuard {
@@ -37,10 +41,14 @@ class ReadOnlyGuard {
     if (refusal_.empty()) refusal_ = std::move(what);
   }
   void ResetRefusal() { refusal_.clear(); }
+  // Whether SQLite knows a pragma of this name.
+  bool IsPragma(std::string_view name) const { return pragmas_.find(name) != pragmas_.end(); }
 
  private:
+  static constexpr char kPragmaListQuery[] = "SELECT name FROM pragma_pragma_list";
   sqlite3* db_;
   std::string refusal_;
+  std::set<std::string, std::less<>> pragmas_;
 };
 
 // Prepares `sql` on the guarded connection without running it and checks

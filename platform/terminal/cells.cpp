@@ -33,8 +33,30 @@ int ColumnCells(float twips) {
 float TwipsForColumns(int cells) { return static_cast<float>(cells < 0 ? 0 : cells) * kTwipsPerColumn; }
 float TwipsForRows(int rows) { return static_cast<float>(rows < 0 ? 0 : rows) * kTwipsPerRow; }
 
+bool IsInvisibleFormat(char32_t c) {
+  struct Range {
+    char32_t first, last;
+  };
+  static constexpr Range kRanges[] = {
+      {0x061C, 0x061C},    // Arabic letter mark
+      {0x180E, 0x180E},    // Mongolian vowel separator
+      {0x200B, 0x200B},    // zero width space
+      {0x200E, 0x200F},    // left-to-right and right-to-left marks
+      {0x202A, 0x202E},    // embeddings, pop, overrides
+      {0x2060, 0x2064},    // word joiner, invisible operators
+      {0x2066, 0x206F},    // isolates, deprecated format characters
+      {0xFEFF, 0xFEFF},    // zero width no-break space, byte order mark
+      {0xFFF9, 0xFFFB},    // interlinear annotation
+      {0xE0001, 0xE0001},  // language tag
+      {0xE0020, 0xE007F},  // tag characters
+  };
+  for (const Range& r : kRanges)
+    if (c >= r.first && c <= r.last) return true;
+  return false;
+}
+
 int CodePointWidth(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return -1;
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0) || IsInvisibleFormat(c)) return -1;
   if (c < 0x7F) return 1;
   return ::wcwidth(static_cast<wchar_t>(c));
 }

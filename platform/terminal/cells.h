@@ -32,9 +32,19 @@ int ColumnCells(float twips);
 float TwipsForColumns(int cells);
 float TwipsForRows(int rows);
 
+// A format character that shows nothing and changes how the text around
+// it shows: the bidirectional marks, embeddings, overrides and isolates
+// (U+202E turns what follows around), and the invisible ones that can
+// hide a difference between two texts (zero width space, word joiner,
+// invisible operators, byte order mark, interlinear annotation, tags).
+// The joiners U+200C and U+200D are not among them: scripts and emoji
+// need them. A text from outside shows these as '?' on the screen and as
+// \xHH in a message (apps/pik/message.h).
+bool IsInvisibleFormat(char32_t c);
+
 // Cells one code point takes: 1 or 2, 0 for a combining mark that joins the
 // character before it, -1 for one the terminal cannot show (control
-// characters, unassigned ones).
+// characters, invisible format characters, unassigned ones).
 int CodePointWidth(char32_t c);
 
 // One character on the screen; `mark` asks for it to stand out.

@@ -24,24 +24,24 @@ TEST_P(Printed, AsOneSafeLine) { EXPECT_EQ(Printable(GetParam().in), GetParam().
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Printed,
-    ::testing::Values(Case{"PlainTextUnchanged", "no such table: fruit", "no such table: fruit"},
-                      Case{"UnicodeKept", "Grüße 日本 — ok", "Grüße 日本 — ok"},
-                      Case{"ServerErrorOfSeveralLines",
-                           "[42601] ERROR: syntax error at or near \"SELEKT\";\nError while executing the query\n",
-                           "[42601] ERROR: syntax error at or near \"SELEKT\"; Error while executing the query"},
-                      Case{"CrLfAndIndentAroundBreaks", "ERROR: x  \r\n    LINE 1: select\r  ^",
-                           "ERROR: x LINE 1: select ^"},
-                      Case{"UnicodeLineSeparators", "a\u2028b\u2029c\u0085d", "a b c d"},
-                      Case{"TabIsABlank", "a\tb", "a b"},
-                      Case{"EscapeSequence", "column \x1b[31mred\x1b[0m", "column \\x1b[31mred\\x1b[0m"},
-                      Case{"OtherControlsAndDel", std::string("a\0b\x07\x08\x7f", 6), "a\\x00b\\x07\\x08\\x7f"},
-                      Case{"C1ControlsAsTheirBytes", "a\u009b31mb\u0090c", "a\\xc2\\x9b31mb\\xc2\\x90c"},
-                      Case{"BidiOverride", "abc\u202edef\u2066", "abc\\xe2\\x80\\xaedef\\xe2\\x81\\xa6"},
-                      Case{"BytesThatAreNotUtf8",
-                           "a\x9b"
-                           "b\xff\xc3",
-                           "a\\x9bb\\xff\\xc3"},
-                      Case{"OverlongAndSurrogate", "\xc0\xaf \xed\xa0\x80", "\\xc0\\xaf \\xed\\xa0\\x80"}),
+    ::testing::Values(
+        Case{"PlainTextUnchanged", "no such table: fruit", "no such table: fruit"},
+        Case{"UnicodeKept", "Grüße 日本 — ok", "Grüße 日本 — ok"},
+        Case{"ServerErrorOfSeveralLines",
+             "[42601] ERROR: syntax error at or near \"SELEKT\";\nError while executing the query\n",
+             "[42601] ERROR: syntax error at or near \"SELEKT\"; Error while executing the query"},
+        Case{"CrLfAndIndentAroundBreaks", "ERROR: x  \r\n    LINE 1: select\r  ^", "ERROR: x LINE 1: select ^"},
+        Case{"UnicodeLineSeparators", "a\u2028b\u2029c\u0085d", "a b c d"}, Case{"TabIsABlank", "a\tb", "a b"},
+        Case{"EscapeSequence", "column \x1b[31mred\x1b[0m", "column \\x1b[31mred\\x1b[0m"},
+        Case{"OtherControlsAndDel", std::string("a\0b\x07\x08\x7f", 6), "a\\x00b\\x07\\x08\\x7f"},
+        Case{"C1ControlsAsTheirBytes", "a\u009b31mb\u0090c", "a\\xc2\\x9b31mb\\xc2\\x90c"},
+        Case{"BidiOverride", "abc\u202edef\u2066", "abc\\xe2\\x80\\xaedef\\xe2\\x81\\xa6"},
+        Case{"InvisibleFormatCharacters", "a\u200bb\ufeffc\u200dd", "a\\xe2\\x80\\x8bb\\xef\\xbb\\xbfc\u200dd"},
+        Case{"BytesThatAreNotUtf8",
+             "a\x9b"
+             "b\xff\xc3",
+             "a\\x9bb\\xff\\xc3"},
+        Case{"OverlongAndSurrogate", "\xc0\xaf \xed\xa0\x80", "\\xc0\\xaf \\xed\\xa0\\x80"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class Masked : public ::testing::TestWithParam<Case> {};

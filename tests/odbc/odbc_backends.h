@@ -64,14 +64,14 @@ inline std::optional<std::string> BackendConnectionString(Backend b, bool stream
   return PgConnectionString(*server, streaming ? "UseDeclareFetch=1;Fetch=100" : "");
 }
 
-// In a fixture's SetUp: the connection, or a skip (or a failure, when the
-// server is required) for a backend that is not there.
+// In a fixture's SetUp: the connection, or a failure for a backend that is
+// not there (a skip when the developer opted out, PIK_PG_SKIP=1).
 #define PIK_CONNECT_OR_SKIP(backend, streaming, out)                        \
   do {                                                                      \
     auto cs_ = ::pik_test::BackendConnectionString((backend), (streaming)); \
     if (!cs_) {                                                             \
       if (::pik_test::ServerRequired()) FAIL() << ::pik_test::kNoServer;    \
-      GTEST_SKIP() << ::pik_test::kNoServer;                                \
+      GTEST_SKIP() << ::pik_test::kServerSkipped;                           \
     }                                                                       \
     (out) = ::odbc::Connection::Open(*cs_);                                 \
   } while (0)

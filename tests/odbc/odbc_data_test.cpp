@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/odbc/connection_string.h"
+#include "platform/odbc/driver_notes.h"
 #include "tests/error_of.h"
 #include "tests/odbc/odbc_backends.h"
 
@@ -333,7 +334,11 @@ TEST_P(OdbcData, ResultColumnsComeFromPreparingWithoutRunning) {
             (std::vector<rt::Text>{u"code", u"label"}));
   EXPECT_TRUE(conn->ResultColumns(u"DELETE FROM scratch").empty());
   if (Postgres()) {
-    EXPECT_EQ(OdbcErrorOf([&] { conn->ResultColumns(u"SELEKT 1"); })->SqlState(), "42601");
+    auto e = OdbcErrorOf([&] { conn->ResultColumns(u"SELEKT 1"); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->SqlState(), "42601");
+    // The server's message, without the driver's note that no query ran.
+    EXPECT_EQ(U(e->Description()), "[42601] ERROR: syntax error at or near \"SELEKT\"");
   } else {
     // The SQLite driver takes any text at prepare time: no columns, no error.
     std::vector<rt::Text> names;
@@ -381,6 +386,27 @@ TEST(OdbcConnection, CancelStopsTheRunningQueryOnTheServer) {
   c->Cancel();
   c->ClearCancel();
   EXPECT_EQ(OpenOn(c, u"SELECT code FROM items")->RecordCount(), 3);
+}
+
+// What a driver adds to a record that says nothing goes; what says
+// something stays, in the driver's order.
+TEST(DriverNotes, MeaninglessOnesAreLeftOut) {
+  constexpr char kNote[] = "No query has been executed with that handle";
+  const struct {
+    std::string said, kept;
+  } cases[] = {
+      {std::string("ERROR: syntax error at or near \"SELEKT\";\n") + kNote,
+       "ERROR: syntax error at or near \"SELEKT\""},
+      {kNote, ""},
+      {std::string(kNote) + "  \n", ""},
+      {std::string(kNote) + ";\nERROR: x", "ERROR: x"},
+      {"ERROR: division by zero;\nError while executing the query",
+       "ERROR: division by zero;\nError while executing the query"},
+      {std::string("ERROR: the text ") + kNote + " inside", std::string("ERROR: the text ") + kNote + " inside"},
+      {"ERROR: a;\nERROR: b", "ERROR: a;\nERROR: b"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(odbc::WithoutMeaninglessNotes(c.said), c.kept) << c.said;
 }
 
 TEST(ConnectionString, ReadsQuotesAndMasks) {

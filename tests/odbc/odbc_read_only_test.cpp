@@ -256,6 +256,26 @@ TEST_F(ReadOnlyServer, ALoginThatCanReachPowersOutsideTheDatabaseIsRefusedUnless
   }
 }
 
+// A warning from the statement that makes each transaction read-only is
+// a failure: PostgreSQL only warns when SET TRANSACTION comes outside a
+// transaction, and the query would then run read-write. A session that
+// has the server send the client its debug messages makes the driver
+// return a warning for that statement (the server's note that the
+// transaction started), as it would for that one.
+TEST_F(ReadOnlyServer, AWarningFromTheReadOnlyGuardRefusesTheConnection) {
+  const std::string chatty = PgConnectionString(*server, "ConnSettings={SET client_min_messages=debug5}");
+  auto e = RaisedError([&] { odbc::Connection::Open(chatty); });
+  ASSERT_TRUE(e);
+  const std::string m = U(e->Description());
+  EXPECT_NE(m.find("The transaction could not be made read-only: [00000] DEBUG:"), std::string::npos) << m;
+  EXPECT_EQ(m.find(server->password), std::string::npos) << m;
+  // Past the role check, which runs in such a transaction too: open, but
+  // not read-only, which pik refuses.
+  odbc::ConnectOptions allowed;
+  allowed.allowServerRoles = true;
+  EXPECT_FALSE(odbc::Connection::Open(chatty, allowed)->IsReadOnly());
+}
+
 TEST_F(ReadOnlyServer, TwoMillionRowsAreReadOnlyUpToTheCutAndNothingIsLeftRunning) {
   constexpr std::int32_t kCut = 32767;
   constexpr char kHuge[] = "select i, 'x' || i from generate_series(1, 2000000) i";

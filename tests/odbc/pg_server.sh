@@ -3,6 +3,11 @@
 #
 #   pg_server.sh start DIR [DATA.sql]   make a cluster in DIR, start it, load the data
 #   pg_server.sh stop DIR               stop it by its process id
+#   pg_server.sh fixture-start DIR [DATA.sql]
+#                                       ctest's setup (cmake/PikTestServer.cmake):
+#                                       a server left in DIR by an earlier run
+#                                       stopped and its files removed, then start;
+#                                       with PIK_PG_SKIP=1 nothing is started
 #
 # The server listens on 127.0.0.1 only, on a free port, with its socket in
 # DIR. Its superuser logs in through that socket only (peer); the test role
@@ -22,6 +27,7 @@ readonly kStartSeconds=20     # pg_ctl's wait for the server to accept connectio
 readonly kStopSeconds=10      # wait for the postmaster to end after SIGINT
 readonly kPortAttempts=8      # free ports tried before giving up
 readonly kPortLow=20000 kPortSpan=40000
+readonly kSkippedStatus=77   # fixture-start with PIK_PG_SKIP=1: ctest shows the setup skipped
 readonly kDatabase=pik_test kRole=pik_test kAdmin=pik_admin kShadowDatabase=pik_evil
 
 die() { echo "pg_server.sh: $*" >&2; exit 1; }
@@ -52,6 +58,29 @@ stop_server() {
     done
     if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid" 2>/dev/null || true; fi
   fi
+  # No test finds a server that is gone.
+  rm -f "$dir/env"
+}
+
+# What start makes in DIR, and nothing else of it, so that a DIR given by
+# mistake loses nothing of its own.
+clear_dir() {
+  local dir=$1
+  [ -d "$dir" ] || return 0
+  rm -rf "${dir:?}/data"
+  rm -f "$dir/env" "$dir/pid" "$dir/password" "$dir/admin_password" "$dir/initdb.log" "$dir/server.log"
+}
+
+fixture_start() {
+  local dir=$1
+  stop_server "$dir"
+  clear_dir "$dir"
+  if [ "${PIK_PG_SKIP:-0}" = 1 ]; then
+    echo "pg_server.sh: PIK_PG_SKIP=1: no PostgreSQL test server; the tests that need one are SKIPPED"
+    exit "$kSkippedStatus"
+  fi
+  start "$@"
+  echo "pg_server.sh: PostgreSQL test server on 127.0.0.1:$(grep '^PIK_PG_PORT=' "$dir/env" | cut -d= -f2), env in $dir/env"
 }
 
 start() {
@@ -145,5 +174,9 @@ ENV
 case "${1:-}" in
   start) [ $# -ge 2 ] || die "usage: pg_server.sh start DIR [DATA.sql]"; start "$2" "${3:-}" ;;
   stop) [ $# -eq 2 ] || die "usage: pg_server.sh stop DIR"; stop_server "$2" ;;
-  *) die "usage: pg_server.sh start DIR [DATA.sql] | stop DIR" ;;
+  fixture-start)
+    [ $# -ge 2 ] || die "usage: pg_server.sh fixture-start DIR [DATA.sql]"
+    fixture_start "$2" "${3:-}"
+    ;;
+  *) die "usage: pg_server.sh start DIR [DATA.sql] | stop DIR | fixture-start DIR [DATA.sql]" ;;
 esac

@@ -4,9 +4,7 @@
 // never answers; the query does not go on running there; and what pik says
 // on standard error is one line without a password or a raw control byte.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include "platform/odbc/odbc_data.h"
 #include "testenv/odbc_test_env.h"
 #include "tests/odbc/connection_file.h"
+#include "tests/odbc/silent_server.h"
 #include "testenv/pg_test_env.h"
 #include "tests/terminal/pik_fixture.h"
 #include "tests/terminal/tmux_terminal.h"
@@ -180,34 +179,6 @@ TEST(PikOdbcMessages, OneLineWithoutPasswordOrControlBytes) {
     EXPECT_EQ(r.err.find(wrong.password), std::string::npos) << c.name;
   }
 }
-
-// A server that takes connections and never answers: the kernel completes
-// them into the listen queue, nobody reads.
-class SilentServer {
- public:
-  SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || listen(fd_, kBacklog) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-      return;
-    port_ = ntohs(a.sin_port);
-  }
-  ~SilentServer() {
-    if (fd_ >= 0) close(fd_);
-  }
-  SilentServer(const SilentServer&) = delete;
-  SilentServer& operator=(const SilentServer&) = delete;
-  int Port() const { return port_; }
-
- private:
-  static constexpr int kBacklog = 8;
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 // A connect waits a bounded time by default (15 s), and the connection
 // string changes that in the driver's own words.

@@ -41,6 +41,13 @@ set -e
 [ "$status" -eq 2 ] || fail "terminal_pick without a terminal ended with $status: $err"
 case "$err" in *"/dev/tty"*) ;; *) fail "terminal_pick: $err" ;; esac
 
+# The server ctest started for this run (cmake/PikTestServer.cmake).
+if [ -n "${PIK_PG_ENV_FILE:-}" ] && [ -f "$PIK_PG_ENV_FILE" ]; then
+  set -a
+  # shellcheck disable=SC1090  # written by tests/odbc/pg_server.sh
+  . "$PIK_PG_ENV_FILE"
+  set +a
+fi
 if [ -n "${PIK_PG_HOST:-}" ]; then
   password=$(cat "$PIK_PG_PASSWORD_FILE")
   # A braced value, its closing braces doubled.
@@ -48,10 +55,10 @@ if [ -n "${PIK_PG_HOST:-}" ]; then
   out=$("$scratch/examples/server_pick/server_pick" "select code, name from items order by code") ||
     fail "server_pick ended with $?"
   [ "$out" = "$(printf 'A1\tApple')" ] || fail "server_pick printed: $out"
-elif [ "${PIK_PG_REQUIRED:-0}" = 1 ]; then
-  fail "no PostgreSQL test server (PIK_PG_HOST is not set)"
+elif [ "${PIK_PG_SKIP:-0}" != 1 ]; then
+  fail "no PostgreSQL test server (no PIK_PG_ENV_FILE nor PIK_PG_HOST; PIK_PG_SKIP=1 skips server_pick)"
 else
-  echo "server_pick built, not run: no PostgreSQL test server"
+  echo "server_pick built, not run: PIK_PG_SKIP=1"
 fi
 
 pc=$(find "$prefix" -name pik-core.pc)

@@ -160,5 +160,51 @@ TEST_F(PikPg, RefusalsAreOneLineWithoutThePassword) {
   EXPECT_EQ(allowed.out, "1\n");
 }
 
+// A connection file that holds a password is used only when nobody but
+// its owner has any access to it, as libpq treats a password file; the
+// refusal names the file and says how to mend it, without the password.
+TEST_F(PikPg, AConnectionFileWithAPasswordIsRefusedWhenOthersHaveAccess) {
+  struct Kind {
+    const char* option;
+    std::string text;
+  } kinds[] = {{"--pg-file", TestConninfo(*server)}, {"--odbc-file", PgConnectionString(*server)}};
+  struct Mode {
+    mode_t mode;
+    bool used;
+  } modes[] = {{0600, true},  {0400, true},  {0700, true},  {0644, false}, {0640, false},
+               {0604, false}, {0620, false}, {0602, false}, {0610, false}, {0601, false}};
+  for (const Kind& k : kinds) {
+    for (const Mode& m : modes) {
+      std::ostringstream trace;
+      trace << k.option << " mode " << std::oct << m.mode;
+      SCOPED_TRACE(trace.str());
+      fs::remove(file);  // a mode of the last case may not let it be written
+      { std::ofstream(file) << k.text << "\n"; }
+      ASSERT_EQ(chmod(file.c_str(), m.mode), 0);
+      const Ran r = RunPik({k.option, file, "--sql", "SELECT 1", "--select-1"});
+      if (m.used) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "1\n");
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("pik: the connection file " + file + " holds a password", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("chmod 600 " + file), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(server->password), std::string::npos) << r.err;
+      }
+    }
+  }
+  // Without a password, the file's mode is the owner's business.
+  fs::remove(file);
+  std::ofstream(file) << "host=" << server->host << " port=" << server->port << " dbname=" << server->database
+                      << "\n";
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  const Ran r = RunPik({"--pg-file", file, "--sql", "SELECT 1", "--select-1"},
+                       {"PGUSER=" + server->user, "PGPASSWORD=" + server->password});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "1\n");
+}
+
 }  // namespace
 }  // namespace pik_test

@@ -102,8 +102,12 @@ TEST_F(Cells, CutTextsEndInAnEllipsis) {
        "e\xCC\x81"
        "x",
        2, L"e\u0301…"},
-      // Control characters show as '?'.
+      // Control characters show as '?', and so do bidirectional controls
+      // and invisible format characters; the joiners stay.
       {"a\tb", 3, L"a?b"},
+      {"a\u202Eb\u2066c\u2069", 6, L"a?b?c?"},
+      {"a\u200Bb\uFEFF\u061C\U000E0041", 6, L"a?b???"},
+      {"a\u200Db\u200Cc", 3, L"a\u200Db\u200Cc"},
   };
   for (const FitCase& c : cases) EXPECT_EQ(terminal::FitUtf8(c.text, c.cells, true, true), c.fitted) << c.text;
   // A long text is cut without being read whole.

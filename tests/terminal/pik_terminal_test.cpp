@@ -248,6 +248,22 @@ TEST(Results, JsonArrayWithEscapesNullAndWideText) {
   EXPECT_EQ(t2.Wait().out, "[\"Grüße 日本\",\"\"]\n");
 }
 
+// A right-to-left override or an isolate in a title, a column's name or a
+// value would turn the text after it around on the screen, or hide a
+// difference: each shows as '?', in its own cell, and none reaches the
+// terminal.
+TEST(Results, BidiControlsInTitlesHeadersAndCellsShowAsQuestionMarks) {
+  Terminal t(
+      Pik({"--db", DbPath(), "--title", "Ti\u202Etle", "--sql",
+           "SELECT 'ab' || char(0x2066) || 'cd' || char(0x200B) AS \"na\u202Eme\" FROM fruit WHERE code = 'A1'"}));
+  const std::string screen = See(t, "ab?cd?");
+  EXPECT_NE(screen.find("Ti?tle"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("na?me"), std::string::npos) << screen;
+  for (const char* raw : {"\u202E", "\u2066", "\u200B"}) EXPECT_EQ(screen.find(raw), std::string::npos) << screen;
+  t.Keys({"Escape"});
+  EXPECT_EQ(t.Wait().status, 1);
+}
+
 TEST(Results, HiddenColumnsAreStillPrinted) {
   // Name has width 0 and the query's third column has no header: neither
   // shows, both are printed.
