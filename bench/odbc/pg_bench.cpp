@@ -31,6 +31,9 @@ using pik_bench::kRows;
 
 std::optional<pik_test::PgServer> g_server;
 
+// The driver's own cursor, read in blocks as the binding once had it.
+constexpr char kDriversCursor[] = "UseDeclareFetch=1;Fetch=4096";
+
 void BM_LibpqFetch(benchmark::State& state) {
   const std::string conninfo = "host=" + g_server->host + " port=" + g_server->port +
                                " dbname=" + g_server->database + " user=" + g_server->user +
@@ -82,12 +85,26 @@ void BM_RecordsetOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordsetOpen)->Unit(benchmark::kMillisecond);
 
+void BM_RecordsetOpenThroughTheDriversCursor(benchmark::State& state) {
+  auto conn = odbc::Connection::Open(pik_test::PgConnectionString(*g_server, kDriversCursor));
+  odbc::DataAccess data;
+  pik_bench::RunRecordsetOpens(state, data, conn, kQuery);
+}
+BENCHMARK(BM_RecordsetOpenThroughTheDriversCursor)->Unit(benchmark::kMillisecond);
+
 void BM_PickCycleOverOdbc(benchmark::State& state) {
   auto conn = odbc::Connection::Open(pik_test::PgConnectionString(*g_server));
   odbc::DataAccess data;
   pik_bench::RunPickCycles(state, data, conn);
 }
 BENCHMARK(BM_PickCycleOverOdbc)->Unit(benchmark::kMillisecond);
+
+void BM_PickCycleThroughTheDriversCursor(benchmark::State& state) {
+  auto conn = odbc::Connection::Open(pik_test::PgConnectionString(*g_server, kDriversCursor));
+  odbc::DataAccess data;
+  pik_bench::RunPickCycles(state, data, conn);
+}
+BENCHMARK(BM_PickCycleThroughTheDriversCursor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -111,7 +128,7 @@ long PeakResidentKb() {
 
 // The peak memory of a process that connects, reads `sql` with the cut and
 // counts its records; -1 when that failed.
-long PeakOfOneRead(const char* sql, std::int32_t* records) {
+long PeakOfOneRead(const char* sql, std::int32_t* records, const std::string& extra = "") {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   const pid_t child = fork();
@@ -119,7 +136,7 @@ long PeakOfOneRead(const char* sql, std::int32_t* records) {
     close(fds[0]);
     long result[2] = {-1, 0};
     try {
-      auto conn = odbc::Connection::Open(pik_test::PgConnectionString(*g_server));
+      auto conn = odbc::Connection::Open(pik_test::PgConnectionString(*g_server, extra));
       conn->SetRowLimit(kCut);
       odbc::DataAccess data;
       auto rs = data.CreateRecordset();
@@ -151,6 +168,11 @@ void ReportPeakMemory() {
               huge, small);
   std::printf("peak memory 2,000,000 rows / 30,000 rows (target <= 1.5x): %.2fx\n",
               static_cast<double>(huge) / static_cast<double>(small));
+  std::int32_t cursorRecords = 0;
+  const long cursor = PeakOfOneRead(kHugeQuery, &cursorRecords, kDriversCursor);
+  if (cursor > 0)
+    std::printf("peak memory, 2,000,000 rows cut, server parameters / the driver's cursor: %.2fx\n",
+                static_cast<double>(huge) / static_cast<double>(cursor));
 }
 
 int main(int argc, char** argv) {
@@ -161,5 +183,11 @@ int main(int argc, char** argv) {
   }
   ReportPeakMemory();
   return pik_bench::RunWithRatio(
-      argc, argv, {"BM_PickCycleOverOdbc", "BM_LibpqFetch", "ODBC pick cycle / libpq fetch (target <= 2.0x)"});
+      argc, argv,
+      pik_bench::RatioReporter(
+          {{"BM_PickCycleOverOdbc", "BM_LibpqFetch", "ODBC pick cycle / libpq fetch (target <= 2.0x)"},
+           {"BM_PickCycleOverOdbc", "BM_PickCycleThroughTheDriversCursor",
+            "ODBC pick cycle, server parameters / the driver's cursor"},
+           {"BM_RecordsetOpen", "BM_RecordsetOpenThroughTheDriversCursor",
+            "ODBC recordset open, server parameters / the driver's cursor"}}));
 }

@@ -7,7 +7,9 @@
 #include <deque>
 #include <exception>
 #include <limits>
+#include <optional>
 
+#include "platform/common/limited_query.h"
 #include "platform/common/server_roles.h"
 #include "platform/common/stored_recordset.h"
 #include "platform/odbc/connection_string.h"
@@ -46,15 +48,20 @@ constexpr char kPostgres[] = "PostgreSQL";
 constexpr char16_t kPgReadOnlyTransaction[] = u"SET TRANSACTION READ ONLY";
 constexpr const char16_t* kReadOnlySessionStatements[] = {u"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY",
                                                           u"PRAGMA query_only = ON"};
-// The PostgreSQL driver reads the whole result into its memory unless it
-// fetches through a cursor in blocks of this many rows.
+// The PostgreSQL driver pastes bound values into the statement's text as
+// quoted literals when it fetches through a cursor of its own or prepares
+// on its side; these settings have it prepare on the server, so that the
+// values go there as parameters of the extended protocol. It then reads a
+// whole result at once: a cut is bounded by the server's own LIMIT.
 constexpr char kPgDriverFile[] = "psqlodbc";
-constexpr char kDeclareFetchKey[] = "UseDeclareFetch";
-constexpr char kFetchKey[] = "Fetch";
-constexpr int kPgFetchRows = 4096;
-// The keys by which a connection string sets that itself, abbreviations
-// included.
-constexpr const char* kBlockFetchKeys[] = {kDeclareFetchKey, kFetchKey, "A7", "CX"};
+struct DriverSetting {
+  const char* key;
+  const char* abbreviation;  // the driver's short key for it
+  const char* value;
+};
+constexpr DriverSetting kPgServerParameters[] = {{"UseDeclareFetch", "B6", "0"},
+                                                 {"UseServerSidePrepare", "C8", "1"}};
+constexpr char kStateSyntaxError[] = "42601";
 
 enum class Kind { kText, kFloat, kDouble, kBinary };
 
@@ -125,6 +132,8 @@ class Recordset : public platform::StoredRecordset {
             std::int32_t lockType, std::int32_t options) override;
 
  private:
+  // Runs `sql` and reads its result; raises before anything of it is kept.
+  void Read(Connection& conn, const rt::Text& sql);
   void Describe(SQLHSTMT stmt, SQLSMALLINT count);
   // Reads every record, or `rowLimit` of them (0: no limit); true when
   // records were left. What the driver says beside a fetch goes to `notices`.
@@ -358,25 +367,46 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
 
   texts_ = conn->TextsOf();
   utf8_ = conn->ReadsUtf8();
-  const Connection::ReadOptions& read = conn->GetReadOptions();
-  const std::int32_t limit = read.rowLimit;
+  const std::int32_t limit = conn->GetReadOptions().rowLimit;
   conn->NoteResultCut(false);
+  // PostgreSQL, with a cut: the server stops the query there, as its own
+  // LIMIT, since its driver reads a whole result before the first record.
+  // A text that does not read as a subquery (not a query, say) runs as it
+  // is, which tells what is wrong in its own words.
+  const std::optional<std::string> limited =
+      limit > 0 && conn->DbmsName() == kPostgres
+          ? platform::LimitedQuery(rt::ToUtf8(source), static_cast<std::size_t>(limit) + 1)
+          : std::nullopt;
+  if (limited) {
+    try {
+      Read(*conn, rt::FromUtf8(*limited));
+      return;
+    } catch (const Error& e) {
+      if (e.SqlState() != kStateSyntaxError) throw;
+    }
+  }
+  Read(*conn, source);
+}
+
+void Recordset::Read(Connection& conn, const rt::Text& sql) {
+  const Connection::ReadOptions& read = conn.GetReadOptions();
+  const std::int32_t limit = read.rowLimit;
   // Declared in this order, they end the other way round: the statement is
   // freed before its transaction is rolled back.
-  ReadTransaction transaction(*conn);
-  PreparedQuery query(*conn, source, read.parameters);
+  ReadTransaction transaction(conn);
+  PreparedQuery query(conn, sql, read.parameters);
   SQLHSTMT stmt = query.Get();
-  Connection::Running running(*conn, stmt);  // ends before the statement is freed
+  Connection::Running running(conn, stmt);  // ends before the statement is freed
   const SQLSMALLINT count = query.ColumnCount();
   if (count <= 0) {
     // A statement that gives no rows does not run on a read-only
     // connection; elsewhere it runs and the recordset stays closed.
-    if (conn->IsReadOnly())
+    if (conn.IsReadOnly())
       RaiseOwn(kErrArguments,
                u"The query gives no rows: a read-only connection runs only a statement that reads (a SELECT).");
     const SQLRETURN rc = query.Execute();
     if (rc != SQL_NO_DATA) Check(rc, SQL_HANDLE_STMT, stmt, texts_);
-    if (rc == SQL_SUCCESS_WITH_INFO) TellNotices(*conn, SQL_HANDLE_STMT, stmt, texts_);
+    if (rc == SQL_SUCCESS_WITH_INFO) TellNotices(conn, SQL_HANDLE_STMT, stmt, texts_);
     return;
   }
   if (limit > 0)
@@ -387,7 +417,7 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   const SQLRETURN rc = query.Execute();
   if (rc == SQL_NO_DATA) return;  // a command that touched nothing: no result set
   Check(rc, SQL_HANDLE_STMT, stmt, texts_);
-  if (rc == SQL_SUCCESS_WITH_INFO) TellNotices(*conn, SQL_HANDLE_STMT, stmt, texts_);
+  if (rc == SQL_SUCCESS_WITH_INFO) TellNotices(conn, SQL_HANDLE_STMT, stmt, texts_);
 
   Describe(stmt, count);
   std::vector<rt::Text> names;
@@ -395,8 +425,8 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   for (const Column& c : columns_) names.push_back(c.name);
   NewResult(std::move(names));
   try {
-    conn->NoteResultCut(
-        Fetch(stmt, conn->GetDataExtensions(), static_cast<std::size_t>(std::max(limit, 0)), *conn));
+    conn.NoteResultCut(
+        Fetch(stmt, conn.GetDataExtensions(), static_cast<std::size_t>(std::max(limit, 0)), conn));
     // Whatever the server still has of the result is dropped now, before
     // the rollback: the rows past the limit are never read.
     (void)SQLCloseCursor(stmt);
@@ -442,15 +472,21 @@ bool NamesPgDriver(const std::string& connectionString) {
   return false;
 }
 
-// The connection string with the PostgreSQL driver's block fetch added,
-// unless it sets that itself.
-std::string WithBlockFetch(const std::string& connectionString) {
-  for (const Attribute& a : ParseConnectionString(connectionString))
-    for (const char* key : kBlockFetchKeys)
-      if (SameNoCase(a.key, key)) return connectionString;
-  const bool ended = connectionString.empty() || connectionString.back() == ';';
-  return connectionString + (ended ? "" : ";") + kDeclareFetchKey + "=1;" + kFetchKey + "=" +
-         std::to_string(kPgFetchRows);
+// The connection string with the PostgreSQL driver's settings for server
+// parameters added, each unless it sets that itself (a setting in the
+// connection string outweighs the data source's).
+std::string WithServerParameters(const std::string& connectionString) {
+  const std::vector<Attribute> given = ParseConnectionString(connectionString);
+  std::string out = connectionString;
+  for (const DriverSetting& setting : kPgServerParameters) {
+    if (std::any_of(given.begin(), given.end(), [&](const Attribute& a) {
+          return SameNoCase(a.key, setting.key) || SameNoCase(a.key, setting.abbreviation);
+        }))
+      continue;
+    if (!out.empty() && out.back() != ';') out += ';';
+    out.append(setting.key).append("=").append(setting.value);
+  }
+  return out;
 }
 
 std::string InfoText(SQLHDBC dbc, SQLUSMALLINT what) {
@@ -470,15 +506,15 @@ void Connection::Connect(const std::string& connectionString, const ConnectOptio
   Check(SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
         SQL_HANDLE_ENV, env_.Get());
   const bool pgNamed = NamesPgDriver(connectionString);
-  const std::string blockFetch = WithBlockFetch(connectionString);
-  DriverConnect(pgNamed ? blockFetch : connectionString, options);
+  const std::string serverParameters = WithServerParameters(connectionString);
+  DriverConnect(pgNamed ? serverParameters : connectionString, options);
   driverName_ = InfoText(dbc_.Get(), SQL_DRIVER_NAME);
-  if (!pgNamed && blockFetch != connectionString && driverName_.rfind(kPgDriverFile, 0) == 0) {
-    // The PostgreSQL driver behind a data source name: once more, fetching
-    // in blocks.
+  if (!pgNamed && serverParameters != connectionString && driverName_.rfind(kPgDriverFile, 0) == 0) {
+    // The PostgreSQL driver behind a data source name: once more, with the
+    // values sent as parameters.
     SQLDisconnect(dbc_.Get());
     connected_ = false;
-    DriverConnect(blockFetch, options);
+    DriverConnect(serverParameters, options);
   }
   dbmsName_ = InfoText(dbc_.Get(), SQL_DBMS_NAME);
   texts_ = ProbeTexts();

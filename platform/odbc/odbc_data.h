@@ -9,12 +9,16 @@
 // its query_only pragma) and is always rolled back, never committed, so
 // that what a read-only transaction still lets through is undone. The
 // query text is exactly one statement that gives rows; its named
-// parameters (:NAME) are bound as real parameters. A PostgreSQL role that
-// can act outside the database is refused unless the application allows
-// it. A row limit bounds the work, not only what is kept: reading stops
-// one record past it and the statement is closed (and the PostgreSQL
-// driver is asked to fetch in blocks instead of reading the whole result
-// first).
+// parameters (:NAME) are bound as real parameters. The PostgreSQL driver
+// is asked to prepare on the server without a cursor of its own, so that
+// the values reach the server as parameters, never in the text (a
+// connection string that sets UseDeclareFetch=1 or UseServerSidePrepare=0
+// has the driver paste them in as quoted literals instead). A PostgreSQL
+// role that can act outside the database is refused unless the
+// application allows it. A row limit bounds the work, not only what is
+// kept: reading stops one record past it and the statement is closed; on
+// PostgreSQL, whose driver then reads a whole result before the first
+// record, the server stops the query there itself (a LIMIT around it).
 //
 // Texts cross the driver manager as UTF-16 through the wide functions, or,
 // for a driver that has none (the driver manager would turn them into

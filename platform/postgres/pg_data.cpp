@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "runtime/record_store.h"
+#include "platform/common/limited_query.h"
 #include "platform/common/server_roles.h"
 #include "platform/common/sql_text.h"
 #include "platform/common/stored_recordset.h"
@@ -42,8 +43,6 @@ constexpr char kFetchForward[] = "FETCH FORWARD ";
 constexpr char kFromCursor[] = " FROM pik_rows";
 // The columns without a row read: the cursor stays before its first row.
 constexpr char kDescribe[] = "FETCH FORWARD 0 FROM pik_rows";
-constexpr char kLimitedHead[] = "SELECT * FROM (\n";
-constexpr char kLimitedTail[] = "\n) AS pik_rows LIMIT ";
 // The forms the values' texts are read in; the session is read-only by
 // default too, for anything run outside the binding's transactions.
 constexpr char kSessionSettings[] =
@@ -132,23 +131,6 @@ void DeclareCursor(PGconn* conn, const platform::BoundQuery& q) {
                     rt::ToUtf8(e.Description()).substr(sizeof kStateSyntaxError + 1),
                 e.SqlState());
   throw e;
-}
-
-// With a cut, the query as a subquery that the server stops at `rows`: one
-// statement run as it is, as fast as the query alone, where a cursor's
-// fetches cost a third more. The statement's own end is found as the
-// server reads it either way round (with or without backslash escapes);
-// where the readings differ, or the text does not read, none: the cursor
-// is used. The number is the binding's own, written out, so that no
-// parameter of the query's is mistaken for it.
-std::optional<std::string> LimitedQuery(const std::string& text, std::size_t rows) {
-  const platform::SqlScan plain = platform::ScanSql(text, false), escaped = platform::ScanSql(text, true);
-  if (!plain.error.empty() || !escaped.error.empty() || plain.statements != 1 || escaped.statements != 1 ||
-      plain.contentEnd != escaped.contentEnd)
-    return std::nullopt;
-  // The line end keeps a comment the server sees otherwise from taking the
-  // end of the statement with it.
-  return kLimitedHead + text.substr(0, plain.contentEnd) + kLimitedTail + std::to_string(rows);
 }
 
 ResultHandle ExecBound(PGconn* conn, const std::string& text, const std::vector<std::string>& boundValues) {
@@ -270,7 +252,8 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   // With a cut: the query stopped there by the server, in one statement.
   // A text that does not read as a subquery (not a query, say) goes the
   // cursor's way, which tells what is wrong in its own words.
-  const std::optional<std::string> limited = limit != 0 ? LimitedQuery(query.text, limit + 1) : std::nullopt;
+  const std::optional<std::string> limited =
+      limit != 0 ? platform::LimitedQuery(query.text, limit + 1) : std::nullopt;
   if (limited) {
     ReadOnlyTransaction transaction(*conn);
     std::optional<Connection::Querying> querying(std::in_place, *conn);

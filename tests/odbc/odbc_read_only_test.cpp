@@ -9,10 +9,8 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/common/server_roles.h"
 #include "platform/odbc/connection_string.h"
@@ -293,31 +291,6 @@ TEST_F(ReadOnlyServer, TwoMillionRowsAreReadOnlyUpToTheCutAndNothingIsLeftRunnin
   // it), the query no longer running.
   EXPECT_EQ(ReadAll(watch, "SELECT state, backend_xmin IS NULL FROM pg_stat_activity WHERE pid = " + pid),
             (Rows{{"idle", "1"}}));
-}
-
-TEST_F(ReadOnlyServer, TheDriverBehindADataSourceNameIsAskedToFetchInBlocksToo) {
-  const std::string ini =
-      (std::filesystem::temp_directory_path() / ("pik-odbc-ini-" + std::to_string(getpid()))).string();
-  std::ofstream(ini) << "[pik_block_fetch]\nDriver=" << kPgDriver << "\nServername=" << server->host
-                     << "\nPort=" << server->port << "\nDatabase=" << server->database << "\n";
-  setenv("ODBCINI", ini.c_str(), 1);
-  std::shared_ptr<odbc::Connection> conn;
-  auto opened = FailureOf([&] {
-    conn = odbc::Connection::Open("DSN=pik_block_fetch;Uid=" + odbc::QuoteValue(server->user) +
-                                  ";Pwd=" + odbc::QuoteValue(server->password));
-  });
-  unsetenv("ODBCINI");
-  std::filesystem::remove(ini);
-  ASSERT_FALSE(opened) << *opened;
-  // The driver's cursor, which it reads in blocks, takes no data-modifying
-  // statement at all: the query went through it.
-  auto failure =
-      FailureOf([&] { ReadAll(conn, AtOwn("with d as (delete from pik_scratch returning x) select x from d")); });
-  ASSERT_TRUE(failure);
-  EXPECT_NE(failure->find("DECLARE CURSOR"), std::string::npos) << *failure;
-  conn->SetRowLimit(10);
-  EXPECT_EQ(ReadAll(conn, "select i from generate_series(1, 1000000) i").size(), 10u);
-  EXPECT_TRUE(conn->LastResultCut());
 }
 
 // ------------------------------------------------------------ parameters

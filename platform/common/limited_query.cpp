@@ -1,0 +1,24 @@
+#include "platform/common/limited_query.h"
+
+#include "platform/common/sql_text.h"
+
+namespace platform {
+
+namespace {
+
+constexpr char kLimitedHead[] = "SELECT * FROM (\n";
+constexpr char kLimitedTail[] = "\n) AS pik_rows LIMIT ";
+
+}  // namespace
+
+std::optional<std::string> LimitedQuery(const std::string& text, std::size_t rows) {
+  const SqlScan plain = ScanSql(text, false), escaped = ScanSql(text, true);
+  if (!plain.error.empty() || !escaped.error.empty() || plain.statements != 1 || escaped.statements != 1 ||
+      plain.contentEnd != escaped.contentEnd)
+    return std::nullopt;
+  // The line end keeps a comment the server sees otherwise from taking the
+  // end of the statement with it.
+  return kLimitedHead + text.substr(0, plain.contentEnd) + kLimitedTail + std::to_string(rows);
+}
+
+}  // namespace platform
