@@ -52,7 +52,11 @@ Data:
                        even when the server does not answer. A connect
                        waits at most 15 seconds, or what the driver's own
                        setting in the connection string says (PostgreSQL:
-                       pqopt={connect_timeout=N}).
+                       pqopt={connect_timeout=N}). On PostgreSQL, --param
+                       values and searched words reach the server as
+                       parameters (UseDeclareFetch=0;UseServerSidePrepare=1);
+                       a connection string setting UseDeclareFetch=1 or
+                       UseServerSidePrepare=0 has the driver paste them in.
   --pg [CONNINFO]      a PostgreSQL database through libpq, as psql connects:
                        a postgresql:// URI, key=value text or a database
                        name; without one (or with --pg=), libpq's defaults:

@@ -68,11 +68,10 @@ struct Route {
   const char* settings;  // the data source's own, in odbc.ini
 };
 
-constexpr Route kRoutes[] = {
-    {"ConnectionString", nullptr, ""},
-    {"DataSourceName", "pik_wire_plain", ""},
-    {"DataSourceAskingForTheDriversCursor", "pik_wire_cursor",
-     "UseDeclareFetch=1\nFetch=100\nUseServerSidePrepare=0\n"}};
+constexpr Route kRoutes[] = {{"ConnectionString", nullptr, ""},
+                             {"DataSourceName", "pik_wire_plain", ""},
+                             {"DataSourceAskingForTheDriversCursor", "pik_wire_cursor",
+                              "UseDeclareFetch=1\nFetch=100\nUseServerSidePrepare=0\n"}};
 
 void PrintTo(const Route& r, std::ostream* os) { *os << r.name; }
 
@@ -105,9 +104,10 @@ class OdbcWire : public ::testing::TestWithParam<Route> {
     PIK_NEED_SERVER(server);
     DataSourceFile::MakeOnce(*server);
     Options o;
-    o.odbc = GetParam().dsn != nullptr ? "DSN=" + std::string(GetParam().dsn) + ";Uid=" + odbc::QuoteValue(server->user) +
-                                  ";Pwd=" + odbc::QuoteValue(server->password)
-                            : pik_test::PgConnectionString(*server);
+    o.odbc = GetParam().dsn != nullptr
+                 ? "DSN=" + std::string(GetParam().dsn) + ";Uid=" + odbc::QuoteValue(server->user) +
+                       ";Pwd=" + odbc::QuoteValue(server->password)
+                 : pik_test::PgConnectionString(*server);
     source = OpenSource(o, "");
     watch = odbc::Connection::Open(pik_test::PgConnectionString(*server));
     source->SetReading(0, {});
@@ -128,8 +128,9 @@ class OdbcWire : public ::testing::TestWithParam<Route> {
     std::string seen;
     const auto deadline = std::chrono::steady_clock::now() + kWatchFor;
     while (seen.empty() && std::chrono::steady_clock::now() < deadline) {
-      const std::string text = ReadFirst(watch, "SELECT query FROM pg_stat_activity WHERE state = 'active' AND pid = " +
-                                                    pid + " AND query LIKE '%pg_sleep%'");
+      const std::string text =
+          ReadFirst(watch, "SELECT query FROM pg_stat_activity WHERE state = 'active' AND pid = " + pid +
+                               " AND query LIKE '%pg_sleep%'");
       if (text != "<no record>") seen = text;
       else std::this_thread::sleep_for(kWatchEvery);
     }
