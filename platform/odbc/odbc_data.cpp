@@ -59,9 +59,18 @@ struct DriverSetting {
   const char* abbreviation;  // the driver's short key for it
   const char* value;
 };
-constexpr DriverSetting kPgServerParameters[] = {{"UseDeclareFetch", "B6", "0"},
-                                                 {"UseServerSidePrepare", "C8", "1"}};
+constexpr DriverSetting kPgNoDriversCursor = {"UseDeclareFetch", "B6", "0"};
+constexpr DriverSetting kPgServerPrepare = {"UseServerSidePrepare", "C8", "1"};
+constexpr DriverSetting kPgServerParameters[] = {kPgNoDriversCursor, kPgServerPrepare};
 constexpr char kStateSyntaxError[] = "42601";
+// PostgreSQL without a cut: the query read through a cursor of the
+// binding's own, a block of rows at a time, so that the driver never holds
+// the whole result. Nothing is written after the query, so that no text of
+// it can reach beyond the statement.
+constexpr char16_t kPgDeclare[] = u"DECLARE pik_rows NO SCROLL CURSOR FOR ";
+constexpr std::size_t kPgBlockRows = 4096;
+constexpr char kPgFetchForward[] = "FETCH FORWARD ";
+constexpr char kPgFromCursor[] = " FROM pik_rows";
 
 enum class Kind { kText, kFloat, kDouble, kBinary };
 
@@ -134,7 +143,15 @@ class Recordset : public platform::StoredRecordset {
  private:
   // Runs `sql` and reads its result; raises before anything of it is kept.
   void Read(Connection& conn, const rt::Text& sql);
+  // PostgreSQL: the same through a cursor, a block at a time.
+  void ReadThroughCursor(Connection& conn, const rt::Text& sql);
   void Describe(SQLHSTMT stmt, SQLSMALLINT count);
+  std::vector<rt::Text> ColumnNames() const {
+    std::vector<rt::Text> names;
+    names.reserve(columns_.size());
+    for (const Column& c : columns_) names.push_back(c.name);
+    return names;
+  }
   // Reads every record, or `rowLimit` of them (0: no limit); true when
   // records were left. What the driver says beside a fetch goes to `notices`.
   bool Fetch(SQLHSTMT stmt, SQLUINTEGER getDataExtensions, std::size_t rowLimit,
@@ -369,23 +386,63 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   utf8_ = conn->ReadsUtf8();
   const std::int32_t limit = conn->GetReadOptions().rowLimit;
   conn->NoteResultCut(false);
-  // PostgreSQL, with a cut: the server stops the query there, as its own
-  // LIMIT, since its driver reads a whole result before the first record.
-  // A text that does not read as a subquery (not a query, say) runs as it
-  // is, which tells what is wrong in its own words.
+  // PostgreSQL, whose driver reads a whole result before the first
+  // record: with a cut, the server stops the query there (its own LIMIT);
+  // without one, the query is read through a cursor a block at a time. A
+  // text that reads neither as a subquery nor as a cursor's query (not a
+  // query, say) runs as it is, which tells what is wrong in its own words.
   const std::optional<std::string> limited =
       limit > 0 && conn->DbmsName() == kPostgres
           ? platform::LimitedQuery(rt::ToUtf8(source), static_cast<std::size_t>(limit) + 1)
           : std::nullopt;
-  if (limited) {
-    try {
+  try {
+    if (limited) {
       Read(*conn, rt::FromUtf8(*limited));
       return;
-    } catch (const Error& e) {
-      if (e.SqlState() != kStateSyntaxError) throw;
     }
+    if (limit <= 0 && conn->ReadsThroughCursor()) {
+      ReadThroughCursor(*conn, source);
+      return;
+    }
+  } catch (const Error& e) {
+    if (e.SqlState() != kStateSyntaxError) throw;
   }
   Read(*conn, source);
+}
+
+void Recordset::ReadThroughCursor(Connection& conn, const rt::Text& sql) {
+  ReadTransaction transaction(conn);  // the cursor ends with it
+  {
+    PreparedQuery declare(conn, kPgDeclare + sql, conn.GetReadOptions().parameters);
+    const Connection::Running running(conn, declare.Get());
+    Check(declare.Execute(), SQL_HANDLE_STMT, declare.Get(), texts_);
+  }
+  const rt::Text fetchBlock = rt::FromUtf8(kPgFetchForward + std::to_string(kPgBlockRows) + kPgFromCursor);
+  bool opened = false;  // the result's fields are known
+  // One statement a block, so that the driver keeps nothing of the last
+  // one's buffers; true for a full block, after which more may follow.
+  auto readBlock = [&] {
+    PreparedQuery fetch(conn, fetchBlock, {});
+    const Connection::Running running(conn, fetch.Get());
+    Check(fetch.Execute(), SQL_HANDLE_STMT, fetch.Get(), texts_);
+    Describe(fetch.Get(), fetch.ColumnCount());
+    if (!opened) NewResult(ColumnNames()), opened = true;
+    const std::size_t before = Rows();
+    (void)Fetch(fetch.Get(), conn.GetDataExtensions(), 0);
+    (void)SQLCloseCursor(fetch.Get());
+    return Rows() - before == kPgBlockRows;
+  };
+  try {
+    while (readBlock()) {
+    }
+  } catch (...) {
+    // The query's own failure, before its first rows, fails the open.
+    if (!opened) throw;
+    // The query was accepted; its rows could not all be read. Nothing of
+    // them is kept, and every call that reads records raises this.
+    FailReading(std::current_exception());
+  }
+  Opened();
 }
 
 void Recordset::Read(Connection& conn, const rt::Text& sql) {
@@ -420,10 +477,7 @@ void Recordset::Read(Connection& conn, const rt::Text& sql) {
   if (rc == SQL_SUCCESS_WITH_INFO) TellNotices(conn, SQL_HANDLE_STMT, stmt, texts_);
 
   Describe(stmt, count);
-  std::vector<rt::Text> names;
-  names.reserve(columns_.size());
-  for (const Column& c : columns_) names.push_back(c.name);
-  NewResult(std::move(names));
+  NewResult(ColumnNames());
   try {
     conn.NoteResultCut(
         Fetch(stmt, conn.GetDataExtensions(), static_cast<std::size_t>(std::max(limit, 0)), conn));
@@ -472,6 +526,12 @@ bool NamesPgDriver(const std::string& connectionString) {
   return false;
 }
 
+bool SetsKey(const std::vector<Attribute>& given, const DriverSetting& setting) {
+  return std::any_of(given.begin(), given.end(), [&](const Attribute& a) {
+    return SameNoCase(a.key, setting.key) || SameNoCase(a.key, setting.abbreviation);
+  });
+}
+
 // The connection string with the PostgreSQL driver's settings for server
 // parameters added, each unless it sets that itself (a setting in the
 // connection string outweighs the data source's).
@@ -479,10 +539,7 @@ std::string WithServerParameters(const std::string& connectionString) {
   const std::vector<Attribute> given = ParseConnectionString(connectionString);
   std::string out = connectionString;
   for (const DriverSetting& setting : kPgServerParameters) {
-    if (std::any_of(given.begin(), given.end(), [&](const Attribute& a) {
-          return SameNoCase(a.key, setting.key) || SameNoCase(a.key, setting.abbreviation);
-        }))
-      continue;
+    if (SetsKey(given, setting)) continue;
     if (!out.empty() && out.back() != ';') out += ';';
     out.append(setting.key).append("=").append(setting.value);
   }
@@ -522,6 +579,10 @@ void Connection::Connect(const std::string& connectionString, const ConnectOptio
                                  sizeof getDataExtensions_, nullptr)))
     getDataExtensions_ = 0;
   if (options.readOnly) MakeReadOnly();
+  // A cursor lives in a transaction; and one of the driver's own, asked
+  // for in the connection string, reads in blocks already.
+  readsThroughCursor_ = IsPostgres() && rollsBack_ &&
+                        !SetsKey(ParseConnectionString(connectionString), kPgNoDriversCursor);
   if (IsPostgres() && !options.allowServerRoles) RefuseServerRole();
   valuesUtf8_ = ProbeUtf8Values();
 }

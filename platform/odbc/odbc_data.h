@@ -18,7 +18,9 @@
 // application allows it. A row limit bounds the work, not only what is
 // kept: reading stops one record past it and the statement is closed; on
 // PostgreSQL, whose driver then reads a whole result before the first
-// record, the server stops the query there itself (a LIMIT around it).
+// record, the server stops the query there itself (a LIMIT around it),
+// and a read without a limit goes through a cursor of the binding's own,
+// a block of rows at a time.
 //
 // Texts cross the driver manager as UTF-16 through the wide functions, or,
 // for a driver that has none (the driver manager would turn them into
@@ -142,6 +144,9 @@ class Connection : public host::Connection, public platform::ReadSettings, publi
   // statement that opens each of them (none: the driver's access mode
   // holds).
   bool RollsBack() const { return rollsBack_; }
+  // PostgreSQL, with the driver reading whole results: a result without a
+  // cut is read through a cursor of the binding's own, a block at a time.
+  bool ReadsThroughCursor() const { return readsThroughCursor_; }
   const char16_t* TransactionGuard() const { return guard_; }
   // The statement now running, for Cancel; registered by the recordset.
   // Raises the cancelled error for a Cancel that came first.
@@ -177,6 +182,7 @@ class Connection : public host::Connection, public platform::ReadSettings, publi
   std::string driverName_, dbmsName_;
   bool valuesUtf8_ = false;
   bool rollsBack_ = false;
+  bool readsThroughCursor_ = false;
   const char16_t* guard_ = nullptr;
   std::mutex runningMutex_;
   SQLHSTMT running_ = nullptr;

@@ -3,7 +3,9 @@
 // (pg_stat_activity, read from another session) holds $1, never the value,
 // for a --param value and for a word searched at the source, on a
 // connection string and on a data source name, also one whose odbc.ini
-// asks for the driver's own cursor; and the value comes back exactly.
+// asks for the driver's own cursor; without a cut, in the server's log of
+// the session, read a block at a time through a cursor; and the value
+// comes back exactly.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,6 +18,8 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -95,6 +99,43 @@ class DataSourceFile {
 
  private:
   std::string path_;
+};
+
+// What the server logs of one session from the moment this is made (the
+// test server logs every statement): its entries, each a line with its
+// continuation lines, "DETAIL:" entries (the values of parameters) left
+// out.
+class SessionLog {
+ public:
+  SessionLog(std::string path, const std::string& pid)
+      : path_(std::move(path)), tag_("[" + pid + "] "), from_(Size()) {}
+
+  std::vector<std::string> Statements() const {
+    std::ifstream in(path_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from_));
+    std::vector<std::string> entries;
+    bool mine = false;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line[0] == '\t') {
+        if (mine) entries.back() += "\n" + line.substr(1);
+        continue;
+      }
+      const std::size_t at = line.find(tag_);
+      mine = at != std::string::npos && line.compare(at + tag_.size(), kDetail.size(), kDetail) != 0;
+      if (mine) entries.push_back(line.substr(at + tag_.size()));
+    }
+    return entries;
+  }
+
+ private:
+  static constexpr std::string_view kDetail = "DETAIL:";
+  std::uintmax_t Size() const {
+    std::error_code ec;
+    const std::uintmax_t n = std::filesystem::file_size(path_, ec);
+    return ec ? 0 : n;
+  }
+  std::string path_, tag_;
+  std::uintmax_t from_;
 };
 
 class OdbcWire : public ::testing::TestWithParam<Route> {
@@ -189,6 +230,36 @@ TEST_P(OdbcWire, TheServerCutsTheReadAndATextThatIsNoSubqueryRunsAsItIs) {
   rs = OpenOn(*source, "SHOW standard_conforming_strings");
   EXPECT_EQ(FirstCell(*rs), "on");
   EXPECT_FALSE(source->LastResultCut());
+}
+
+TEST_P(OdbcWire, WithoutACutTheCursorsQueryTakesTheValueAsAParameter) {
+  const std::optional<std::string> logPath = pik_test::Env("PIK_PG_LOG");
+  if (!logPath) {
+    if (pik_test::ServerRequired()) FAIL() << "PIK_PG_LOG is not set: the server's log is needed";
+    GTEST_SKIP() << "PIK_PG_LOG is not set";
+  }
+  // More rows than one block of the cursor holds, the value in each.
+  constexpr int kRows = 10000;
+  const std::string sql = "SELECT :v || i AS v FROM generate_series(1, " + std::to_string(kRows) + ") i";
+  source->SetReading(0, {{"v", kHostile}});
+  const SessionLog log(*logPath, pid);
+  auto rs = OpenOn(*source, sql);
+  ASSERT_EQ(rs->RecordCount(), kRows);
+  EXPECT_FALSE(source->LastResultCut());
+  // Every block in its place, none twice.
+  rs->MoveFirst();
+  for (int i = 1; i <= kRows; ++i, rs->MoveNext()) {
+    const auto v = rs->GetFields().Item(0).Value();
+    ASSERT_TRUE(v);
+    ASSERT_EQ(rt::ToUtf8(*v), kHostile + std::to_string(i));
+  }
+  const std::vector<std::string> statements = log.Statements();
+  bool declared = false;
+  for (const std::string& s : statements) {
+    EXPECT_EQ(s.find(kHostilePiece), std::string::npos) << s;
+    declared = declared || s.find("DECLARE pik_rows NO SCROLL CURSOR FOR SELECT $1 || i") != std::string::npos;
+  }
+  EXPECT_TRUE(declared) << ::testing::PrintToString(statements);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, OdbcWire, ::testing::ValuesIn(kRoutes),

@@ -19,7 +19,7 @@
 # DATA.sql may make). `start` writes DIR/env, lines of NAME=VALUE that the
 # tests read:
 #   PIK_PG_HOST PIK_PG_PORT PIK_PG_DATABASE PIK_PG_USER PIK_PG_PASSWORD_FILE PIK_PG_PID
-#   PIK_PG_ADMIN_USER PIK_PG_ADMIN_PASSWORD_FILE
+#   PIK_PG_ADMIN_USER PIK_PG_ADMIN_PASSWORD_FILE PIK_PG_LOG (the server's log, every statement)
 # Start-up is bounded; a failure prints the server's log and stops it.
 set -euo pipefail
 
@@ -114,7 +114,7 @@ start() {
     port=$((kPortLow + RANDOM % kPortSpan))
     if command -v ss >/dev/null && ss -ltnH "sport = :$port" | grep -q .; then continue; fi
     if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t "$kStartSeconds" \
-      -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c full_page_writes=off" \
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c full_page_writes=off -c log_statement=all" \
       start >/dev/null 2>&1; then
       started=1
       break
@@ -136,8 +136,11 @@ start() {
   admin_pw=$(od -An -tx1 -N24 /dev/urandom | tr -d ' \n')
   printf '%s' "$admin_pw" >"$dir/admin_password"
   local psql=(as_owner "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U "$su")
-  # The password goes in on standard input, never on a command line.
+  # The password goes in on standard input, never on a command line, and
+  # into no log: the server logs every other statement, so that the tests
+  # can see what reached it.
   "${psql[@]}" -d postgres >/dev/null <<SQL || { stop_server "$dir"; die "setting up the test role failed"; }
+SET log_statement = 'none';
 CREATE ROLE $kRole LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOINHERIT;
 \\set pw '$pw'
 ALTER ROLE $kRole PASSWORD :'pw';
@@ -168,6 +171,7 @@ PIK_PG_PASSWORD_FILE=$dir/password
 PIK_PG_PID=$(cat "$dir/pid")
 PIK_PG_ADMIN_USER=$kAdmin
 PIK_PG_ADMIN_PASSWORD_FILE=$dir/admin_password
+PIK_PG_LOG=$dir/server.log
 ENV
 }
 
