@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -159,16 +160,18 @@ class OdbcWire : public ::testing::TestWithParam<Route> {
   // the source's session runs while it sleeps, as the server shows it.
   std::string StalledText(const std::function<void()>& run) {
     std::exception_ptr failure;
+    std::atomic<bool> done{false};
     std::thread runner([&] {
       try {
         run();
       } catch (...) {
         failure = std::current_exception();
       }
+      done = true;
     });
     std::string seen;
     const auto deadline = std::chrono::steady_clock::now() + kWatchFor;
-    while (seen.empty() && std::chrono::steady_clock::now() < deadline) {
+    while (seen.empty() && !done && std::chrono::steady_clock::now() < deadline) {
       const std::string text =
           ReadFirst(watch, "SELECT query FROM pg_stat_activity WHERE state = 'active' AND pid = " + pid +
                                " AND query LIKE '%pg_sleep%'");
