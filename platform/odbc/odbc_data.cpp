@@ -392,7 +392,7 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   // text that reads neither as a subquery nor as a cursor's query (not a
   // query, say) runs as it is, which tells what is wrong in its own words.
   const std::optional<std::string> limited =
-      limit > 0 && conn->DbmsName() == kPostgres
+      limit > 0 && conn->IsPostgres()
           ? platform::LimitedQuery(rt::ToUtf8(source), static_cast<std::size_t>(limit) + 1)
           : std::nullopt;
   try {

@@ -19,7 +19,8 @@
 # DATA.sql may make). `start` writes DIR/env, lines of NAME=VALUE that the
 # tests read:
 #   PIK_PG_HOST PIK_PG_PORT PIK_PG_DATABASE PIK_PG_USER PIK_PG_PASSWORD_FILE PIK_PG_PID
-#   PIK_PG_ADMIN_USER PIK_PG_ADMIN_PASSWORD_FILE PIK_PG_LOG (the server's log, every statement)
+#   PIK_PG_ADMIN_USER PIK_PG_ADMIN_PASSWORD_FILE
+#   PIK_PG_LOG (the server's log, with every statement of the test role)
 # Start-up is bounded; a failure prints the server's log and stops it.
 set -euo pipefail
 
@@ -114,7 +115,7 @@ start() {
     port=$((kPortLow + RANDOM % kPortSpan))
     if command -v ss >/dev/null && ss -ltnH "sport = :$port" | grep -q .; then continue; fi
     if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t "$kStartSeconds" \
-      -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c full_page_writes=off -c log_statement=all" \
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c full_page_writes=off" \
       start >/dev/null 2>&1; then
       started=1
       break
@@ -136,14 +137,15 @@ start() {
   admin_pw=$(od -An -tx1 -N24 /dev/urandom | tr -d ' \n')
   printf '%s' "$admin_pw" >"$dir/admin_password"
   local psql=(as_owner "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U "$su")
-  # The password goes in on standard input, never on a command line, and
-  # into no log: the server logs every other statement, so that the tests
-  # can see what reached it.
+  # The password goes in on standard input, never on a command line. The
+  # server logs every statement of the test role (which cannot turn that
+  # off), so that the tests can see what reached it; of no other role,
+  # whose statements may carry passwords.
   "${psql[@]}" -d postgres >/dev/null <<SQL || { stop_server "$dir"; die "setting up the test role failed"; }
-SET log_statement = 'none';
 CREATE ROLE $kRole LOGIN NOSUPERUSER NOCREATEDB NOCREATEROLE NOINHERIT;
 \\set pw '$pw'
 ALTER ROLE $kRole PASSWORD :'pw';
+ALTER ROLE $kRole SET log_statement = 'all';
 CREATE ROLE $kAdmin LOGIN SUPERUSER;
 \\set admin_pw '$admin_pw'
 ALTER ROLE $kAdmin PASSWORD :'admin_pw';
