@@ -581,8 +581,8 @@ void Connection::Connect(const std::string& connectionString, const ConnectOptio
   if (options.readOnly) MakeReadOnly();
   // A cursor lives in a transaction; and one of the driver's own, asked
   // for in the connection string, reads in blocks already.
-  readsThroughCursor_ = IsPostgres() && rollsBack_ &&
-                        !SetsKey(ParseConnectionString(connectionString), kPgNoDriversCursor);
+  readsThroughCursor_ =
+      IsPostgres() && rollsBack_ && !SetsKey(ParseConnectionString(connectionString), kPgNoDriversCursor);
   if (IsPostgres() && !options.allowServerRoles) RefuseServerRole();
   valuesUtf8_ = ProbeUtf8Values();
 }
