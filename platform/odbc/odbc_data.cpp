@@ -415,7 +415,9 @@ void Recordset::ReadThroughCursor(Connection& conn, const rt::Text& sql) {
   {
     PreparedQuery declare(conn, kPgDeclare + sql, conn.GetReadOptions().parameters);
     const Connection::Running running(conn, declare.Get());
-    Check(declare.Execute(), SQL_HANDLE_STMT, declare.Get(), texts_);
+    const SQLRETURN rc = declare.Execute();
+    Check(rc, SQL_HANDLE_STMT, declare.Get(), texts_);
+    if (rc == SQL_SUCCESS_WITH_INFO) TellNotices(conn, SQL_HANDLE_STMT, declare.Get(), texts_);
   }
   const rt::Text fetchBlock = rt::FromUtf8(kPgFetchForward + std::to_string(kPgBlockRows) + kPgFromCursor);
   bool opened = false;  // the result's fields are known
@@ -424,11 +426,13 @@ void Recordset::ReadThroughCursor(Connection& conn, const rt::Text& sql) {
   auto readBlock = [&] {
     PreparedQuery fetch(conn, fetchBlock, {});
     const Connection::Running running(conn, fetch.Get());
-    Check(fetch.Execute(), SQL_HANDLE_STMT, fetch.Get(), texts_);
+    const SQLRETURN rc = fetch.Execute();
+    Check(rc, SQL_HANDLE_STMT, fetch.Get(), texts_);
+    if (rc == SQL_SUCCESS_WITH_INFO) TellNotices(conn, SQL_HANDLE_STMT, fetch.Get(), texts_);
     Describe(fetch.Get(), fetch.ColumnCount());
     if (!opened) NewResult(ColumnNames()), opened = true;
     const std::size_t before = Rows();
-    (void)Fetch(fetch.Get(), conn.GetDataExtensions(), 0);
+    (void)Fetch(fetch.Get(), conn.GetDataExtensions(), 0, conn);
     (void)SQLCloseCursor(fetch.Get());
     return Rows() - before == kPgBlockRows;
   };
@@ -479,8 +483,7 @@ void Recordset::Read(Connection& conn, const rt::Text& sql) {
   Describe(stmt, count);
   NewResult(ColumnNames());
   try {
-    conn.NoteResultCut(
-        Fetch(stmt, conn.GetDataExtensions(), static_cast<std::size_t>(std::max(limit, 0)), conn));
+    conn.NoteResultCut(Fetch(stmt, conn.GetDataExtensions(), static_cast<std::size_t>(std::max(limit, 0)), conn));
     // Whatever the server still has of the result is dropped now, before
     // the rollback: the rows past the limit are never read.
     (void)SQLCloseCursor(stmt);

@@ -236,10 +236,10 @@ TEST_P(OdbcWire, TheServerCutsTheReadAndATextThatIsNoSubqueryRunsAsItIs) {
 }
 
 TEST_P(OdbcWire, WithoutACutTheCursorsQueryTakesTheValueAsAParameter) {
-  const std::optional<std::string> logPath = pik_test::Env("PIK_PG_LOG");
+  const std::optional<std::string> logPath = pik_test::ServerSetting("PIK_PG_LOG");
   if (!logPath) {
-    if (pik_test::ServerRequired()) FAIL() << "PIK_PG_LOG is not set: the server's log is needed";
-    GTEST_SKIP() << "PIK_PG_LOG is not set";
+    if (pik_test::ServerRequired()) FAIL() << "the server names no log (PIK_PG_LOG): it is needed here";
+    GTEST_SKIP() << "the server names no log (PIK_PG_LOG)";
   }
   // More rows than one block of the cursor holds, the value in each.
   constexpr int kRows = 10000;
