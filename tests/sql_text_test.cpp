@@ -3,8 +3,10 @@
 // the server reads it, or a check on it is worth nothing.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "platform/common/limited_query.h"
 #include "platform/common/sql_text.h"
 
 namespace {
@@ -143,6 +145,22 @@ TEST(SqlText, ParametersThatDoNotMatchTheQueryAreRefused) {
     else EXPECT_NE(r.error, "");
     EXPECT_EQ(r.query.text, "");
   }
+}
+
+// The server's LIMIT around the statement alone, or nothing where the text
+// would not stay one statement inside it.
+TEST(SqlText, TheLimitWrapsTheStatementAlone) {
+  const struct {
+    const char* sql;
+    std::optional<std::string> limited;
+  } cases[] = {
+      {"select 1", "SELECT * FROM (\nselect 1\n) AS pik_rows LIMIT 5"},
+      {" ; ;select 2 -- end", "SELECT * FROM (\nselect 2\n) AS pik_rows LIMIT 5"},
+      {"select 4; select 5", std::nullopt},
+      {"select 'x\\' as a, ';' as b", std::nullopt},
+      {"select 'open", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::LimitedQuery(c.sql, 5), c.limited) << c.sql;
 }
 
 }  // namespace
