@@ -22,6 +22,13 @@ void RecordStore::PutLong(std::string_view bytes) {
   ++openCells_;
 }
 
+char* RecordStore::PutRoom(std::size_t n) {
+  char* p = WriteTag(Room(TagBytes(n + 1) + n), n + 1);
+  cur_ = p + n;
+  ++openCells_;
+  return p;
+}
+
 void RecordStore::PutText(std::u16string_view text) {
   const std::size_t n = Wtf8Length(text);
   char* p = WriteTag(Room(TagBytes(n + 1) + n), n + 1);

@@ -51,6 +51,10 @@ class RecordStore : public std::enable_shared_from_this<RecordStore> {
     PutLong(bytes);
   }
   void PutText(std::u16string_view text);
+  // Room for a cell of `n` bytes, to be written in the stored form before
+  // the next call on the store: a long value's form (a blob's hex, say) is
+  // made in place, not in a copy.
+  char* PutRoom(std::size_t n);
   void PutNull() {
     *Room(1) = static_cast<char>(kNullTag);
     ++cur_;

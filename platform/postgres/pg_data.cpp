@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -15,6 +16,7 @@
 #include "platform/common/stored_recordset.h"
 #include "platform/postgres/conninfo_secrets.h"
 #include "platform/postgres/pg_value_text.h"
+#include "platform/sqlite/sqlite_data.h"
 
 namespace postgres {
 
@@ -133,17 +135,29 @@ void DeclareCursor(PGconn* conn, const platform::BoundQuery& q) {
   throw e;
 }
 
-ResultHandle ExecBound(PGconn* conn, const std::string& text, const std::vector<std::string>& boundValues) {
+// The result's form, as libpq numbers it: one for all its columns.
+constexpr int kTextResult = 0;
+constexpr int kBinaryResult = 1;
+// The unnamed statement, prepared to learn the result's columns before it
+// runs.
+constexpr char kUnnamed[] = "";
+
+ResultHandle PrepareBound(PGconn* conn, const std::string& text, const std::vector<std::string>& boundValues) {
+  return ResultHandle(PQprepare(conn, kUnnamed, text.c_str(), static_cast<int>(boundValues.size()), nullptr));
+}
+
+ResultHandle ExecPrepared(PGconn* conn, const std::vector<std::string>& boundValues, bool binary) {
   std::vector<const char*> values;
   values.reserve(boundValues.size());
   for (const std::string& v : boundValues) values.push_back(v.c_str());
-  return ResultHandle(PQexecParams(conn, text.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                                   nullptr, nullptr, 0));
+  return ResultHandle(PQexecPrepared(conn, kUnnamed, static_cast<int>(values.size()), values.data(), nullptr,
+                                     nullptr, binary ? kBinaryResult : kTextResult));
 }
 
-ResultHandle FetchBlock(PGconn* conn, std::int32_t rows) {
+ResultHandle FetchBlock(PGconn* conn, std::int32_t rows, bool binary) {
   const std::string sql = kFetchForward + std::to_string(rows) + kFromCursor;
-  ResultHandle r = Exec(conn, sql.c_str());
+  ResultHandle r(PQexecParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr,
+                              binary ? kBinaryResult : kTextResult));
   Expect(r, conn, PGRES_TUPLES_OK);
   return r;
 }
@@ -151,6 +165,7 @@ ResultHandle FetchBlock(PGconn* conn, std::int32_t rows) {
 struct Column {
   rt::Text name;
   ValueKind kind = ValueKind::kText;
+  BinaryKind binary = BinaryKind::kNone;
 };
 
 [[noreturn]] void RaiseOwnText(std::int32_t number, const char16_t* text) { RaiseOwn(number, rt::ToUtf8(text)); }
@@ -165,6 +180,8 @@ class Recordset : public platform::StoredRecordset {
             std::int32_t lockType, std::int32_t options) override;
 
  private:
+  // The columns, from a result or a statement's description; whether the
+  // rows are read in the binary form.
   void Describe(const PGresult* block);
   // The records are read: whether the result was cut, and the fields.
   void Finish(Connection& conn, bool cut);
@@ -180,7 +197,10 @@ class Recordset : public platform::StoredRecordset {
     Store().PutBytes(bytes);
   }
 
+  void PutBinary(const Column& column, std::string_view value, bool checkTexts);
+
   std::vector<Column> columns_;
+  bool binary_ = false;
   std::string scratch_;
 };
 
@@ -193,8 +213,15 @@ void Recordset::Describe(const PGresult* block) {
     Column& c = columns_[static_cast<std::size_t>(i)];
     c.name = rt::FromUtf8(PQfname(block, i));
     c.kind = KindOfType(PQftype(block, i));
+    c.binary = BinaryKindOfType(PQftype(block, i));
     names.push_back(c.name);
   }
+  // A bytea's text is twice its bytes, in the result and in libpq's buffer:
+  // its binary form, where every column has one read here.
+  binary_ = std::any_of(columns_.begin(), columns_.end(),
+                        [](const Column& c) { return c.binary == BinaryKind::kBytea; }) &&
+            std::none_of(columns_.begin(), columns_.end(),
+                         [](const Column& c) { return c.binary == BinaryKind::kNone; });
   NewResult(std::move(names));  // a store of as many cells as the result has columns
 }
 
@@ -213,9 +240,14 @@ bool Recordset::Keep(const PGresult* block, std::size_t limit, bool checkTexts) 
         continue;
       }
       const std::string_view value(PQgetvalue(block, r, c), static_cast<std::size_t>(length));
-      const ValueKind kind = columns_[static_cast<std::size_t>(c)].kind;
-      if (kind == ValueKind::kText) {
+      const Column& column = columns_[static_cast<std::size_t>(c)];
+      const ValueKind kind = column.kind;
+      if (binary_) {
+        PutBinary(column, value, checkTexts);
+      } else if (kind == ValueKind::kText) {
         PutText(value, checkTexts);
+      } else if (kind == ValueKind::kBytea && IsHexBytea(value)) {
+        WriteHexBytea(value, store.PutRoom(HexByteaLength(value)));
       } else {
         ConvertValue(kind, value, scratch_);
         store.PutBytes(scratch_);
@@ -226,6 +258,21 @@ bool Recordset::Keep(const PGresult* block, std::size_t limit, bool checkTexts) 
       RaiseOwn(kErrArguments, "The result has too many records.");
   }
   return false;
+}
+
+void Recordset::PutBinary(const Column& column, std::string_view value, bool checkTexts) {
+  switch (column.binary) {
+    case BinaryKind::kText: PutText(value, checkTexts); return;
+    case BinaryKind::kBytea: {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(value.data());
+      sqlite::WriteBlobText(bytes, value.size(), Store().PutRoom(sqlite::BlobTextLength(value.size())));
+      return;
+    }
+    default:
+      if (!ConvertBinary(column.binary, value, scratch_))
+        RaiseOwn(kErrServer, "The server sent a value that does not read as its column's type.");
+      Store().PutBytes(scratch_);
+  }
 }
 
 void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connection, std::int32_t cursorType,
@@ -257,17 +304,25 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
   if (limited) {
     ReadOnlyTransaction transaction(*conn);
     std::optional<Connection::Querying> querying(std::in_place, *conn);
-    ResultHandle rows = ExecBound(conn->Handle(), *limited, query.values);
-    querying.reset();
-    if (rows && PQresultStatus(rows.get()) == PGRES_TUPLES_OK) {
-      Describe(rows.get());
+    PGconn* pg = conn->Handle();
+    // Prepared and described first, so that the rows come in the form
+    // their columns are best read in.
+    ResultHandle prepared = PrepareBound(pg, *limited, query.values);
+    if (prepared && PQresultStatus(prepared.get()) == PGRES_COMMAND_OK) {
+      ResultHandle described(PQdescribePrepared(pg, kUnnamed));
+      Expect(described, pg, PGRES_COMMAND_OK);
+      Describe(described.get());
+      ResultHandle rows = ExecPrepared(pg, query.values, binary_);
+      querying.reset();
+      Expect(rows, pg, PGRES_TUPLES_OK);
       cut = Keep(rows.get(), limit, conn->TextsNeedChecking());
+      rows.reset();
       Finish(*conn, cut);
       return;
     }
-    const char* state = rows ? PQresultErrorField(rows.get(), PG_DIAG_SQLSTATE) : nullptr;
-    if (state == nullptr || std::strcmp(state, kStateSyntaxError) != 0)
-      throw ResultError(rows.get(), conn->Handle());
+    querying.reset();
+    const char* state = prepared ? PQresultErrorField(prepared.get(), PG_DIAG_SQLSTATE) : nullptr;
+    if (state == nullptr || std::strcmp(state, kStateSyntaxError) != 0) throw ResultError(prepared.get(), pg);
   }  // rolled back, whatever the query did
   {
     ReadOnlyTransaction transaction(*conn);
@@ -275,15 +330,20 @@ void Recordset::Open(const rt::Text& source, const host::ConnectionRef& connecti
     // Ends before the rollback, which no Cancel is to reach.
     const Connection::Querying querying(*conn);
     DeclareCursor(pg, query);
+    {
+      ResultHandle described = Exec(pg, kDescribe);
+      Expect(described, pg, PGRES_TUPLES_OK);
+      Describe(described.get());
+    }
     std::int32_t n = nextBlock();
-    ResultHandle block = FetchBlock(pg, n);  // the query's own failure fails the open
-    Describe(block.get());
+    ResultHandle block = FetchBlock(pg, n, binary_);  // the query's own failure fails the open
     try {
       for (;;) {
         cut = Keep(block.get(), limit, conn->TextsNeedChecking());
         if (cut || PQntuples(block.get()) < n || (limit != 0 && asked > limit)) break;
         n = nextBlock();
-        block = FetchBlock(pg, n);
+        block.reset();  // a block of long values is not held beside the next
+        block = FetchBlock(pg, n, binary_);
       }
     } catch (...) {
       // The query was accepted; its rows could not all be read. Nothing of

@@ -1,6 +1,8 @@
 #include "platform/postgres/pg_value_text.h"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -17,6 +19,18 @@ constexpr Oid kBoolOid = 16;
 constexpr Oid kByteaOid = 17;
 constexpr Oid kFloat4Oid = 700;
 constexpr Oid kFloat8Oid = 701;
+constexpr Oid kNameOid = 19;
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kInt2Oid = 21;
+constexpr Oid kInt4Oid = 23;
+constexpr Oid kTextOid = 25;
+constexpr Oid kOidOid = 26;
+constexpr Oid kBpcharOid = 1042;
+constexpr Oid kVarcharOid = 1043;
+
+constexpr std::size_t kHexPrefix = 2;  // the server's "\x" before the digits
+constexpr std::size_t kHexQuotes = 3;  // "X'" and "'"
+constexpr int kBitsPerByte = 8;
 
 constexpr std::size_t kRealChars = 64;  // the shortest form of any float
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -80,7 +94,107 @@ void ByteaText(std::string_view s, std::string& out) {
   out += '\'';
 }
 
+// A big-endian integer of sizeof(Int) bytes.
+template <class Int>
+bool ReadNetwork(std::string_view bytes, Int& v) {
+  if (bytes.size() != sizeof(Int)) return false;
+  std::make_unsigned_t<Int> u = 0;
+  for (const char c : bytes)
+    u = static_cast<std::make_unsigned_t<Int>>((u << kBitsPerByte) | static_cast<unsigned char>(c));
+  v = static_cast<Int>(u);
+  return true;
+}
+
+template <class Int>
+void DecimalText(Int v, std::string& out) {
+  char buf[kRealChars];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  (void)ec;  // 64 bytes hold any integer's digits
+  out.assign(buf, end);
+}
+
 }  // namespace
+
+bool IsHexBytea(std::string_view s) { return s.size() >= kHexPrefix && s[0] == '\\' && s[1] == 'x'; }
+
+std::size_t HexByteaLength(std::string_view s) { return s.size() - kHexPrefix + kHexQuotes; }
+
+void WriteHexBytea(std::string_view s, char* out) {
+  *out++ = 'X';
+  *out++ = '\'';
+  for (std::size_t i = kHexPrefix; i < s.size(); ++i) {
+    const char c = s[i];
+    *out++ = (c >= 'a' && c <= 'f') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  *out = '\'';
+}
+
+BinaryKind BinaryKindOfType(Oid type) {
+  switch (type) {
+    case kTextOid:
+    case kVarcharOid:
+    case kBpcharOid:
+    case kNameOid: return BinaryKind::kText;
+    case kBoolOid: return BinaryKind::kBool;
+    case kInt2Oid: return BinaryKind::kInt2;
+    case kInt4Oid: return BinaryKind::kInt4;
+    case kInt8Oid: return BinaryKind::kInt8;
+    case kOidOid: return BinaryKind::kOid;
+    case kFloat4Oid: return BinaryKind::kFloat4;
+    case kFloat8Oid: return BinaryKind::kFloat8;
+    case kByteaOid: return BinaryKind::kBytea;
+    default: return BinaryKind::kNone;
+  }
+}
+
+bool ConvertBinary(BinaryKind kind, std::string_view bytes, std::string& out) {
+  switch (kind) {
+    case BinaryKind::kBool:
+      if (bytes.size() != 1) return false;
+      out.assign(bytes[0] != 0 ? "1" : "0");
+      return true;
+    case BinaryKind::kInt2: {
+      std::int16_t v = 0;
+      if (!ReadNetwork(bytes, v)) return false;
+      DecimalText(v, out);
+      return true;
+    }
+    case BinaryKind::kInt4: {
+      std::int32_t v = 0;
+      if (!ReadNetwork(bytes, v)) return false;
+      DecimalText(v, out);
+      return true;
+    }
+    case BinaryKind::kInt8: {
+      std::int64_t v = 0;
+      if (!ReadNetwork(bytes, v)) return false;
+      DecimalText(v, out);
+      return true;
+    }
+    case BinaryKind::kOid: {
+      std::uint32_t v = 0;
+      if (!ReadNetwork(bytes, v)) return false;
+      DecimalText(v, out);
+      return true;
+    }
+    case BinaryKind::kFloat4: {
+      std::uint32_t bits = 0;
+      if (!ReadNetwork(bytes, bits)) return false;
+      FloatText(std::bit_cast<float>(bits), out);
+      return true;
+    }
+    case BinaryKind::kFloat8: {
+      std::uint64_t bits = 0;
+      if (!ReadNetwork(bytes, bits)) return false;
+      out = sqlite::RealText(std::bit_cast<double>(bits));
+      return true;
+    }
+    case BinaryKind::kNone:
+    case BinaryKind::kText:
+    case BinaryKind::kBytea: return false;
+  }
+  return false;
+}
 
 ValueKind KindOfType(Oid type) {
   switch (type) {

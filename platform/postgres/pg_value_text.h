@@ -8,6 +8,7 @@
 
 #include <libpq-fe.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,21 @@ ValueKind KindOfType(Oid type);
 // The text of a value of kind `kind` (not kText) from the server's text of
 // it; `out` is the caller's, reused from value to value.
 void ConvertValue(ValueKind kind, std::string_view server, std::string& out);
+
+// A bytea in the server's hex text form ("\x0a1b") made into its text
+// where the caller has room for HexByteaLength bytes: a long value is
+// copied once, from the server's result to where it is kept.
+bool IsHexBytea(std::string_view server);
+std::size_t HexByteaLength(std::string_view server);
+void WriteHexBytea(std::string_view server, char* out);
+
+// The server's binary form, asked for a result with a bytea column (whose
+// text is twice its bytes) when every column's type is one of these; the
+// others are read as text.
+enum class BinaryKind { kNone, kText, kBool, kInt2, kInt4, kInt8, kOid, kFloat4, kFloat8, kBytea };
+BinaryKind BinaryKindOfType(Oid type);
+// The text of a binary value of kind kBool to kFloat8, as its text form
+// gives it; false for bytes that are not such a value.
+bool ConvertBinary(BinaryKind kind, std::string_view bytes, std::string& out);
 
 }  // namespace postgres

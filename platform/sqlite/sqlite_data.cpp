@@ -35,15 +35,22 @@ std::string RealText(double v) {
   return std::string(buf, end);
 }
 
-std::string BlobText(const unsigned char* data, std::size_t size) {
+std::size_t BlobTextLength(std::size_t size) { return size * 2 + 3; }
+
+void WriteBlobText(const unsigned char* data, std::size_t size, char* out) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string s = "X'";
-  s.reserve(size * 2 + 3);
+  *out++ = 'X';
+  *out++ = '\'';
   for (std::size_t i = 0; i < size; ++i) {
-    s.push_back(kHex[data[i] >> 4]);
-    s.push_back(kHex[data[i] & 0xF]);
+    *out++ = kHex[data[i] >> 4];
+    *out++ = kHex[data[i] & 0xF];
   }
-  s.push_back('\'');
+  *out = '\'';
+}
+
+std::string BlobText(const unsigned char* data, std::size_t size) {
+  std::string s(BlobTextLength(size), '\0');
+  WriteBlobText(data, size, s.data());
   return s;
 }
 
@@ -258,10 +265,12 @@ bool Recordset::Read() {
         case SQLITE_INTEGER: text = IntegerText(sqlite3_column_int64(stmt, i)); break;
         case SQLITE_FLOAT: text = RealText(sqlite3_column_double(stmt, i)); break;
         case SQLITE_BLOB: {
-          const void* p = sqlite3_column_blob(stmt, i);
-          text = BlobText(static_cast<const unsigned char*>(p),
-                          static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
-          break;
+          // Made where it is kept: a long blob is held once beside SQLite's.
+          const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, i));
+          const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
+          if (p == nullptr && n != 0) RaiseSqlite(db, SQLITE_NOMEM);
+          WriteBlobText(p, n, store.PutRoom(BlobTextLength(n)));
+          continue;
         }
         default: {
           const unsigned char* p = sqlite3_column_text(stmt, i);
