@@ -130,10 +130,11 @@ rt::Boolean Pik::ShowPik() {
   return result;
 }
 
-rt::Text Pik::SelectedText(rt::Int16 iCol) {
+const rt::Text& Pik::SelectedText(rt::Int16 iCol) {
   if (m_bCancel == rt::False) return m_aSelText[iCol];
   host_.MsgBox(kCancelledAccess, host::kMsgOkOnly);
-  return rt::Text();
+  static const rt::Text kNothing;
+  return kNothing;
 }
 
 // ------------------------------------------------------- stored properties

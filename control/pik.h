@@ -19,7 +19,8 @@ class Pik : public host::ControlEvents {
   void ActiveConnection(host::ConnectionRef AdoConnection);
   void AddHeader(rt::Int16 iCol, const rt::Text& sHeader, rt::Int16 iColWidth);
   rt::Boolean ShowPik();
-  rt::Text SelectedText(rt::Int16 iCol);
+  // The chosen row's text, where it is kept: a long value is not copied.
+  const rt::Text& SelectedText(rt::Int16 iCol);
   rt::Boolean Cancel() const { return m_bCancel; }
   rt::Boolean EmptyList() const { return m_bEmptyList; }
 

@@ -199,6 +199,13 @@ Text Trim(const Text& t) {
   return t.substr(b, e - b);
 }
 
+Text Trim(Text&& t) {
+  const std::size_t e = t.find_last_not_of(u' ');
+  t.erase(e == Text::npos ? 0 : e + 1);
+  t.erase(0, t.find_first_not_of(u' '));
+  return std::move(t);
+}
+
 namespace {
 // Case folding for the text comparison: ASCII and the Latin-1 letters, which
 // is what a separator search needs; other characters compare as they are.

@@ -39,6 +39,8 @@ void WriteUtf8(const Text& text, char* out);
 // One code point appended in the same form (a surrogate code point in its
 // generalized 3-byte form, as WriteWtf8 writes it).
 void AppendUtf8(std::string& out, char32_t codePoint);
+// `text` in UTF-8 after `out`'s bytes, as ToUtf8 writes it.
+void AppendUtf8(std::string& out, std::u16string_view text);
 
 // The generalized form (WTF-8) that stores keep texts in: a lone surrogate
 // is written as its own 3-byte sequence, so every text comes back unit for
@@ -194,6 +196,8 @@ Int16 TextToInt16(const Text& text);        // same rounding; 6 out of range
 
 // The text with leading and trailing space characters removed.
 Text Trim(const Text& text);
+// The same, in place: a long text is not copied.
+Text Trim(Text&& text);
 
 // Upper case by the simple one-to-one mappings, in every script; a
 // character without an upper-case form, a lone surrogate included, stays.

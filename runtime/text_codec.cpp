@@ -161,6 +161,12 @@ void AppendUtf8(std::string& out, char32_t codePoint) {
   out.append(bytes, static_cast<std::size_t>(EncodeCodePoint(codePoint, bytes) - bytes));
 }
 
+void AppendUtf8(std::string& out, std::u16string_view text) {
+  const std::size_t at = out.size();
+  out.resize(at + EncodedLength(text, false));
+  Encode(text, out.data() + at, false);
+}
+
 Text FromUtf8(std::string_view s) {
   Text out;
   Decode(out, s, false);

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cstring>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "control/pik.h"
 #include "platform/terminal/cells.h"
 #include "platform/terminal/terminal_host.h"
+#include "runtime/record_store.h"
 
 namespace pik_app {
 
@@ -115,13 +119,36 @@ std::string DialogCutNotice(std::int32_t limit) {
 // The chosen row on standard output; a write that fails (a closed pipe, a
 // full disk) is said, since the caller would otherwise take no output for
 // an answer.
-int Write(const std::string& line) {
+// The line goes out in parts as it is made, never whole.
+int WriteParts(const std::function<void(const LineSink&)>& write) {
   errno = 0;
-  const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+  bool written = true;
+  write([&written](std::string_view part) {
+    if (written) written = std::fwrite(part.data(), 1, part.size(), stdout) == part.size();
+  });
   if (std::fflush(stdout) != 0 || !written || std::ferror(stdout))
     throw Failure{std::string("cannot write the chosen row to standard output: ") +
                   (errno != 0 ? std::strerror(errno) : "write error")};
   return kExitPicked;
+}
+
+int Write(const std::string& line) {
+  return WriteParts([&line](const LineSink& sink) { sink(line); });
+}
+
+// The chosen row's texts where they are kept (the record store, or the
+// control's texts), so that a long value is not copied on its way out.
+// Only a text that is not UTF-8 as it is kept is made so, in `converted`.
+struct ChosenRow {
+  std::shared_ptr<const rt::RecordStore> store;
+  std::vector<std::string> converted;
+  std::vector<FieldText> texts;
+};
+
+// A short text of the row (a line's number), as UTF-8.
+std::string SmallText(const FieldText& field) {
+  if (const auto* bytes = std::get_if<std::string_view>(&field)) return std::string(*bytes);
+  return rt::ToUtf8(rt::Text(std::get<std::u16string_view>(field)));
 }
 
 std::string Utf8(const std::u32string& cps) {
@@ -139,26 +166,51 @@ std::string Preamble(const Options& o, const std::string& filter, const std::str
   return lines;
 }
 
-int Print(const std::string& preamble, const std::vector<std::string>& row,
-          const std::vector<std::size_t>& columns, OutputFormat format) {
-  std::vector<std::string> texts;
+int Print(const std::string& preamble, const ChosenRow& row, const std::vector<std::size_t>& columns,
+          OutputFormat format) {
+  std::vector<FieldText> texts;
   if (columns.empty()) {
-    texts = row;
+    texts = row.texts;
   } else {
-    for (std::size_t c : columns) texts.push_back(c < row.size() ? row[c] : std::string());
+    for (std::size_t c : columns) texts.push_back(c < row.texts.size() ? row.texts[c] : FieldText());
   }
-  return Write(preamble + RowLine(texts, format));
+  return WriteParts([&](const LineSink& sink) {
+    sink(preamble);
+    WriteRowLine(texts, format, sink);
+  });
+}
+
+// The stored form is UTF-8 as it is, unless it holds a lone surrogate
+// (ED A0..BF) or bytes that are no UTF-8 at all.
+bool StoredIsUtf8(std::string_view cell) {
+  constexpr char kSurrogateLead = '\xED';
+  constexpr unsigned char kSurrogateSecond = 0xA0;
+  for (std::size_t at = cell.find(kSurrogateLead); at != std::string_view::npos;
+       at = cell.find(kSurrogateLead, at + 1))
+    if (at + 1 < cell.size() && static_cast<unsigned char>(cell[at + 1]) >= kSurrogateSecond) return false;
+  return rt::IsExactWtf8(cell);
 }
 
 // The current record of `rs` as the control would give it back: each text
-// without its surrounding blanks, a null as the empty text.
-std::vector<std::string> CurrentRow(host::Recordset& rs) {
-  std::vector<std::string> row;
-  host::Fields& fields = rs.GetFields();
-  rt::Text value;
-  for (std::int32_t i = 0; i < fields.Count(); ++i) {
-    fields.Item(rt::CInt16(i)).ReadValue(value);
-    row.push_back(rt::ToUtf8(rt::Trim(value)));
+// without its surrounding blanks, a null as the empty text; read where the
+// recordset keeps it.
+ChosenRow CurrentRow(host::Recordset& rs) {
+  const host::Record record = rs.CurrentRecord();
+  ChosenRow row;
+  row.store = record.store->shared_from_this();
+  std::vector<std::optional<std::string_view>> cells;
+  record.store->ReadRecord(record.index, cells);
+  row.converted.reserve(cells.size());  // the texts point into it
+  for (const std::optional<std::string_view>& cell : cells) {
+    std::string_view text = cell.value_or(std::string_view());
+    const std::size_t first = text.find_first_not_of(' ');
+    text = first == std::string_view::npos ? std::string_view()
+                                           : text.substr(first, text.find_last_not_of(' ') + 1 - first);
+    if (!StoredIsUtf8(text)) {
+      row.converted.push_back(rt::ToUtf8(rt::FromWtf8(text)));
+      text = row.converted.back();
+    }
+    row.texts.emplace_back(text);
   }
   return row;
 }
@@ -166,9 +218,9 @@ std::vector<std::string> CurrentRow(host::Recordset& rs) {
 // --select-1: the row to print without the dialog, when the dialog would
 // show exactly one (the starting filter's only match, at the source too
 // when the rows read are cut); nullopt to show the dialog.
-std::optional<std::vector<std::string>> OnlyMatch(const Options& o, Source& source, const std::string& sql,
-                                                  const QueryShape& shape, const std::vector<Header>& headers,
-                                                  host::Recordset& rs, std::int32_t limit) {
+std::optional<ChosenRow> OnlyMatch(const Options& o, Source& source, const std::string& sql,
+                                   const QueryShape& shape, const std::vector<Header>& headers,
+                                   host::Recordset& rs, std::int32_t limit) {
   const bool cut = source.LastResultCut();
   std::vector<ListColumn> columns;
   columns.reserve(headers.size());
@@ -181,7 +233,7 @@ std::optional<std::vector<std::string>> OnlyMatch(const Options& o, Source& sour
   if (!cut) {
     if (!match.onlyRow) return std::nullopt;
     for (std::int32_t i = 0; i < *match.onlyRow; ++i) rs.MoveNext();
-    std::vector<std::string> row = CurrentRow(rs);
+    ChosenRow row = CurrentRow(rs);
     rs.MoveFirst();
     return row;
   }
@@ -190,7 +242,7 @@ std::optional<std::vector<std::string>> OnlyMatch(const Options& o, Source& sour
   if (RepeatedColumn(shape.columns)) return std::nullopt;
   constexpr std::int32_t kEnoughToTell = 2;
   SourceFilter filter(source, sql, shape.columns, kEnoughToTell, o.params);
-  std::optional<std::vector<std::string>> row;
+  std::optional<ChosenRow> row;
   try {
     terminal::SearchResult found = filter.Find({match.words, match.columns});
     if (found.rows->RecordCount() == 1 && !found.cut) {
@@ -230,11 +282,12 @@ int Run(const Options& o) {
                                                     : kDemoQuery;
   std::unique_ptr<Source> source = OpenSource(o, SampleDatabase());
   // A line is printed as it was read, found by its number.
-  auto printChosen = [&](const std::string& preamble, const std::vector<std::string>& row,
+  auto printChosen = [&](const std::string& preamble, const ChosenRow& row,
                          const std::vector<std::size_t>& printed) {
     if (!lines) return Print(preamble, row, printed, o.output);
     std::int64_t n = 0;
-    const std::string& number = row.size() > kLineNumberColumn ? row[kLineNumberColumn] : std::string();
+    const std::string number =
+        row.texts.size() > kLineNumberColumn ? SmallText(row.texts[kLineNumberColumn]) : std::string();
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
     if (ec != std::errc() || end != number.data() + number.size()) throw Failure{"cannot tell the chosen line"};
     return Write(preamble + source->InputLine(n) + "\n");
@@ -266,8 +319,7 @@ int Run(const Options& o) {
     count = rs.RecordCount();
     endIfInterrupted();
     if (o.selectOne)
-      if (const std::optional<std::vector<std::string>> only =
-              OnlyMatch(o, *source, sql, shape, headers, rs, limit))
+      if (const std::optional<ChosenRow> only = OnlyMatch(o, *source, sql, shape, headers, rs, limit))
         return printChosen(Preamble(o, o.query.value_or(""), ""), *only, printed);
   } catch (const rt::Error& e) {
     endIfInterrupted();
@@ -344,10 +396,10 @@ int Run(const Options& o) {
 
   // Every column of the chosen row: the control answers up to its last
   // column and refuses the index after it.
-  std::vector<std::string> row;
+  ChosenRow row;
   for (rt::Int16 i = 0;; i = rt::Inc(i)) {
     try {
-      row.push_back(rt::ToUtf8(pik.SelectedText(i)));
+      row.texts.emplace_back(std::u16string_view(pik.SelectedText(i)));
     } catch (const rt::Error& e) {
       if (e.Number() != rt::err::kSubscriptOutOfRange) throw Failure{rt::ToUtf8(e.Description())};
       break;
