@@ -61,6 +61,16 @@ int CodePointWidth(char32_t c) {
   return ::wcwidth(static_cast<wchar_t>(c));
 }
 
+std::string_view ShownPart(std::string_view stored) {
+  if (stored.size() <= kShownCellChars) return stored;  // never more characters than bytes
+  constexpr unsigned char kFollowMask = 0xC0, kFollow = 0x80;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < stored.size(); ++i)
+    if ((static_cast<unsigned char>(stored[i]) & kFollowMask) != kFollow && chars++ == kShownCellChars)
+      return stored.substr(0, i);
+  return stored;
+}
+
 std::size_t CodePointsFor(int cells) {
   // A cell takes at least one code point, so no more than that many (and a
   // few combining marks) are ever needed; long texts are not decoded whole.

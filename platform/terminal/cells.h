@@ -20,6 +20,10 @@ inline constexpr float kTwipsPerRow = 240;
 // No length is ever more cells than this, so that sums of a few lengths
 // stay far from the limits of int; no terminal comes near it.
 inline constexpr int kMaxCells = 1 << 20;
+// What the list makes of a cell, to show, filter and sort it, is its first
+// this many characters: a long value (a blob's hex, a document) costs the
+// list no more, and the pick still returns it whole.
+inline constexpr std::size_t kShownCellChars = kMaxCells;
 
 // Whole cells in a length; never below 0 nor above kMaxCells.
 int ColumnsOf(float twips);
@@ -92,6 +96,9 @@ rt::Decoded DecodeStored(std::string_view bytes, std::size_t at);
 std::u32string CodePoints(std::u16string_view text);
 std::u32string CodePointsUtf8(std::string_view bytes, std::size_t limit = std::string_view::npos,
                               bool* cut = nullptr);
+// The first kShownCellChars characters of a stored cell (UTF-8, or what
+// the store keeps), cut between characters.
+std::string_view ShownPart(std::string_view stored);
 // Enough code points of a text for `cells` cells and an ellipsis.
 std::size_t CodePointsFor(int cells);
 

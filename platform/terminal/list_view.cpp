@@ -174,7 +174,7 @@ void List::BuildIndex() {
   for (std::int32_t r = 0; r < n; ++r) {
     indexStart_[static_cast<std::size_t>(r)] = index_.size();
     for (std::int32_t c : visible) {
-      AppendFolded(index_, CellUtf8(r, c));
+      AppendFolded(index_, ShownPart(CellUtf8(r, c)));
       index_.push_back(kColumnBreak);
     }
   }
@@ -412,7 +412,7 @@ void List::ApplySort() {
   const std::int32_t n = RowCount();
   std::vector<std::string> keys;
   keys.reserve(static_cast<std::size_t>(n));
-  for (std::int32_t r = 0; r < n; ++r) keys.push_back(SortKeyOf(CellUtf8(r, sortColumn_)));
+  for (std::int32_t r = 0; r < n; ++r) keys.push_back(SortKeyOf(ShownPart(CellUtf8(r, sortColumn_))));
   sorted_.resize(static_cast<std::size_t>(n));
   std::iota(sorted_.begin(), sorted_.end(), 0);
   // Rows that sort alike keep the list's own order, both ways.
