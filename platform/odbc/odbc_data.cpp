@@ -39,6 +39,8 @@ constexpr SQLULEN kMaxBlockRows = 512;
 // One SQLGetData call reads at most this much of a long value.
 constexpr std::size_t kPieceUnits = 4096;
 constexpr std::size_t kPieceBytes = 8192;
+// The room for long values kept from one to the next; a longer one's goes.
+constexpr std::size_t kKeptLongBytes = std::size_t{1} << 20;
 constexpr std::size_t kUnit = sizeof(char16_t);
 constexpr std::size_t kByte = 1;
 // For data sources whose drivers ignore the access mode: what makes their
@@ -163,10 +165,10 @@ class Recordset : public platform::StoredRecordset {
   void PutUnits(const void* data, std::size_t units) {
     wide_.resize(units);
     if (units) std::memcpy(wide_.data(), data, units * kUnit);  // the driver's buffer may be unaligned
-    bytes_.resize(rt::Wtf8Length(wide_));
-    rt::WriteWtf8(wide_, bytes_.data());
-    Store().PutBytes(bytes_);
+    PutWide();
   }
+  // wide_ in the stored form, made where the store keeps it.
+  void PutWide() { rt::WriteWtf8(wide_, Store().PutRoom(rt::Wtf8Length(wide_))); }
   void PutAscii(const std::string& s) { Store().PutBytes(s); }
   // A text as the driver handed it over: UTF-8 bytes as they are, or
   // UTF-16 units.
@@ -180,7 +182,6 @@ class Recordset : public platform::StoredRecordset {
   void PutLong(SQLHSTMT stmt, SQLUSMALLINT column, Kind kind);
 
   std::vector<Column> columns_;
-  std::string bytes_;
   Texts texts_ = Texts::kWide;
   bool utf8_ = false;  // values read as UTF-8 bytes
   std::u16string wide_;
@@ -225,7 +226,10 @@ void Recordset::PutLong(SQLHSTMT stmt, SQLUSMALLINT column, Kind kind) {
   // What one full piece holds: a text piece ends with the driver's terminator.
   const std::size_t full = text ? room - TerminatorBytes() : room;
   pieceBytes_.resize(room);
+  // A wide text gathers as units, the stored form made from them at once.
+  const bool wide = text && !utf8_;
   longBytes_.clear();
+  wide_.clear();
   for (;;) {
     SQLLEN indicator = 0;
     SQLRETURN rc = SQLGetData(stmt, column, ctype, pieceBytes_.data(), static_cast<SQLLEN>(room), &indicator);
@@ -237,12 +241,22 @@ void Recordset::PutLong(SQLHSTMT stmt, SQLUSMALLINT column, Kind kind) {
     }
     const bool more = indicator == SQL_NO_TOTAL || static_cast<std::size_t>(indicator) > full;
     const std::size_t got = more ? full : static_cast<std::size_t>(indicator);
-    longBytes_.insert(longBytes_.end(), pieceBytes_.begin(),
-                      pieceBytes_.begin() + static_cast<std::ptrdiff_t>(got));
+    if (wide) {
+      const std::size_t at = wide_.size();
+      wide_.resize(at + got / kUnit);
+      std::memcpy(wide_.data() + at, pieceBytes_.data(), got / kUnit * kUnit);
+    } else {
+      longBytes_.insert(longBytes_.end(), pieceBytes_.begin(),
+                        pieceBytes_.begin() + static_cast<std::ptrdiff_t>(got));
+    }
     if (!more) break;
   }
-  if (text) PutText(longBytes_.data(), longBytes_.size());
-  else PutAscii(BinaryText(longBytes_.data(), longBytes_.size()));
+  if (wide) PutWide();
+  else if (text) PutText(longBytes_.data(), longBytes_.size());
+  else WriteBlobText(longBytes_.data(), longBytes_.size(), Store().PutRoom(BlobTextLength(longBytes_.size())));
+  // A long value's room is not kept for the values after it.
+  if (longBytes_.capacity() > kKeptLongBytes) longBytes_ = {};
+  if (wide_.capacity() * kUnit > kKeptLongBytes) wide_ = {};
 }
 
 bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit, const platform::NoticeTarget& notices) {
@@ -348,8 +362,8 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit, const
         switch (c.kind) {
           case Kind::kText: PutText(value, static_cast<std::size_t>(indicator)); break;
           case Kind::kBinary:
-            PutAscii(
-                BinaryText(reinterpret_cast<const unsigned char*>(value), static_cast<std::size_t>(indicator)));
+            WriteBlobText(reinterpret_cast<const unsigned char*>(value), static_cast<std::size_t>(indicator),
+                          Store().PutRoom(BlobTextLength(static_cast<std::size_t>(indicator))));
             break;
           case Kind::kFloat: {
             float f;

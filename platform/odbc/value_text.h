@@ -10,8 +10,11 @@
 
 namespace odbc {
 
-std::string DoubleText(double v);                                     // shortest form that reads back exactly
-std::string FloatText(float v);                                       // the same for a single-precision value
-std::string BinaryText(const unsigned char* data, std::size_t size);  // X'hex'
+std::string DoubleText(double v);  // shortest form that reads back exactly
+std::string FloatText(float v);    // the same for a single-precision value
+// X'hex', written where the store has room for BlobTextLength(size) bytes,
+// so that a long value's text is made once.
+std::size_t BlobTextLength(std::size_t size);
+void WriteBlobText(const unsigned char* data, std::size_t size, char* out);
 
 }  // namespace odbc
