@@ -101,13 +101,34 @@ TEST_F(PgData, EveryTypeReadsAsTheOdbcBindingWritesIt) {
       {"SELECT NULL::int4", std::nullopt},
       {"SELECT NULL::bytea", std::nullopt},
       {"SELECT NULL::bool", std::nullopt},
+      {"SELECT '-32768'::int2", "-32768"},
+      {"SELECT '-2147483648'::int4", "-2147483648"},
+      {"SELECT '-9223372036854775808'::int8", "-9223372036854775808"},
+      {"SELECT 4294967295::oid", "4294967295"},
+      {"SELECT '-0'::float8", "-0"},
+      {"SELECT 3.4028235e38::float4", "3.4028235e+38"},
+      {"SELECT 'pg_class'::name", "pg_class"},
+      {"SELECT 'ab'::varchar(5)", "ab"},
+      {"SELECT NULL::text", std::nullopt},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.sql);
-    const Rows rows = Read(c.sql);
-    ASSERT_EQ(rows.size(), 1u);
-    ASSERT_EQ(rows[0].size(), 1u);
-    EXPECT_EQ(rows[0][0], c.want);
+  // Beside a bytea the result is read in the binary form, where each of
+  // these types has one: the same texts, by the one-statement cut and by
+  // the cursor.
+  for (const std::int32_t limit : {0, 10}) {
+    conn->SetReadOptions({limit, {}});
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.sql << ", limit " << limit);
+      Rows rows = Read(c.sql);
+      ASSERT_EQ(rows.size(), 1u);
+      ASSERT_EQ(rows[0].size(), 1u);
+      EXPECT_EQ(rows[0][0], c.want);
+      rows = Read(std::string("SELECT (") + c.sql + "), '\\x00ff'::bytea, NULL::bytea");
+      ASSERT_EQ(rows.size(), 1u);
+      ASSERT_EQ(rows[0].size(), 3u);
+      EXPECT_EQ(rows[0][0], c.want);
+      EXPECT_EQ(rows[0][1], Cell("X'00FF'"));
+      EXPECT_EQ(rows[0][2], std::nullopt);
+    }
   }
 }
 
