@@ -192,7 +192,7 @@ void BM_ValueBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_ValueBytes)->Iterations(1);
 
-#define PIK_BIG_VALUE(name, route, query, mode)                                   \
+#define PIK_BIG_VALUE(name, route, query, mode)                                \
   void name(benchmark::State& state) { Measure(state, route, query(), mode); } \
   BENCHMARK(name)->Iterations(1)->Unit(benchmark::kSecond)
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/pik/output.h"
+#include "runtime/rt.h"
 #include "tests/common/escaped_reader.h"
 
 namespace pik_app {
@@ -42,6 +43,28 @@ TEST(Output, RawAndJson) {
   const std::vector<std::string> row = {"a\tb", "say \"hi\"\n", std::string("\x01", 1)};
   EXPECT_EQ(RowLine(row, OutputFormat::kRaw), "a\tb\tsay \"hi\"\n\t\x01\n");
   EXPECT_EQ(RowLine(row, OutputFormat::kJson), "[\"a\\tb\",\"say \\\"hi\\\"\\n\",\"\\u0001\"]\n");
+}
+
+// The control's 16-bit texts go out a part at a time: the same line as
+// their UTF-8 whole, whichever unit a part ends at (a pair of surrogates,
+// a C1 character), and a lone surrogate as U+FFFD.
+TEST(Output, SixteenBitTextsInPartsMakeTheSameLine) {
+  constexpr std::size_t kAround = std::size_t{1} << 16;
+  const std::u16string pair = u"\U0001F600", c1 = u"\u0085";
+  for (std::size_t at = kAround - 3; at <= kAround + 2; ++at) {
+    for (const std::u16string& special : {pair, c1, std::u16string(1, u'\xD800')}) {
+      std::u16string text(at, u'a');
+      text += special;
+      text += u"\t end";
+      const std::vector<std::string> utf8 = {rt::ToUtf8(text), "next"};
+      for (OutputFormat f : {OutputFormat::kEscaped, OutputFormat::kRaw, OutputFormat::kJson}) {
+        std::string line;
+        WriteRowLine({std::u16string_view(text), std::string_view("next")}, f,
+                     [&line](std::string_view part) { line += part; });
+        EXPECT_TRUE(line == RowLine(utf8, f)) << "a special character after " << at << " units";
+      }
+    }
+  }
 }
 
 }  // namespace
