@@ -131,16 +131,18 @@ Output (one line):
                        or names, separated by commas (--print 2,code)
 
 Keys: what is typed filters the rows: every word of it must be found, in
-any order and letter case, in a column shown. It is edited as a shell's
-line: Backspace takes back the letter before the cursor, Ctrl+A and
-Ctrl+E go to its start and end, Ctrl+U takes back what is before the
-cursor, Ctrl+W the word before it; Enter while no row matches does
-nothing. Up, Down, PgUp, PgDn, Home and End move in the list, Left
-and Right scroll sideways; Alt+1 to Alt+9 sort by that column (again:
-reversed), as a click on its header does. Tab and Shift+Tab go from the
-list to Ok and Cancel; Enter picks (or cancels when Cancel has the focus);
-Esc cancels; Alt+O and Alt+C press the buttons. Mouse: a click selects, a
-double-click picks, the wheel scrolls, [X] closes the dialog (a cancel).
+any order and letter case, in a column shown (in a value's first 1048576
+characters, which the list shows and sorts by; the row printed holds the
+whole value). It is edited as a shell's line: Backspace takes back the
+letter before the cursor, Ctrl+A and Ctrl+E go to its start and end,
+Ctrl+U takes back what is before the cursor, Ctrl+W the word before it;
+Enter while no row matches does nothing. Up, Down, PgUp, PgDn, Home and
+End move in the list, Left and Right scroll sideways; Alt+1 to Alt+9
+sort by that column (again: reversed), as a click on its header does.
+Tab and Shift+Tab go from the list to Ok and Cancel; Enter picks (or
+cancels when Cancel has the focus); Esc cancels; Alt+O and Alt+C press
+the buttons. Mouse: a click selects, a double-click picks, the wheel
+scrolls, [X] closes the dialog (a cancel).
 
 Exit status:
   0    a row was chosen (and printed)
