@@ -317,6 +317,25 @@ TEST(Output, RawPrintAndSelectOne) {
   }
 }
 
+// --select-1 reads the row where the recordset keeps it: the texts as the
+// dialog's pick gives them, blanks around them taken off, bytes that are
+// no UTF-8 (a lone surrogate's among them) as U+FFFD.
+TEST(Output, SelectOnePrintsTheTextsAsTheDialogPicksThem) {
+  const std::string query =
+      "SELECT '  padded  ' AS a, CAST(X'61FF62' AS TEXT) AS b, CAST(X'78EDA08079' AS TEXT) AS c, '   ' AS d, "
+      "'x' || char(8364) AS e";
+  const std::string want =
+      "padded\ta\xEF\xBF\xBD"
+      "b\tx\xEF\xBF\xBDy\t\tx\xE2\x82\xAC\n";
+  const Result selected = RunDetached(Pik({"--db", DbPath(), "--sql", query, "--select-1"}));
+  EXPECT_EQ(selected.status, 0) << selected.err;
+  EXPECT_EQ(selected.out, want);
+  Terminal t(Pik({"--db", DbPath(), "--sql", query}));
+  See(t, "[X]");
+  t.Keys({"Enter"});
+  EXPECT_EQ(t.Wait().out, want);
+}
+
 TEST(Output, SelectOneShowsTheDialogForMoreRows) {
   Terminal t(Fruit({"--select-1", "--print", "2"}));
   See(t, "Clementine");

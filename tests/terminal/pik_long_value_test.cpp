@@ -103,9 +103,8 @@ TEST_P(LongValue, ComesBackWholeInEveryForm) {
     const Result r = RunDetached(Pik(args));
     EXPECT_EQ(r.status, 0) << r.err;
     // Not printed whole on a failure: five megabytes.
-    EXPECT_TRUE(r.out == form.out) << (form.option ? form.option : "escaped") << ": " << r.out.size()
-                                   << " bytes, " << form.out.size() << " expected; begins "
-                                   << r.out.substr(0, 40);
+    EXPECT_TRUE(r.out == form.out) << (form.option ? form.option : "escaped") << ": " << r.out.size() << " bytes, "
+                                   << form.out.size() << " expected; begins " << r.out.substr(0, 40);
   }
 }
 
@@ -149,8 +148,7 @@ TEST(LongCell, TheListFiltersItsShownPartAndThePickReturnsItWhole) {
   t.Keys({"Enter"});
   const Result r = t.Wait();
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::string want =
-      "head " + std::string(terminal::kShownCellChars - 10, 'x') + " tailword\n";
+  const std::string want = "head " + std::string(terminal::kShownCellChars - 10, 'x') + " tailword\n";
   EXPECT_TRUE(r.out == want) << r.out.size() << " bytes, " << want.size() << " expected";
 }
 
