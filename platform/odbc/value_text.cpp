@@ -23,6 +23,7 @@ std::string FloatText(float v) {
   return std::string(buf, end);
 }
 
+std::string BinaryText(const unsigned char* data, std::size_t size) { return sqlite::BlobText(data, size); }
 std::size_t BlobTextLength(std::size_t size) { return sqlite::BlobTextLength(size); }
 void WriteBlobText(const unsigned char* data, std::size_t size, char* out) {
   sqlite::WriteBlobText(data, size, out);

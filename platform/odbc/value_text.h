@@ -10,9 +10,10 @@
 
 namespace odbc {
 
-std::string DoubleText(double v);  // shortest form that reads back exactly
-std::string FloatText(float v);    // the same for a single-precision value
-// X'hex', written where the store has room for BlobTextLength(size) bytes,
+std::string DoubleText(double v);                                     // shortest form that reads back exactly
+std::string FloatText(float v);                                       // the same for a single-precision value
+std::string BinaryText(const unsigned char* data, std::size_t size);  // X'hex'
+// The same, written where the store has room for BlobTextLength(size) bytes,
 // so that a long value's text is made once.
 std::size_t BlobTextLength(std::size_t size);
 void WriteBlobText(const unsigned char* data, std::size_t size, char* out);

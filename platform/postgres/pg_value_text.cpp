@@ -72,24 +72,22 @@ void PutHexByte(unsigned char b, std::string& out) {
 
 // bytea_output hex ("\x0a1b") or escape ("\012\\x").
 void ByteaText(std::string_view s, std::string& out) {
+  if (IsHexBytea(s)) {
+    out.resize(HexByteaLength(s));
+    WriteHexBytea(s, out.data());
+    return;
+  }
   out.assign("X'");
-  if (s.size() >= 2 && s[0] == '\\' && s[1] == 'x') {
-    for (std::size_t i = 2; i < s.size(); ++i) {
-      const char c = s[i];
-      out += (c >= 'a' && c <= 'f') ? static_cast<char>(c - 'a' + 'A') : c;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b == '\\' && i + 3 < s.size() && IsOctal(s[i + 1]) && IsOctal(s[i + 2]) && IsOctal(s[i + 3])) {
+      b = static_cast<unsigned char>(((s[i + 1] - '0') * kOctalBase + (s[i + 2] - '0')) * kOctalBase +
+                                     (s[i + 3] - '0'));
+      i += 3;
+    } else if (b == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
+      ++i;
     }
-  } else {
-    for (std::size_t i = 0; i < s.size(); ++i) {
-      unsigned char b = static_cast<unsigned char>(s[i]);
-      if (b == '\\' && i + 3 < s.size() && IsOctal(s[i + 1]) && IsOctal(s[i + 2]) && IsOctal(s[i + 3])) {
-        b = static_cast<unsigned char>(((s[i + 1] - '0') * kOctalBase + (s[i + 2] - '0')) * kOctalBase +
-                                       (s[i + 3] - '0'));
-        i += 3;
-      } else if (b == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
-        ++i;
-      }
-      PutHexByte(b, out);
-    }
+    PutHexByte(b, out);
   }
   out += '\'';
 }
