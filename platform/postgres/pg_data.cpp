@@ -263,6 +263,12 @@ bool Recordset::Keep(const PGresult* block, std::size_t limit, bool checkTexts) 
 void Recordset::PutBinary(const Column& column, std::string_view value, bool checkTexts) {
   switch (column.binary) {
     case BinaryKind::kText: PutText(value, checkTexts); return;
+    case BinaryKind::kJsonb:
+      if (const std::optional<std::string_view> text = JsonbText(value)) {
+        PutText(*text, checkTexts);
+        return;
+      }
+      RaiseOwn(kErrServer, "The server sent a jsonb value in a form this program does not read.");
     case BinaryKind::kBytea: {
       const auto* bytes = reinterpret_cast<const unsigned char*>(value.data());
       sqlite::WriteBlobText(bytes, value.size(), Store().PutRoom(sqlite::BlobTextLength(value.size())));

@@ -27,6 +27,15 @@ constexpr Oid kTextOid = 25;
 constexpr Oid kOidOid = 26;
 constexpr Oid kBpcharOid = 1042;
 constexpr Oid kVarcharOid = 1043;
+constexpr Oid kJsonOid = 114;
+constexpr Oid kJsonbOid = 3802;
+constexpr Oid kUuidOid = 2950;
+
+constexpr char kJsonbVersion = 1;
+constexpr std::size_t kUuidBytes = 16;
+// Where the uuid's text has its dashes: after bytes 4, 6, 8 and 10.
+constexpr unsigned kUuidDashes = (1U << 4) | (1U << 6) | (1U << 8) | (1U << 10);
+constexpr char kLowerHex[] = "0123456789abcdef";
 
 constexpr std::size_t kHexPrefix = 2;  // the server's "\x" before the digits
 constexpr std::size_t kHexQuotes = 3;  // "X'" and "'"
@@ -132,7 +141,10 @@ BinaryKind BinaryKindOfType(Oid type) {
     case kTextOid:
     case kVarcharOid:
     case kBpcharOid:
-    case kNameOid: return BinaryKind::kText;
+    case kNameOid:
+    case kJsonOid: return BinaryKind::kText;
+    case kJsonbOid: return BinaryKind::kJsonb;
+    case kUuidOid: return BinaryKind::kUuid;
     case kBoolOid: return BinaryKind::kBool;
     case kInt2Oid: return BinaryKind::kInt2;
     case kInt4Oid: return BinaryKind::kInt4;
@@ -187,11 +199,27 @@ bool ConvertBinary(BinaryKind kind, std::string_view bytes, std::string& out) {
       out = sqlite::RealText(std::bit_cast<double>(bits));
       return true;
     }
+    case BinaryKind::kUuid:
+      if (bytes.size() != kUuidBytes) return false;
+      out.clear();
+      for (std::size_t i = 0; i < kUuidBytes; ++i) {
+        if ((kUuidDashes >> i) & 1U) out += '-';
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out += kLowerHex[b >> 4];
+        out += kLowerHex[b & 0xF];
+      }
+      return true;
     case BinaryKind::kNone:
     case BinaryKind::kText:
+    case BinaryKind::kJsonb:
     case BinaryKind::kBytea: return false;
   }
   return false;
+}
+
+std::optional<std::string_view> JsonbText(std::string_view bytes) {
+  if (bytes.empty() || bytes[0] != kJsonbVersion) return std::nullopt;
+  return bytes.substr(1);
 }
 
 ValueKind KindOfType(Oid type) {

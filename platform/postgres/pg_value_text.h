@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,10 +34,12 @@ void WriteHexBytea(std::string_view server, char* out);
 // The server's binary form, asked for a result with a bytea column (whose
 // text is twice its bytes) when every column's type is one of these; the
 // others are read as text.
-enum class BinaryKind { kNone, kText, kBool, kInt2, kInt4, kInt8, kOid, kFloat4, kFloat8, kBytea };
+enum class BinaryKind { kNone, kText, kJsonb, kBool, kInt2, kInt4, kInt8, kOid, kFloat4, kFloat8, kUuid, kBytea };
 BinaryKind BinaryKindOfType(Oid type);
-// The text of a binary value of kind kBool to kFloat8, as its text form
+// The text of a binary value of kind kBool to kUuid, as its text form
 // gives it; false for bytes that are not such a value.
+// A jsonb's text after its format's version, nullopt for another version.
+std::optional<std::string_view> JsonbText(std::string_view bytes);
 bool ConvertBinary(BinaryKind kind, std::string_view bytes, std::string& out);
 
 }  // namespace postgres

@@ -110,6 +110,9 @@ TEST_F(PgData, EveryTypeReadsAsTheOdbcBindingWritesIt) {
       {"SELECT 'pg_class'::name", "pg_class"},
       {"SELECT 'ab'::varchar(5)", "ab"},
       {"SELECT NULL::text", std::nullopt},
+      {"SELECT '{\"b\":1,  \"a\": [1, 2]}'::json", "{\"b\":1,  \"a\": [1, 2]}"},
+      {"SELECT '{\"b\":1,  \"a\": [1, 2]}'::jsonb", "{\"a\": [1, 2], \"b\": 1}"},
+      {"SELECT '00000000-0000-0000-0000-0000000000ff'::uuid", "00000000-0000-0000-0000-0000000000ff"},
   };
   // Beside a bytea the result is read in the binary form, where each of
   // these types has one: the same texts, by the one-statement cut and by
