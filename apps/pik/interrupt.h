@@ -49,6 +49,9 @@ class CancelOnInterrupt {
 
  private:
   void Watch();
+  // Until an ending signal (its number), Stop (0) or, with `left`, that
+  // time (0).
+  int Wait(const timespec* left);
   void Stop();
 
   std::function<void()> cancel_, abandon_;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -219,6 +221,29 @@ struct LastNotices {
   }
 };
 
+// A search that the dialog left running in a server that does not answer
+// (terminal::SearchLeftRunning) still uses the source and its filter: they
+// are then kept to the program's end, never destroyed under it (a driver's
+// disconnect would wait on the very connection the search holds).
+class KeepWhileSearchRuns {
+ public:
+  KeepWhileSearchRuns(std::unique_ptr<Source>& source, std::unique_ptr<SourceFilter>& filter)
+      : source_(source), filter_(filter) {}
+  ~KeepWhileSearchRuns() {
+    if (!terminal::SearchLeftRunning()) return;
+    // Reachable from here to the end, whatever the program does on its way out.
+    static auto* const kept = new std::vector<std::shared_ptr<void>>();
+    kept->emplace_back(std::move(filter_));
+    kept->emplace_back(std::move(source_));
+  }
+  KeepWhileSearchRuns(const KeepWhileSearchRuns&) = delete;
+  KeepWhileSearchRuns& operator=(const KeepWhileSearchRuns&) = delete;
+
+ private:
+  std::unique_ptr<Source>& source_;
+  std::unique_ptr<SourceFilter>& filter_;
+};
+
 }  // namespace
 
 int Run(const Options& o) {
@@ -289,15 +314,16 @@ int Run(const Options& o) {
   screen.enterWithoutMatchCancels = o.printQuery;
   // Past the cut, the filter and the sort ask the source for the rows;
   // unless the filter could not tell the columns apart by their names.
-  std::optional<SourceFilter> sourceFilter;
+  std::unique_ptr<SourceFilter> sourceFilter;
+  const KeepWhileSearchRuns keep(source, sourceFilter);
   std::string notice = cut ? DialogCutNotice(limit) : "";
   if (cut) {
     if (const std::optional<std::string> repeated = RepeatedColumn(shape.columns)) {
       notice = "Only the first " + std::to_string(limit) + " rows are filtered and sorted: the column name " +
                *repeated + " repeats.";
     } else {
-      sourceFilter.emplace(*source, sql, shape.columns, limit, o.params);
-      screen.sourceSearch = &*sourceFilter;
+      sourceFilter = std::make_unique<SourceFilter>(*source, sql, shape.columns, limit, o.params);
+      screen.sourceSearch = sourceFilter.get();
     }
   }
   terminal::Host host(data, screen);

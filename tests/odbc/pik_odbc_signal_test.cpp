@@ -152,6 +152,102 @@ INSTANTIATE_TEST_SUITE_P(Server, PikOdbcSignal,
                                            SignalCase{"LibpqHangup", SIGHUP, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The dialog while a search or sort at the source waits on a server that
+// never answers (its backend stopped once the dialog shows, so that the
+// next statement goes to a process that does not read it): every way out
+// ends pik within the deadline with its usual status, the terminal given
+// back, the inline region cleared.
+enum class Ending { kEsc, kEnter, kCtrlC, kTerm };
+struct StallCase {
+  const char* name;
+  std::vector<std::string> ask;  // the keys that send the statement
+  std::string asking;            // the notice that shows it is under way
+  Ending ending;
+  bool libpq;
+  bool inlineRegion = false;
+};
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr char kPastTheCut[] = "SELECT n, c0, c1 FROM big ORDER BY n";
+constexpr char kFiltering[] = "Filtering all rows at the source";
+constexpr char kSorting[] = "Sorting all rows at the source";
+
+// The backend of the session named `application`, found by that name.
+pid_t BackendOf(const std::shared_ptr<odbc::Connection>& admin, const std::string& application) {
+  return static_cast<pid_t>(std::atol(Scalar(admin,
+                                             "SELECT coalesce(max(pid), 0) FROM pg_stat_activity WHERE "
+                                             "application_name = '" +
+                                                 application + "'")
+                                          .c_str()));
+}
+
+class PikStalledDialog : public ::testing::TestWithParam<StallCase> {};
+
+TEST_P(PikStalledDialog, EndsWithinTheDeadlineAndGivesTheTerminalBack) {
+  auto server = TestServer();
+  PIK_NEED_SERVER(server);
+  ASSERT_FALSE(server->admin.empty()) << "the test server has no superuser";
+  const StallCase& c = GetParam();
+  // The session is told apart from other tests' by its name.
+  const std::string application = std::string("pik_stall_") + c.name;
+  ConnectionFile file(c.libpq ? TestConninfo(*server) + " application_name=" + application
+                              : PgConnectionString(*server, "pqopt={application_name=" + application + "}"));
+  auto admin = Admin(*server);
+  std::vector<std::string> args = {c.libpq ? "--pg-file" : "--odbc-file", file.Path(), "--sql", kPastTheCut};
+  if (c.inlineRegion) args.emplace_back("--inline=12");
+  Terminal t(pik_term::Pik(args));
+  pik_term::Shown(t, "Only the first 32767 rows are shown");
+  const pid_t backend = BackendOf(admin, application);
+  ASSERT_GT(backend, 0) << "no session of pik's on the server";
+  StoppedBackend stopped(backend);
+  ASSERT_TRUE(stopped.Stopped());
+  t.Keys(c.ask);
+  pik_term::Shown(t, c.asking);
+
+  const auto sent = Clock::now();
+  int status = 0;
+  switch (c.ending) {
+    case Ending::kEsc: t.Keys({"Escape"}), status = 1; break;
+    case Ending::kEnter: t.Keys({"Enter"}), status = 0; break;
+    case Ending::kCtrlC: t.Keys({"C-c"}), status = 128 + SIGINT; break;
+    case Ending::kTerm: {
+      const pid_t pik = PikPid(t);
+      ASSERT_GT(pik, 0);
+      ASSERT_EQ(kill(pik, SIGTERM), 0);
+      status = 128 + SIGTERM;
+      break;
+    }
+  }
+  while (!t.Ended() && Clock::now() - sent < kWaitBound)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto took = Clock::now() - sent;
+  Result r = t.Wait();
+  EXPECT_EQ(r.status, status) << r.err;
+  EXPECT_LT(took, kEndBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  // Enter picks the first row the list shows meanwhile; the others print none.
+  EXPECT_EQ(r.out, c.ending == Ending::kEnter ? "3\ta3\tb3\n" : "");
+  pik_term::ExpectRestored(t, "Filter:");
+}
+
+const std::vector<std::string> kSearch = {"b", "3"};
+const std::vector<std::string> kSort = {"M-1"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Server, PikStalledDialog,
+    ::testing::Values(StallCase{"SearchEsc", kSearch, kFiltering, Ending::kEsc, true},
+                      StallCase{"SearchEnter", kSearch, kFiltering, Ending::kEnter, true},
+                      StallCase{"SearchCtrlC", kSearch, kFiltering, Ending::kCtrlC, true},
+                      StallCase{"SearchTerm", kSearch, kFiltering, Ending::kTerm, true},
+                      StallCase{"SortEsc", kSort, kSorting, Ending::kEsc, true},
+                      StallCase{"SortTerm", kSort, kSorting, Ending::kTerm, true},
+                      StallCase{"InlineSearchEsc", kSearch, kFiltering, Ending::kEsc, true, true},
+                      StallCase{"InlineSearchCtrlC", kSearch, kFiltering, Ending::kCtrlC, true, true},
+                      StallCase{"OdbcSearchEsc", kSearch, kFiltering, Ending::kEsc, false},
+                      StallCase{"OdbcSearchEnter", kSearch, kFiltering, Ending::kEnter, false},
+                      StallCase{"OdbcSearchCtrlC", kSearch, kFiltering, Ending::kCtrlC, false},
+                      StallCase{"OdbcSearchTerm", kSearch, kFiltering, Ending::kTerm, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // What the server and its driver say reaches the terminal as one line:
 // no line break inside it, no escape byte, no password.
 TEST(PikOdbcMessages, OneLineWithoutPasswordOrControlBytes) {
