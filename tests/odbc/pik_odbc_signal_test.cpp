@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -274,6 +275,43 @@ TEST(PikOdbcMessages, OneLineWithoutPasswordOrControlBytes) {
     EXPECT_EQ(r.err.find(server->password), std::string::npos) << c.name;
     EXPECT_EQ(r.err.find(wrong.password), std::string::npos) << c.name;
   }
+}
+
+// Ctrl+C and SIGTERM while pik connects to a server that never answers end
+// it at once with the signal's status, through either route.
+TEST(PikConnectSignal, EndsWhileTheServerNeverAnswers) {
+  SilentServer silent;
+  ASSERT_GT(silent.Port(), 0);
+  PgServer s{"127.0.0.1", std::to_string(silent.Port()), "pik_test", "pik_test", "silent-password-4711"};
+  const struct {
+    const char* name;
+    std::string connection;
+    const char* option;
+  } routes[] = {{"libpq", TestConninfo(s), "--pg-file"}, {"ODBC", PgConnectionString(s), "--odbc-file"}};
+  for (const auto& route : routes)
+    for (const int signal : {SIGINT, SIGTERM}) {
+      SCOPED_TRACE(std::string(route.name) + " " + strsignal(signal));
+      ConnectionFile file(route.connection);
+      Terminal t(pik_term::Pik({route.option, file.Path(), "--sql", "SELECT 1"}));
+      pid_t pik = 0;
+      for (const auto until = Clock::now() + kWaitBound; pik == 0 && Clock::now() < until;) {
+        std::this_thread::sleep_for(kPoll);
+        pik = PikPid(t);
+      }
+      ASSERT_GT(pik, 0);
+      // Connected, into the wait for the server's answer.
+      ASSERT_TRUE(silent.AwaitConnection(std::chrono::duration_cast<std::chrono::milliseconds>(kWaitBound)))
+          << "pik never connected";
+      const auto sent = Clock::now();
+      if (signal == SIGINT) t.Keys({"C-c"});
+      else ASSERT_EQ(kill(pik, signal), 0);
+      while (!t.Ended() && Clock::now() - sent < kWaitBound) std::this_thread::sleep_for(kPoll);
+      const auto took = Clock::now() - sent;
+      Result r = t.Wait();
+      EXPECT_EQ(r.status, 128 + signal) << r.err;
+      EXPECT_LT(took, kEndBound);
+      EXPECT_EQ(r.out, "");
+    }
 }
 
 // A connect waits a bounded time by default (15 s), and the connection
