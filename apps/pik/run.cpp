@@ -1,5 +1,6 @@
 #include "apps/pik/run.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -221,10 +222,14 @@ struct LastNotices {
   }
 };
 
+std::atomic<SourceFilter*> g_keptFilter{nullptr};
+std::atomic<Source*> g_keptSource{nullptr};
+
 // A search that the dialog left running in a server that does not answer
 // (terminal::SearchLeftRunning) still uses the source and its filter: they
-// are then kept to the program's end, never destroyed under it (a driver's
-// disconnect would wait on the very connection the search holds).
+// are then kept to the program's end, never destroyed under it: the search
+// would read freed memory once the server answers, and a driver may wait
+// in its disconnect on the very connection the search holds.
 class KeepWhileSearchRuns {
  public:
   KeepWhileSearchRuns(std::unique_ptr<Source>& source, std::unique_ptr<SourceFilter>& filter)
@@ -232,9 +237,8 @@ class KeepWhileSearchRuns {
   ~KeepWhileSearchRuns() {
     if (!terminal::SearchLeftRunning()) return;
     // Reachable from here to the end, whatever the program does on its way out.
-    static auto* const kept = new std::vector<std::shared_ptr<void>>();
-    kept->emplace_back(std::move(filter_));
-    kept->emplace_back(std::move(source_));
+    g_keptFilter = filter_.release();
+    g_keptSource = source_.release();
   }
   KeepWhileSearchRuns(const KeepWhileSearchRuns&) = delete;
   KeepWhileSearchRuns& operator=(const KeepWhileSearchRuns&) = delete;
