@@ -293,11 +293,11 @@ int Run(const Options& o) {
   try {
     host::Recordset& rs = data.Prefetch(query, source->Connection());
     count = rs.RecordCount();
+    // The search that --select-1 may run past the cut is stopped there too.
+    const std::optional<std::vector<std::string>> only =
+        o.selectOne ? OnlyMatch(o, *source, sql, shape, headers, rs, limit) : std::nullopt;
     endIfInterrupted();
-    if (o.selectOne)
-      if (const std::optional<std::vector<std::string>> only =
-              OnlyMatch(o, *source, sql, shape, headers, rs, limit))
-        return printChosen(Preamble(o, o.query.value_or(""), ""), *only, printed);
+    if (only) return printChosen(Preamble(o, o.query.value_or(""), ""), *only, printed);
   } catch (const rt::Error& e) {
     endIfInterrupted();
     throw Failure{rt::ToUtf8(e.Description())};

@@ -85,8 +85,16 @@ struct SignalCase {
   int signal;  // SIGINT is typed as Ctrl+C on the terminal
   bool stalled;
   bool libpq = false;  // through --pg-file, else --odbc-file
+  // During the search of --select-1 past the cut instead of the first read.
+  bool search = false;
 };
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+// Fast to its cut, slow past it: only the search at the source, which looks
+// at every row, reaches the sleep.
+std::string SlowPastTheCut(const std::string& sleep) {
+  return "SELECT n, CASE WHEN n > 40000 THEN " + sleep + "::text END AS c FROM generate_series(1, 50000) n";
+}
 
 class PikOdbcSignal : public ::testing::TestWithParam<SignalCase> {};
 
@@ -96,11 +104,16 @@ TEST_P(PikOdbcSignal, EndsWithTheSignalsStatusWithinTheDeadline) {
   ASSERT_FALSE(server->admin.empty()) << "the test server has no superuser";
   const SignalCase& c = GetParam();
   // A query of this case's own, told apart from other tests' on the server.
-  const std::string query =
-      std::string("SELECT pg_sleep(58.") + std::to_string(c.signal) + (c.stalled ? "1" : "2") + ")";
+  const std::string sleep = std::string("pg_sleep(58.") + std::to_string(c.signal) + (c.stalled ? "1" : "2") +
+                            (c.search ? "3" : "") + ")";
+  const std::string sql = c.search ? SlowPastTheCut(sleep) : "SELECT " + sleep;
   ConnectionFile file(c.libpq ? TestConninfo(*server) : PgConnectionString(*server));
   auto admin = Admin(*server);
-  Terminal t(pik_term::Pik({c.libpq ? "--pg-file" : "--odbc-file", file.Path(), "--sql", query}));
+  std::vector<std::string> args = {c.libpq ? "--pg-file" : "--odbc-file", file.Path(), "--sql", sql};
+  if (c.search) args.insert(args.end(), {"--select-1", "--query", "zzz"});
+  Terminal t(pik_term::Pik(args));
+  // The search runs the query inside its own, which names it pik_q.
+  const std::string query = c.search ? sql + "\n) AS pik_q" : sql;
 
   pid_t backend = 0;
   for (const auto until = Clock::now() + kWaitBound; backend == 0 && Clock::now() < until;) {
@@ -150,7 +163,11 @@ INSTANTIATE_TEST_SUITE_P(Server, PikOdbcSignal,
                                            SignalCase{"LibpqCtrlCStalled", SIGINT, true, true},
                                            SignalCase{"LibpqTermStalled", SIGTERM, true, true},
                                            SignalCase{"LibpqCtrlC", SIGINT, false, true},
-                                           SignalCase{"LibpqHangup", SIGHUP, false, true}),
+                                           SignalCase{"LibpqHangup", SIGHUP, false, true},
+                                           SignalCase{"LibpqSearchCtrlC", SIGINT, false, true, true},
+                                           SignalCase{"LibpqSearchTermStalled", SIGTERM, true, true, true},
+                                           SignalCase{"SearchTerm", SIGTERM, false, false, true},
+                                           SignalCase{"SearchCtrlCStalled", SIGINT, true, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The dialog while a search or sort at the source waits on a server that
