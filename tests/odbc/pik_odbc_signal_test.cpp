@@ -34,6 +34,8 @@ using pik_term::Terminal;
 constexpr auto kEndBound = std::chrono::seconds(5);
 constexpr auto kWaitBound = std::chrono::seconds(20);
 constexpr auto kPoll = std::chrono::milliseconds(50);
+// Into the end of the dialog, which waits for a search the server holds.
+constexpr auto kIntoTheEnd = std::chrono::milliseconds(500);
 
 // The server's backend process for a query, stopped by SIGSTOP until this
 // goes, whatever the test's outcome.
@@ -175,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(Server, PikOdbcSignal,
 // next statement goes to a process that does not read it): every way out
 // ends pik within the deadline with its usual status, the terminal given
 // back, the inline region cleared.
-enum class Ending { kEsc, kEnter, kCtrlC, kTerm };
+// kEscThenTerm: SIGTERM while the end of the dialog waits for the search.
+enum class Ending { kEsc, kEnter, kCtrlC, kTerm, kEscThenTerm };
 struct StallCase {
   const char* name;
   std::vector<std::string> ask;  // the keys that send the statement
@@ -228,9 +231,14 @@ TEST_P(PikStalledDialog, EndsWithinTheDeadlineAndGivesTheTerminalBack) {
     case Ending::kEsc: t.Keys({"Escape"}), status = 1; break;
     case Ending::kEnter: t.Keys({"Enter"}), status = 0; break;
     case Ending::kCtrlC: t.Keys({"C-c"}), status = 128 + SIGINT; break;
-    case Ending::kTerm: {
+    case Ending::kTerm:
+    case Ending::kEscThenTerm: {
       const pid_t pik = PikPid(t);
       ASSERT_GT(pik, 0);
+      if (c.ending == Ending::kEscThenTerm) {
+        t.Keys({"Escape"});
+        std::this_thread::sleep_for(kIntoTheEnd);
+      }
       ASSERT_EQ(kill(pik, SIGTERM), 0);
       status = 128 + SIGTERM;
       break;
@@ -258,6 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StallCase{"SearchTerm", kSearch, kFiltering, Ending::kTerm, true},
                       StallCase{"SortEsc", kSort, kSorting, Ending::kEsc, true},
                       StallCase{"SortTerm", kSort, kSorting, Ending::kTerm, true},
+                      StallCase{"SearchEscThenTerm", kSearch, kFiltering, Ending::kEscThenTerm, true},
+                      StallCase{"OdbcSearchEscThenTerm", kSearch, kFiltering, Ending::kEscThenTerm, false},
                       StallCase{"InlineSearchEsc", kSearch, kFiltering, Ending::kEsc, true, true},
                       StallCase{"InlineSearchCtrlC", kSearch, kFiltering, Ending::kCtrlC, true, true},
                       StallCase{"OdbcSearchEsc", kSearch, kFiltering, Ending::kEsc, false},
