@@ -328,6 +328,8 @@ int Run(const Options& o) {
     } else {
       sourceFilter = std::make_unique<SourceFilter>(*source, sql, shape.columns, limit, o.params);
       screen.sourceSearch = sourceFilter.get();
+      // Ended as a signal ends a read: the cancel, then the connection dropped.
+      screen.searchDeadlines = {kCancelWait, kAbandonWait};
     }
   }
   terminal::Host host(data, screen);

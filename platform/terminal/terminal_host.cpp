@@ -286,7 +286,7 @@ void Host::Show(host::Form& form, rt::Int16 style) {
     ~EndSearch() { h.EndSourceSearch(); }
   } endSearch{*this};
   if (options_.sourceSearch != nullptr && !foundShown_) {
-    search_ = std::make_unique<BackgroundSearch>(*options_.sourceSearch);
+    search_ = std::make_unique<BackgroundSearch>(*options_.sourceSearch, options_.searchDeadlines);
     ownNotice_ = notice_;
     searchedFilter_.clear();
     searchedSort_ = {};
