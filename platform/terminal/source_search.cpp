@@ -17,26 +17,37 @@ bool SearchLeftRunning() { return g_leftRunning; }
 struct BackgroundSearch::State {
   explicit State(SourceSearch& s) : search(s) {}
   // Only while a search runs, so that no interruption is left over for the
-  // next; with mutex held.
+  // next; with mutex held. Sent by the interrupter: a server that does not
+  // answer the request holds no one who asks for it.
   void InterruptStale() {
-    if (running != 0 && running != latest) search.Interrupt();
+    if (running != 0 && running != latest) {
+      interruptFor = running;
+      interrupts.notify_one();
+    }
   }
 
   SourceSearch& search;
   mutable std::mutex mutex;
-  std::condition_variable wake;  // for the thread: a request, or the end
-  std::condition_variable done;  // for the end: the thread is done
-  std::uint64_t latest = 0;      // the newest request's number
-  std::uint64_t running = 0;     // the one the thread runs, 0: none
+  std::condition_variable wake;        // for the search thread: a request, or the end
+  std::condition_variable interrupts;  // for the interrupter: one wanted, or the end
+  std::condition_variable done;        // an interruption sent, or a thread done
+  std::uint64_t latest = 0;            // the newest request's number
+  std::uint64_t running = 0;           // the one the thread runs, 0: none
+  std::uint64_t interruptFor = 0;      // the search to interrupt, 0: none
+  bool interrupting = false;           // the interrupter is in search.Interrupt
   std::optional<SearchRequest> pending;
   std::optional<Outcome> outcome;
   WakePipe ready;  // readable while outcome holds one
   bool stop = false;
-  bool finished = false;  // the thread has returned from its last search
+  bool finished = false;             // the search thread is done
+  bool interrupterFinished = false;  // and the interrupter
 };
 
 BackgroundSearch::BackgroundSearch(SourceSearch& search, SearchDeadlines deadlines)
-    : state_(std::make_shared<State>(search)), deadlines_(deadlines), thread_([state = state_] { Work(state); }) {}
+    : state_(std::make_shared<State>(search)),
+      deadlines_(deadlines),
+      interrupter_([state = state_] { Interrupter(state); }),
+      thread_([state = state_] { Work(state); }) {}
 
 BackgroundSearch::~BackgroundSearch() {
   {
@@ -46,24 +57,27 @@ BackgroundSearch::~BackgroundSearch() {
     state_->InterruptStale();
   }
   state_->wake.notify_all();
-  if (!AwaitThread(deadlines_.interrupted)) {
+  state_->interrupts.notify_all();
+  if (!AwaitThreads(deadlines_.interrupted)) {
     state_->search.Abandon();
-    if (!AwaitThread(deadlines_.abandoned)) {
-      // The source holds it and does not let go: it keeps what it shares
-      // with this, and the program ends without waiting for it.
+    if (!AwaitThreads(deadlines_.abandoned)) {
+      // The source holds them and does not let go: they keep what they
+      // share with this, and the program ends without waiting for them.
       g_leftRunning = true;
+      interrupter_.detach();
       thread_.detach();
       return;
     }
   }
+  interrupter_.join();
   thread_.join();
   // The source is the program's own again, for whatever it reads next.
   state_->search.ClearInterrupt();
 }
 
-bool BackgroundSearch::AwaitThread(std::chrono::milliseconds deadline) {
+bool BackgroundSearch::AwaitThreads(std::chrono::milliseconds deadline) {
   std::unique_lock<std::mutex> lock(state_->mutex);
-  return state_->done.wait_for(lock, deadline, [this] { return state_->finished; });
+  return state_->done.wait_for(lock, deadline, [this] { return state_->finished && state_->interrupterFinished; });
 }
 
 void BackgroundSearch::Request(SearchRequest request) {
@@ -108,6 +122,11 @@ void BackgroundSearch::Work(const std::shared_ptr<State>& state) {
   for (;;) {
     s.wake.wait(lock, [&s] { return s.stop || s.pending.has_value(); });
     if (s.stop) break;
+    if (s.interrupting) {
+      // An interruption still under way was meant for the search before.
+      s.done.wait(lock, [&s] { return !s.interrupting; });
+      continue;
+    }
     const SearchRequest request = std::move(*s.pending);
     s.pending.reset();
     const std::uint64_t number = s.latest;
@@ -132,6 +151,30 @@ void BackgroundSearch::Work(const std::shared_ptr<State>& state) {
     }
   }
   s.finished = true;
+  s.done.notify_all();
+}
+
+void BackgroundSearch::Interrupter(const std::shared_ptr<State>& state) {
+  State& s = *state;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  for (;;) {
+    s.interrupts.wait(lock, [&s] { return s.stop || s.interruptFor != 0; });
+    const std::uint64_t stale = s.interruptFor;
+    s.interruptFor = 0;
+    if (stale != 0 && stale == s.running) {
+      // Outside the lock: the request may wait on the server. The search
+      // thread starts no other search until it is sent.
+      s.interrupting = true;
+      lock.unlock();
+      s.search.Interrupt();
+      lock.lock();
+      s.interrupting = false;
+      s.done.notify_all();
+      continue;
+    }
+    if (s.stop && s.interruptFor == 0) break;
+  }
+  s.interrupterFinished = true;
   s.done.notify_all();
 }
 

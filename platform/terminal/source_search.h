@@ -106,12 +106,16 @@ class BackgroundSearch {
   // Shared with the thread, which outlives this when it is left running.
   struct State;
   static void Work(const std::shared_ptr<State>& state);
-  // Until the thread is done or `deadline` has passed: whether it is done.
-  bool AwaitThread(std::chrono::milliseconds deadline);
+  // Sends the interruptions, which may wait on the source's server.
+  static void Interrupter(const std::shared_ptr<State>& state);
+  // Until both threads are done or `deadline` has passed: whether they are.
+  bool AwaitThreads(std::chrono::milliseconds deadline);
 
   std::shared_ptr<State> state_;
   SearchDeadlines deadlines_;
-  std::thread thread_;  // last: it starts once the rest is set up
+  // Last: they start once the rest is set up.
+  std::thread interrupter_;
+  std::thread thread_;
 };
 
 }  // namespace terminal

@@ -17,6 +17,7 @@
 #include "platform/odbc/odbc_data.h"
 #include "testenv/odbc_test_env.h"
 #include "tests/odbc/connection_file.h"
+#include "tests/odbc/freezing_proxy.h"
 #include "tests/odbc/silent_server.h"
 #include "testenv/pg_test_env.h"
 #include "tests/terminal/pik_fixture.h"
@@ -275,6 +276,52 @@ INSTANTIATE_TEST_SUITE_P(
                       StallCase{"OdbcSearchCtrlC", kSearch, kFiltering, Ending::kCtrlC, false},
                       StallCase{"OdbcSearchTerm", kSearch, kFiltering, Ending::kTerm, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The dialog while a search at the source waits on a server that the
+// network no longer reaches (a relay that stops answering, its cancel
+// requests too): typing goes on, and Esc ends pik within the deadline with
+// the cancel's status, the terminal given back.
+TEST(PikUnreachableServer, TypingGoesOnAndEscEndsTheDialog) {
+  auto server = TestServer();
+  PIK_NEED_SERVER(server);
+  ASSERT_FALSE(server->admin.empty()) << "the test server has no superuser";
+  auto admin = Admin(*server);
+  for (const bool libpq : {true, false}) {
+    SCOPED_TRACE(libpq ? "libpq" : "ODBC");
+    FreezingProxy proxy(server->host, std::atoi(server->port.c_str()));
+    ASSERT_GT(proxy.Port(), 0);
+    PgServer relayed = *server;
+    relayed.port = std::to_string(proxy.Port());
+    const std::string application = std::string("pik_unreachable_") + (libpq ? "libpq" : "odbc");
+    ConnectionFile file(libpq ? TestConninfo(relayed) + " application_name=" + application
+                              : PgConnectionString(relayed, "pqopt={application_name=" + application + "}"));
+    Terminal t(pik_term::Pik({libpq ? "--pg-file" : "--odbc-file", file.Path(), "--sql",
+                              SlowPastTheCut("pg_sleep(57." + std::string(libpq ? "1" : "2") + ")")}));
+    pik_term::Shown(t, "Only the first 32767 rows are shown");
+    t.Literal("z");
+    // The search is at the server, in its sleep, when the network goes.
+    std::string active;
+    for (const auto until = Clock::now() + kWaitBound; active.empty() && Clock::now() < until;) {
+      std::this_thread::sleep_for(kPoll);
+      active = Scalar(admin, "SELECT pid FROM pg_stat_activity WHERE state = 'active' AND application_name = '" +
+                                 application + "'");
+    }
+    ASSERT_FALSE(active.empty()) << "the search never ran on the server";
+    proxy.Freeze();
+    t.Literal("y");
+    pik_term::See(t, "Filter: zy");
+    const auto sent = Clock::now();
+    t.Keys({"Escape"});
+    while (!t.Ended() && Clock::now() - sent < kWaitBound)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto took = Clock::now() - sent;
+    Result r = t.Wait();
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_LT(took, kEndBound) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    pik_term::ExpectRestored(t, "Filter:");
+    (void)Scalar(admin, "SELECT pg_cancel_backend(" + active + ")");
+  }
+}
 
 // What the server and its driver say reaches the terminal as one line:
 // no line break inside it, no escape byte, no password.
