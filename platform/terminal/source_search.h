@@ -77,7 +77,9 @@ struct SearchDeadlines {
 bool SearchLeftRunning();
 
 // The thread that runs the searches, one at a time, the newest request
-// only. Every call is made from one thread, the UI's.
+// only; a second one sends the interruptions, which may wait on a server,
+// so that no call here waits on the source. Every call is made from one
+// thread, the UI's.
 class BackgroundSearch {
  public:
   explicit BackgroundSearch(SourceSearch& search, SearchDeadlines deadlines = {});
