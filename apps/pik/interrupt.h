@@ -9,7 +9,9 @@
 // since that request may wait on the server too); when the statement has
 // not returned after kCancelWait, it drops the connection (`abandon`), and
 // when even that brings nothing back within kAbandonWait, it ends the
-// program itself. A second signal ends the program at once. Nothing is on
+// program itself. A second signal ends the program at once. The watcher
+// waits without a timeout: once the statement is back, a signal of its own
+// ends its wait at once, so that a read costs no wait for it. Nothing is on
 // the terminal while a query runs (the dialog comes after), so nothing is
 // left to give back then.
 #pragma once
@@ -49,6 +51,9 @@ class CancelOnInterrupt {
 
  private:
   void Watch();
+  // Until an ending signal (its number), Stop (0) or, with `left`, that
+  // time (0).
+  int Wait(const timespec* left);
   void Stop();
 
   std::function<void()> cancel_, abandon_;

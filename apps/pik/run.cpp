@@ -1,5 +1,6 @@
 #include "apps/pik/run.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -271,6 +272,32 @@ struct LastNotices {
   }
 };
 
+std::atomic<SourceFilter*> g_keptFilter{nullptr};
+std::atomic<Source*> g_keptSource{nullptr};
+
+// A search that the dialog left running in a server that does not answer
+// (terminal::SearchLeftRunning) still uses the source and its filter: they
+// are then kept to the program's end, never destroyed under it: the search
+// would read freed memory once the server answers, and a driver may wait
+// in its disconnect on the very connection the search holds.
+class KeepWhileSearchRuns {
+ public:
+  KeepWhileSearchRuns(std::unique_ptr<Source>& source, std::unique_ptr<SourceFilter>& filter)
+      : source_(source), filter_(filter) {}
+  ~KeepWhileSearchRuns() {
+    if (!terminal::SearchLeftRunning()) return;
+    // Reachable from here to the end, whatever the program does on its way out.
+    g_keptFilter = filter_.release();
+    g_keptSource = source_.release();
+  }
+  KeepWhileSearchRuns(const KeepWhileSearchRuns&) = delete;
+  KeepWhileSearchRuns& operator=(const KeepWhileSearchRuns&) = delete;
+
+ private:
+  std::unique_ptr<Source>& source_;
+  std::unique_ptr<SourceFilter>& filter_;
+};
+
 }  // namespace
 
 int Run(const Options& o) {
@@ -317,10 +344,11 @@ int Run(const Options& o) {
   try {
     host::Recordset& rs = data.Prefetch(query, source->Connection());
     count = rs.RecordCount();
+    // The search that --select-1 may run past the cut is stopped there too.
+    const std::optional<ChosenRow> only =
+        o.selectOne ? OnlyMatch(o, *source, sql, shape, headers, rs, limit) : std::nullopt;
     endIfInterrupted();
-    if (o.selectOne)
-      if (const std::optional<ChosenRow> only = OnlyMatch(o, *source, sql, shape, headers, rs, limit))
-        return printChosen(Preamble(o, o.query.value_or(""), ""), *only, printed);
+    if (only) return printChosen(Preamble(o, o.query.value_or(""), ""), *only, printed);
   } catch (const rt::Error& e) {
     endIfInterrupted();
     throw Failure{rt::ToUtf8(e.Description())};
@@ -341,15 +369,18 @@ int Run(const Options& o) {
   screen.enterWithoutMatchCancels = o.printQuery;
   // Past the cut, the filter and the sort ask the source for the rows;
   // unless the filter could not tell the columns apart by their names.
-  std::optional<SourceFilter> sourceFilter;
+  std::unique_ptr<SourceFilter> sourceFilter;
+  const KeepWhileSearchRuns keep(source, sourceFilter);
   std::string notice = cut ? DialogCutNotice(limit) : "";
   if (cut) {
     if (const std::optional<std::string> repeated = RepeatedColumn(shape.columns)) {
       notice = "Only the first " + std::to_string(limit) + " rows are filtered and sorted: the column name " +
                *repeated + " repeats.";
     } else {
-      sourceFilter.emplace(*source, sql, shape.columns, limit, o.params);
-      screen.sourceSearch = &*sourceFilter;
+      sourceFilter = std::make_unique<SourceFilter>(*source, sql, shape.columns, limit, o.params);
+      screen.sourceSearch = sourceFilter.get();
+      // Ended as a signal ends a read: the cancel, then the connection dropped.
+      screen.searchDeadlines = {kCancelWait, kAbandonWait};
     }
   }
   terminal::Host host(data, screen);

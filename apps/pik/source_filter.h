@@ -82,6 +82,7 @@ class SourceFilter : public terminal::SourceSearch {
   terminal::SearchResult Find(const terminal::SearchRequest& request) override;
   void Interrupt() override { source_.Interrupt(); }
   void ClearInterrupt() override { source_.ClearInterrupt(); }
+  void Abandon() override { source_.Abandon(); }
 
  private:
   Source& source_;

@@ -6,6 +6,7 @@
 // interrupted, and its rows are never shown.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -57,14 +58,34 @@ class SourceSearch {
   // Called before each Find and once the searches are over, never while
   // a Find runs: an earlier interruption does not stop what comes next.
   virtual void ClearInterrupt() {}
+  // From another thread, when an Interrupt did not bring a Find back: drops
+  // what it waits on (the connection to a server that does not answer), so
+  // that it fails at once; the source is of no use afterwards.
+  virtual void Abandon() {}
 };
 
+// How long the end of the searches waits for the one that runs: for it to
+// come back interrupted, then after Abandon; past that it is left running.
+struct SearchDeadlines {
+  std::chrono::milliseconds interrupted{2000};
+  std::chrono::milliseconds abandoned{500};
+};
+
+// Whether a search was left running in its source (SearchDeadlines): the
+// program is then to end without destroying the source, which the search
+// still uses, and without waiting for it.
+bool SearchLeftRunning();
+
 // The thread that runs the searches, one at a time, the newest request
-// only. Every call is made from one thread, the UI's.
+// only; a second one sends the interruptions, which may wait on a server,
+// so that no call here waits on the source. Every call is made from one
+// thread, the UI's.
 class BackgroundSearch {
  public:
-  explicit BackgroundSearch(SourceSearch& search);
-  ~BackgroundSearch();  // interrupts what runs and waits for the thread
+  explicit BackgroundSearch(SourceSearch& search, SearchDeadlines deadlines = {});
+  // Interrupts what runs and waits for the thread, within the deadlines:
+  // a user who ends the dialog is not held by a server that does not answer.
+  ~BackgroundSearch();
   BackgroundSearch(const BackgroundSearch&) = delete;
   BackgroundSearch& operator=(const BackgroundSearch&) = delete;
 
@@ -81,22 +102,22 @@ class BackgroundSearch {
   // The newest request's outcome, once; nullopt while it runs.
   std::optional<Outcome> Take();
   // Readable while there is an outcome to Take, for a wait on input.
-  int ReadyFd() const { return ready_.ReadFd(); }
+  int ReadyFd() const;
 
  private:
-  void Work();
-  void InterruptStale();  // with mutex_ held
+  // Shared with the thread, which outlives this when it is left running.
+  struct State;
+  static void Work(const std::shared_ptr<State>& state);
+  // Sends the interruptions, which may wait on the source's server.
+  static void Interrupter(const std::shared_ptr<State>& state);
+  // Until both threads are done or `deadline` has passed: whether they are.
+  bool AwaitThreads(std::chrono::milliseconds deadline);
 
-  SourceSearch& search_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::uint64_t latest_ = 0;   // the newest request's number
-  std::uint64_t running_ = 0;  // the one the thread runs, 0: none
-  std::optional<SearchRequest> pending_;
-  std::optional<Outcome> outcome_;
-  WakePipe ready_;  // readable while outcome_ holds one
-  bool stop_ = false;
-  std::thread thread_;  // last: it starts once the rest is set up
+  std::shared_ptr<State> state_;
+  SearchDeadlines deadlines_;
+  // Last: they start once the rest is set up.
+  std::thread interrupter_;
+  std::thread thread_;
 };
 
 }  // namespace terminal

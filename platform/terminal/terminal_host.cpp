@@ -12,6 +12,7 @@
 
 #include "platform/terminal/cells.h"
 #include "platform/terminal/draw.h"
+#include "platform/terminal/ending_signals.h"
 #include "platform/terminal/message_box.h"
 
 namespace terminal {
@@ -285,7 +286,7 @@ void Host::Show(host::Form& form, rt::Int16 style) {
     ~EndSearch() { h.EndSourceSearch(); }
   } endSearch{*this};
   if (options_.sourceSearch != nullptr && !foundShown_) {
-    search_ = std::make_unique<BackgroundSearch>(*options_.sourceSearch);
+    search_ = std::make_unique<BackgroundSearch>(*options_.sourceSearch, options_.searchDeadlines);
     ownNotice_ = notice_;
     searchedFilter_.clear();
     searchedSort_ = {};
@@ -413,7 +414,10 @@ void Host::TakeSourceRows(List& list) {
 }
 
 void Host::EndSourceSearch() {
-  search_.reset();  // interrupts what runs, and waits for it
+  search_.reset();  // interrupts what runs, and waits for it within its deadlines
+  // A signal that came meanwhile (SIGTERM while a server keeps the search)
+  // ends the program as it would have in the dialog.
+  if (PendingSignal() != 0) screen_.CheckSignal();
   input_.wake = nullptr;
   input_.wakeFd = -1;
 }

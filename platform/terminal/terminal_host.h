@@ -113,6 +113,8 @@ class Host : public host::ControlHost {
     // (unless sorted: then the source's first rows in that order). Null:
     // the filter and the sort see only the list's rows.
     SourceSearch* sourceSearch = nullptr;
+    // How long the end of the dialog waits for a search that runs.
+    SearchDeadlines searchDeadlines;
   };
 
   Host(host::DataAccess& data, Options options);

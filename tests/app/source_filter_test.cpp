@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -398,6 +400,48 @@ TEST(PgSource, SortsAtTheSourceAsTheListSorts) {
   o.pg = pik_test::TestConninfo(*server);
   std::unique_ptr<Source> source = OpenSource(o, "");
   ExpectMixSorted(*source, kMixQueryPg);
+}
+
+// A search whose server stops answering (its backend stopped before the
+// search is asked for): the end of the searches interrupts it, drops the
+// connection past the first deadline, and the search comes back failed
+// within the second; no thread is left in the source, which is closed.
+TEST(PgSource, TheEndOfASearchOnAStoppedServerDropsTheConnection) {
+  auto server = pik_test::TestServer();
+  PIK_NEED_SERVER(server);
+  ASSERT_FALSE(server->admin.empty()) << "the test server has no superuser";
+  constexpr char kApplication[] = "pik_stall_search_end";
+  Options o;
+  o.pg = pik_test::TestConninfo(*server) + " application_name=" + kApplication;
+  std::unique_ptr<Source> source = OpenSource(o, "");
+  const std::string sql = "SELECT n, c0 FROM big";
+  const QueryShape shape = source->Check(sql, {});
+  SourceFilter filter(*source, sql, shape.columns, 3, {});
+  const pid_t backend = static_cast<pid_t>(
+      std::atol(pik_test::AdminExec(*server, std::string("SELECT coalesce(max(pid), 0) FROM pg_stat_activity "
+                                                         "WHERE application_name = '") +
+                                                 kApplication + "'")
+                    .c_str()));
+  ASSERT_GT(backend, 0);
+  struct Stopped {
+    pid_t pid;
+    bool stopped = kill(pid, SIGSTOP) == 0;
+    ~Stopped() {
+      if (stopped) kill(pid, SIGCONT);
+    }
+  } stopped{backend};
+  ASSERT_TRUE(stopped.stopped);
+
+  constexpr terminal::SearchDeadlines kDeadlines{std::chrono::milliseconds(200), std::chrono::seconds(10)};
+  // Time for the search to send its statement and wait for the answer.
+  constexpr auto kIntoTheWait = std::chrono::milliseconds(300);
+  {
+    terminal::BackgroundSearch search(filter, kDeadlines);
+    search.Request({{"a1"}, {0, 1}});
+    std::this_thread::sleep_for(kIntoTheWait);
+  }
+  EXPECT_FALSE(terminal::SearchLeftRunning());
+  EXPECT_THROW(source->Check(sql, {}), Failure);
 }
 
 TEST(OdbcSource, SortsByTheColumnBlanksLast) {

@@ -5,6 +5,7 @@
 // while the pick returns it whole.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct Case {
   const char* prefix = "";
   const char* suffix = "";
 };
+// By its name in a test's name, not as the bytes of the whole case.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const std::string kN = std::to_string(kRepeats);
 // Bytes 00 FF 7F 0A 5C: a null, a high byte, DEL, a line feed, a backslash.
