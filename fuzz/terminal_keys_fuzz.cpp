@@ -40,8 +40,12 @@ void Check(const terminal::Input& in) {
       FUZZ_CHECK(in.code >= 0 && c <= kLastCodePoint && !(c >= kFirstSurrogate && c <= kLastSurrogate));
       break;
     }
-    case terminal::Input::Kind::kKey: FUZZ_CHECK(in.code >= KEY_MIN && in.code <= KEY_MAX); break;
+    case terminal::Input::Kind::kKey:
+      FUZZ_CHECK((in.code >= KEY_MIN && in.code <= KEY_MAX) || in.code == terminal::kKeyPasteStart ||
+                 in.code == terminal::kKeyPasteEnd);
+      break;
     case terminal::Input::Kind::kMouse: break;
+    case terminal::Input::Kind::kPaste:  // made of keys by the reader, never decoded
     case terminal::Input::Kind::kNone: FUZZ_CHECK(false); break;
   }
 }

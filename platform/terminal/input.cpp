@@ -5,6 +5,7 @@
 #endif
 #include <curses.h>
 
+#include <chrono>
 #include <string>
 
 #include "platform/terminal/key_decoder.h"
@@ -19,6 +20,12 @@ constexpr int kCtrlC = 3;
 // slow line.
 constexpr int kMouseByteWaitMs = 50;
 constexpr int kMaxReportDigits = 6;
+// A paste comes as fast as the terminal sends it: a pause this long
+// without its end mark ends it as it stands (a mark that got lost).
+constexpr int kPasteGapMs = 500;
+constexpr char32_t kFirstPrintable = 0x20;
+constexpr char32_t kDelete = 0x7F;
+constexpr char32_t kBlank = U' ';
 }  // namespace
 
 bool InputReader::ReadMouse(bool sgr, Input& in) {
@@ -56,13 +63,13 @@ bool InputReader::ReadMouse(bool sgr, Input& in) {
   return true;
 }
 
-std::optional<Input> InputReader::ReadInline() {
+std::optional<Input> InputReader::NextInline(int waitMs, int wake) {
   KeyDecoder& keys = screen_.Keys();
   if (std::optional<Input> in = keys.Next(false)) return in;
   // The rest of a sequence comes right behind its start, or never.
   const bool holding = keys.Holding();
   std::string bytes;
-  switch (screen_.ReadBytes(holding ? kEscDelayMs : kInputTimeoutMs, bytes, holding ? -1 : wakeFd)) {
+  switch (screen_.ReadBytes(holding ? kEscDelayMs : waitMs, bytes, holding ? -1 : wake)) {
     case Screen::Wait::kBytes: keys.Feed(bytes); return keys.Next(false);
     case Screen::Wait::kTimeout: return holding ? keys.Next(true) : std::nullopt;
     case Screen::Wait::kInterrupted:
@@ -71,92 +78,141 @@ std::optional<Input> InputReader::ReadInline() {
   return std::nullopt;
 }
 
-Input InputReader::Read() {
-  for (;;) {
-    if (!pushed_.empty()) {
-      Input in = pushed_.front();
-      pushed_.pop_front();
-      return in;
+std::optional<Input> InputReader::NextCurses(int waitMs, int wake) {
+  // What ncurses holds already first, then a wait of the program's own,
+  // which work done elsewhere can end at once.
+  wtimeout(stdscr, 0);
+  wint_t ch = 0;
+  int r = wget_wch(stdscr, &ch);
+  wtimeout(stdscr, kInputTimeoutMs);
+  if (r == ERR) {
+    if (waitMs <= 0 || screen_.WaitForInput(waitMs, wake) != Screen::Wait::kBytes) return std::nullopt;
+    r = wget_wch(stdscr, &ch);
+    if (r == ERR) return std::nullopt;
+  }
+  return FromCurses(r, ch);
+}
+
+std::optional<Input> InputReader::FromCurses(int r, wint_t ch) {
+  Input in;
+  if (r == KEY_CODE_YES) {
+    if (ch == KEY_MOUSE) {
+      // The terminal type's own mouse key, "ESC [ M" or "ESC [ <".
+      if (ReadMouse(screen_.MouseKeyIsSgr(), in)) return in;
+      return std::nullopt;
     }
-    // Back from a suspension: nothing typed, but the screen is drawn anew.
-    if (screen_.CheckSignal()) return Input{};
-    if (screen_.Inline()) {
-      std::optional<Input> in = ReadInline();
-      if (!in) {
-        if (!screen_.Keys().Holding() && wake && wake()) return Input{};
-        continue;
-      }
-      if (in->kind == Input::Kind::kChar && !in->alt && in->code == kCtrlC) screen_.EndAsInterrupted();
-      // Reports outside the region have no cell of it.
-      if (in->kind == Input::Kind::kMouse && !screen_.MouseInRegion(in->mx, in->my)) continue;
-      return *in;
-    }
-    // What ncurses holds already first, then a wait of the program's own,
-    // which work done elsewhere can end at once.
-    wtimeout(stdscr, 0);
-    wint_t ch = 0;
-    int r = wget_wch(stdscr, &ch);
-    wtimeout(stdscr, kInputTimeoutMs);
-    if (r == ERR) {
-      // Nothing yet: look at the signals again, and at what is ready.
-      if (wake && wake()) return Input{};
-      if (screen_.WaitForInput(kInputTimeoutMs, wakeFd) == Screen::Wait::kBytes) {
-        r = wget_wch(stdscr, &ch);
-        if (r == ERR) continue;
-      } else {
-        continue;
-      }
-    }
-    Input in;
-    if (r == KEY_CODE_YES) {
-      if (ch == KEY_MOUSE) {
-        // The terminal type's own mouse key, "ESC [ M" or "ESC [ <".
-        if (ReadMouse(screen_.MouseKeyIsSgr(), in)) return in;
-        continue;
-      }
-      in.kind = Input::Kind::kKey;
-      in.code = static_cast<int>(ch);
-      return in;
-    }
-    if (ch == kCtrlC) screen_.EndAsInterrupted();
-    in.kind = Input::Kind::kChar;
+    in.kind = Input::Kind::kKey;
     in.code = static_cast<int>(ch);
-    if (ch == kEsc) {
-      // Esc with a character right behind it is that character with Alt,
-      // unless it starts a mouse report.
-      wtimeout(stdscr, 0);
-      wint_t next = 0;
-      int r2 = wget_wch(stdscr, &next);
-      if (r2 == OK && next == '[') {
-        wint_t third = 0;
-        int r3 = wget_wch(stdscr, &third);
-        wtimeout(stdscr, kInputTimeoutMs);
-        if (r3 == OK && (third == '<' || third == 'M')) {
-          if (ReadMouse(third == '<', in)) return in;
-          continue;
-        }
-        in.code = '[';
-        in.alt = true;
-        if (r3 != ERR) {
-          Input after;
-          after.kind = r3 == KEY_CODE_YES ? Input::Kind::kKey : Input::Kind::kChar;
-          after.code = static_cast<int>(third);
-          pushed_.push_back(after);
-        }
-        return in;
-      }
+    return in;
+  }
+  in.kind = Input::Kind::kChar;
+  in.code = static_cast<int>(ch);
+  if (ch == kEsc) {
+    // Esc with a character right behind it is that character with Alt,
+    // unless it starts a mouse report.
+    wtimeout(stdscr, 0);
+    wint_t next = 0;
+    int r2 = wget_wch(stdscr, &next);
+    if (r2 == OK && next == '[') {
+      wint_t third = 0;
+      int r3 = wget_wch(stdscr, &third);
       wtimeout(stdscr, kInputTimeoutMs);
-      if (r2 == OK && next != kEsc) {
-        in.code = static_cast<int>(next);
-        in.alt = true;
-      } else if (r2 != ERR) {
+      if (r3 == OK && (third == '<' || third == 'M')) {
+        if (ReadMouse(third == '<', in)) return in;
+        return std::nullopt;
+      }
+      in.code = '[';
+      in.alt = true;
+      if (r3 != ERR) {
         Input after;
-        after.kind = r2 == KEY_CODE_YES ? Input::Kind::kKey : Input::Kind::kChar;
-        after.code = static_cast<int>(next);
+        after.kind = r3 == KEY_CODE_YES ? Input::Kind::kKey : Input::Kind::kChar;
+        after.code = static_cast<int>(third);
         pushed_.push_back(after);
       }
+      return in;
     }
+    wtimeout(stdscr, kInputTimeoutMs);
+    if (r2 == OK && next != kEsc) {
+      in.code = static_cast<int>(next);
+      in.alt = true;
+    } else if (r2 != ERR) {
+      Input after;
+      after.kind = r2 == KEY_CODE_YES ? Input::Kind::kKey : Input::Kind::kChar;
+      after.code = static_cast<int>(next);
+      pushed_.push_back(after);
+    }
+  }
+  return in;
+}
+
+std::optional<Input> InputReader::Next(int waitMs, int wake) {
+  if (!pushed_.empty()) {
+    Input in = pushed_.front();
+    pushed_.pop_front();
     return in;
+  }
+  return screen_.Inline() ? NextInline(waitMs, wake) : NextCurses(waitMs, wake);
+}
+
+std::optional<Input> InputReader::Taken(Input in) {
+  if (in.kind == Input::Kind::kChar && !in.alt && in.code == kCtrlC) screen_.EndAsInterrupted();
+  // Inline, reports outside the region have no cell of it; those in it
+  // come with its cells.
+  if (in.kind == Input::Kind::kMouse && screen_.Inline() && !screen_.MouseInRegion(in.mx, in.my))
+    return std::nullopt;
+  if (in.kind == Input::Kind::kKey && in.code == kKeyPasteStart) return ReadPaste();
+  if (in.kind == Input::Kind::kKey && in.code == kKeyPasteEnd) return std::nullopt;  // the end of none
+  return in;
+}
+
+Input InputReader::ReadPaste() {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kGap = std::chrono::milliseconds(kPasteGapMs);
+  Input paste;
+  paste.kind = Input::Kind::kPaste;
+  Clock::time_point quietUntil = Clock::now() + kGap;
+  for (;;) {
+    const std::optional<Input> in = Next(kPasteGapMs, -1);
+    if (!in) {
+      // A signal acts as it would anywhere; suspended, the paste goes on after.
+      if (screen_.CheckSignal()) quietUntil = Clock::now() + kGap;
+      if (Clock::now() >= quietUntil) break;
+      continue;
+    }
+    quietUntil = Clock::now() + kGap;
+    if (in->kind == Input::Kind::kKey && in->code == kKeyPasteEnd) break;
+    // Keys and mouse reports are none of the text; control characters
+    // (line breaks, tabs, Esc) part words as blanks do.
+    if (in->kind != Input::Kind::kChar) continue;
+    if (in->alt) paste.text.push_back(kBlank);
+    const auto c = static_cast<char32_t>(in->code);
+    paste.text.push_back(c < kFirstPrintable || c == kDelete ? kBlank : c);
+  }
+  return paste;
+}
+
+Input InputReader::Read() {
+  for (;;) {
+    // Back from a suspension: nothing typed, but the screen is drawn anew.
+    if (pushed_.empty() && screen_.CheckSignal()) return Input{};
+    std::optional<Input> in = Next(0, -1);
+    if (!in) {
+      // Nothing yet: what is ready elsewhere, then a wait that it can end.
+      const bool holding = screen_.Inline() && screen_.Keys().Holding();
+      if (!holding && wake && wake()) return Input{};
+      in = Next(kInputTimeoutMs, wakeFd);
+      if (!in) continue;
+    }
+    if (std::optional<Input> taken = Taken(*in)) return *taken;
+  }
+}
+
+std::optional<Input> InputReader::ReadWaiting() {
+  for (;;) {
+    if (pushed_.empty() && screen_.CheckSignal()) return Input{};
+    const std::optional<Input> in = Next(0, -1);
+    if (!in) return std::nullopt;
+    if (std::optional<Input> taken = Taken(*in)) return taken;
   }
 }
 

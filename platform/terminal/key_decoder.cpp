@@ -116,6 +116,8 @@ int FinalKey(char final) {
 int TildeKey(int n) {
   constexpr int kF1 = 11, kF5 = 15, kF6 = 17, kF10 = 21, kF11 = 23, kF12 = 24;
   switch (n) {
+    case kPasteStartParameter: return kKeyPasteStart;
+    case kPasteEndParameter: return kKeyPasteEnd;
     case 1:
     case 7: return KEY_HOME;
     case 2: return KEY_IC;

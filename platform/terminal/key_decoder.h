@@ -4,7 +4,9 @@
 // sequences of the cursor, editing and function keys (both forms, so that
 // keypad transmit mode does not matter, with xterm's modifier parameters),
 // and mouse reports in the SGR and the older encoding. The keys come out
-// as the same KEY_ codes that ncurses gives the whole screen.
+// as the same KEY_ codes that ncurses gives the whole screen; the marks
+// around a bracketed paste ("CSI 200 ~" and "CSI 201 ~") as the codes of
+// their own below, which the whole screen defines for ncurses too.
 //
 // The terminal's answer to a query of the cursor's position, "CSI row ;
 // column R", is read here too, between the keys typed ahead of it. It has
@@ -25,12 +27,22 @@
 namespace terminal {
 
 struct Input {
-  enum class Kind { kNone, kChar, kKey, kMouse } kind = Kind::kNone;
+  enum class Kind { kNone, kChar, kKey, kMouse, kPaste } kind = Kind::kNone;
   int code = 0;  // the character, or the KEY_ code
   bool alt = false;
   enum class Mouse { kPress, kRelease, kDrag, kWheelUp, kWheelDown, kOther } mouse = Mouse::kOther;
-  int mx = 0, my = 0;  // cell, from 0
+  int mx = 0, my = 0;   // cell, from 0
+  std::u32string text;  // kPaste: what was pasted, as text
 };
+
+// The start and the end of a bracketed paste, as key codes: far above
+// ncurses' own (KEY_MAX and the terminal type's extended keys after it),
+// within the 16 bits that its key table holds.
+inline constexpr int kKeyPasteStart = 0x7000;
+inline constexpr int kKeyPasteEnd = 0x7001;
+// The parameters of their sequences, "CSI 200 ~" and "CSI 201 ~".
+inline constexpr int kPasteStartParameter = 200;
+inline constexpr int kPasteEndParameter = 201;
 
 // The older mouse encoding adds these to the button code and to each cell.
 inline constexpr int kOlderMouseOffset = 32;

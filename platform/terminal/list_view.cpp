@@ -3,6 +3,7 @@
 #include <bit>
 #include <cwctype>
 #include <numeric>
+#include <unordered_set>
 
 #include "platform/common/cell_number.h"
 #include "platform/terminal/cells.h"
@@ -320,13 +321,18 @@ void List::SetFilter(std::u32string filter) {
   filter_ = std::move(filter);
   words_.clear();
   wordsUtf8_.clear();
+  // A word again narrows nothing more: each is searched for once, however
+  // often a paste repeats it.
+  std::unordered_set<std::string> seen;
   std::u32string word;
   auto flush = [&] {
     if (word.empty()) return;
     std::string utf8;
     for (char32_t c : word) rt::AppendUtf8(utf8, c);
-    words_.push_back(word);
-    wordsUtf8_.push_back(std::move(utf8));
+    if (seen.insert(utf8).second) {
+      words_.push_back(word);
+      wordsUtf8_.push_back(std::move(utf8));
+    }
     word.clear();
   };
   for (char32_t c : filter_) {
@@ -355,12 +361,15 @@ void List::ApplyFilter(bool narrower) {
 }
 
 // Each edit sets the new text, then puts the cursor where the edit leaves it.
-void List::TypeFilter(char32_t c) {
+void List::InsertFilter(std::u32string_view text) {
+  const std::size_t room = kLongestFilter - std::min(kLongestFilter, filter_.size());
+  text = text.substr(0, room);
+  if (text.empty()) return;
   std::u32string f = filter_;
   const std::size_t at = cursor_;
-  f.insert(f.begin() + static_cast<std::ptrdiff_t>(at), c);
+  f.insert(at, text);
   SetFilter(std::move(f));
-  cursor_ = at + 1;
+  cursor_ = at + text.size();
 }
 
 void List::BackspaceFilter() {

@@ -38,6 +38,10 @@ bool FoldedHolds(std::string_view text, std::string_view foldedWord);
 // for the list and for a source that sorts its rows the same way.
 std::string SortKeyOf(std::string_view cell);
 
+// The most characters a filter holds: far more than anyone types, a bound
+// for what a paste can make of it.
+inline constexpr std::size_t kLongestFilter = std::size_t{1} << 20;
+
 class List : public platform::StoredList {
  public:
   using StoredList::StoredList;
@@ -88,14 +92,18 @@ class List : public platform::StoredList {
   // Editing at the cursor, a position between characters (0 .. size), as a
   // shell's line editor does.
   std::size_t FilterCursor() const { return cursor_; }
-  void TypeFilter(char32_t c);
+  void TypeFilter(char32_t c) { InsertFilter(std::u32string(1, c)); }
+  // Characters typed or pasted together, at the cursor, as one edit: the
+  // rows are filtered once for all of them. The filter holds at most
+  // kLongestFilter characters; what would go past that is left out.
+  void InsertFilter(std::u32string_view text);
   void BackspaceFilter();
   void MoveFilterCursor(std::size_t at) { cursor_ = std::min(at, filter_.size()); }
   void DeleteFilterToStart();     // Ctrl+U: what comes before the cursor
   void DeleteFilterWordBefore();  // Ctrl+W: the word before the cursor, and the blanks after it
   // Builds what filtering needs ahead of the first keystroke.
   void PrepareFilter() { BuildIndex(); }
-  // The filter's words, folded.
+  // The filter's words, folded, each once, in the order they first come.
   const std::vector<std::u32string>& FilterWords() const { return words_; }
   const std::vector<std::string>& FilterWordsUtf8() const { return wordsUtf8_; }
   // One flag per code point of `cps`: inside a match of a filter word.

@@ -120,6 +120,7 @@ bool MessageBox::Take(const Input& in) {
         return done;
       }
       return false;
+    case Input::Kind::kPaste:  // text to no box
     case Input::Kind::kNone: return false;
   }
   return false;

@@ -58,6 +58,10 @@ constexpr char kMouseOn[] = "\033[?1002h\033[?1006h";
 // Device status report 6: the terminal answers with its cursor's position.
 constexpr char kAskCursorPosition[] = "\033[6n";
 constexpr char kMouseOff[] = "\033[?1006l\033[?1002l";
+constexpr char kBracketedPasteOn[] = "\033[?2004h";
+constexpr char kBracketedPasteOff[] = "\033[?2004l";
+constexpr char kPasteStartSequence[] = "\033[200~";
+constexpr char kPasteEndSequence[] = "\033[201~";
 
 }  // namespace
 
@@ -239,6 +243,9 @@ void Screen::Take() {
     keypad(stdscr, TRUE);
     set_escdelay(kEscDelayMs);
     wtimeout(stdscr, kInputTimeoutMs);
+    // The marks of a bracketed paste as keys, which no terminal type names.
+    define_key(kPasteStartSequence, kKeyPasteStart);
+    define_key(kPasteEndSequence, kKeyPasteEnd);
     if (char* bound = keybound(KEY_MOUSE, 0)) {
       mouseKeyIsSgr_ = std::strchr(bound, '<') != nullptr;
       std::free(bound);
@@ -271,6 +278,7 @@ void Screen::Release() {
   if (!taken_) return;
   if (Inline()) {
     SetMouseReports(false);
+    SetBracketedPaste(false);
     ReleaseInline();
     taken_ = false;
     if (g_holder == this) g_holder = nullptr;
@@ -279,6 +287,7 @@ void Screen::Release() {
   }
   set_term(static_cast<SCREEN*>(screen_));
   SetMouseReports(false);
+  SetBracketedPaste(false);
   curs_set(1);
   endwin();
   std::fflush(out_);
@@ -329,6 +338,14 @@ void Screen::SetMouseReports(bool on) {
   std::fflush(out_);
   WriteAll(fileno(out_), seq, std::strlen(seq));
   mouseOn_ = on;
+}
+
+void Screen::SetBracketedPaste(bool on) {
+  if (bracketedPaste_ == on || out_ == nullptr) return;
+  const char* seq = on ? kBracketedPasteOn : kBracketedPasteOff;
+  std::fflush(out_);
+  WriteAll(fileno(out_), seq, std::strlen(seq));
+  bracketedPaste_ = on;
 }
 
 }  // namespace terminal

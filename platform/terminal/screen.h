@@ -98,6 +98,10 @@ class Screen {
   bool MouseInRegion(int& x, int& y) const { return region_.FromScreen(x, y); }
   // Whether the terminal type's own mouse key starts SGR reports.
   bool MouseKeyIsSgr() const { return mouseKeyIsSgr_; }
+  // Bracketed paste: the terminal marks what is pasted (kKeyPasteStart and
+  // kKeyPasteEnd come around it), so that it is read as text, not as keys.
+  // Off again when the terminal is given back.
+  void SetBracketedPaste(bool on);
 
   // The screen that is taken, or null.
   static Screen* Current();
@@ -138,6 +142,7 @@ class Screen {
   bool taken_ = false;
   bool mouseOn_ = false;
   bool mouseKeyIsSgr_ = false;
+  bool bracketedPaste_ = false;
   Canvas frame_;
   // Inline: the region, and the terminal's own mode to give back.
   Region region_;

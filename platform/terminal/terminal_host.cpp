@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <string_view>
+#include <unordered_set>
 
 #include "platform/terminal/cells.h"
 #include "platform/terminal/draw.h"
@@ -41,6 +43,37 @@ constexpr rt::Int16 kShiftMask = 1;
 constexpr char kCloseBoxPress[] = "\x01close";
 
 char32_t Lower(char32_t c) { return static_cast<char32_t>(std::towlower(static_cast<wint_t>(c))); }
+
+// A character that the focused list's filter takes as typed.
+bool TypesText(const Input& in) {
+  return in.kind == Input::Kind::kChar && !in.alt && in.code >= kFirstPrintable && in.code != kDelete;
+}
+
+// The virtual key code (and Shift) that the list's KeyDown handler sees
+// for a key; 0 for none.
+int VirtualKey(const Input& in, rt::Int16& shift) {
+  shift = 0;
+  if (in.kind != Input::Kind::kChar) {
+    switch (in.code) {
+      case KEY_UP: return kVkUp;
+      case KEY_DOWN: return kVkDown;
+      case KEY_LEFT: return kVkLeft;
+      case KEY_RIGHT: return kVkRight;
+      case KEY_PPAGE: return kVkPageUp;
+      case KEY_NPAGE: return kVkPageDown;
+      case KEY_HOME: return kVkHome;
+      case KEY_END: return kVkEnd;
+      default: return 0;
+    }
+  }
+  if (in.code >= 'a' && in.code <= 'z') return in.code - 'a' + 'A';
+  if (in.code >= 'A' && in.code <= 'Z') {
+    shift = kShiftMask;
+    return in.code;
+  }
+  if ((in.code >= '0' && in.code <= '9') || in.code == ' ') return in.code;
+  return 0;
+}
 
 bool IsBackspace(const Input& in) {
   return (in.kind == Input::Kind::kKey && in.code == KEY_BACKSPACE) ||
@@ -198,7 +231,9 @@ void Host::Draw() {
     if (w->Visible()) DrawWindow(*w, w == top);
   if (!boxes_.empty()) boxes_.back()->Draw(options_.messageTitle);
   ShowScreen();
-  screen_.SetMouseReports(true);  // once the screen is set up, after its first output
+  // Once the screen is set up, after its first output.
+  screen_.SetMouseReports(true);
+  screen_.SetBracketedPaste(true);
   if (onFrame) onFrame();
 }
 
@@ -317,9 +352,8 @@ void Host::Show(host::Form& form, rt::Int16 style) {
         for (const std::string& name : shown->TabOrder())
           if (List* l = shown->FindList(name)) l->PrepareFilter();
     }
-    const Input in = input_.Read();
     // kNone: back from a suspension, or rows found: drawn anew.
-    if (in.kind != Input::Kind::kNone) Dispatch(form, in);
+    TakeInput(form, input_.Read());
   }
   if (List* l = firstList()) lastFilter_ = l->Filter();
 }
@@ -329,11 +363,14 @@ void Host::Show(host::Form& form, rt::Int16 style) {
 namespace {
 
 // Whether the rows found by `found` hold every row that `words` match: each
-// word found is part of one of the new ones.
+// word found is part of one of the new ones. A word kept as it was is
+// looked up, not searched for, so that a long filter a few characters
+// longer costs a pass, not the words times the words.
 bool Narrower(const std::vector<std::string>& words, const std::vector<std::string>& found) {
+  const std::unordered_set<std::string_view> kept(words.begin(), words.end());
   return std::all_of(found.begin(), found.end(), [&](const std::string& f) {
-    return std::any_of(words.begin(), words.end(),
-                       [&](const std::string& w) { return w.find(f) != std::string::npos; });
+    return kept.count(f) != 0 || std::any_of(words.begin(), words.end(),
+                                             [&](const std::string& w) { return w.find(f) != std::string::npos; });
   });
 }
 
@@ -445,6 +482,12 @@ void Host::Dispatch(host::Form& form, const Input& in) {
     DispatchMouse(form, in);
     return;
   }
+  if (in.kind == Input::Kind::kPaste) {
+    // What is pasted is text for the focused list's filter, not keys: no
+    // event of the form's, whatever characters it holds.
+    if (List* list = w->FindList(w->focus)) list->InsertFilter(in.text);
+    return;
+  }
   const bool isChar = in.kind == Input::Kind::kChar;
   const bool enter =
       (isChar && !in.alt && (in.code == '\r' || in.code == '\n')) || (!isChar && in.code == KEY_ENTER);
@@ -537,37 +580,58 @@ void Host::Dispatch(host::Form& form, const Input& in) {
   }
 }
 
+bool Host::ListKeyDown(host::Form& form, List& list, const Input& in) {
+  rt::Int16 shift = 0;
+  const int vk = VirtualKey(in, shift);
+  if (vk == 0) return true;
+  rt::Int16 key = static_cast<rt::Int16>(vk);
+  form.KeyDown(list.design.name, key, shift);
+  // A handler that clears the key code keeps the list from acting on it.
+  return StillShown(form) && key != 0;
+}
+
+void Host::TakeInput(host::Form& form, Input in) {
+  for (;;) {
+    if (TypesText(in)) TypeText(form, in);
+    else if (in.kind != Input::Kind::kNone) Dispatch(form, in);
+    if (!StillShown(form)) return;
+    std::optional<Input> next = input_.ReadWaiting();
+    if (!next) return;
+    in = std::move(*next);
+  }
+}
+
+void Host::TypeText(host::Form& form, const Input& first) {
+  Window* w = WindowOf(form);
+  List* list = w != nullptr ? w->FindList(w->focus) : nullptr;
+  if (list == nullptr) {
+    Dispatch(form, first);
+    return;
+  }
+  // Looked up again after each handler, which may unload the form.
+  const std::string name = list->design.name;
+  auto target = [&]() -> List* {
+    Window* shown = WindowOf(form);
+    return shown != nullptr ? shown->FindList(name) : nullptr;
+  };
+  std::u32string typed;
+  for (std::optional<Input> in = first; in; in = input_.ReadWaiting()) {
+    if (!TypesText(*in)) {
+      input_.Unread(*in);
+      break;
+    }
+    const bool acts = ListKeyDown(form, *list, *in);
+    list = target();
+    if (list == nullptr) return;
+    if (acts) typed.push_back(static_cast<char32_t>(in->code));
+    if (!StillShown(form)) break;
+  }
+  list->InsertFilter(typed);
+}
+
 void Host::ListKey(host::Form& form, List& list, const Input& in) {
   const bool isChar = in.kind == Input::Kind::kChar;
-  // The virtual key code the list's KeyDown handler sees.
-  int vk = 0;
-  rt::Int16 shift = 0;
-  if (!isChar) {
-    switch (in.code) {
-      case KEY_UP: vk = kVkUp; break;
-      case KEY_DOWN: vk = kVkDown; break;
-      case KEY_LEFT: vk = kVkLeft; break;
-      case KEY_RIGHT: vk = kVkRight; break;
-      case KEY_PPAGE: vk = kVkPageUp; break;
-      case KEY_NPAGE: vk = kVkPageDown; break;
-      case KEY_HOME: vk = kVkHome; break;
-      case KEY_END: vk = kVkEnd; break;
-      default: break;
-    }
-  } else if (in.code >= 'a' && in.code <= 'z') {
-    vk = in.code - 'a' + 'A';
-  } else if ((in.code >= 'A' && in.code <= 'Z')) {
-    vk = in.code;
-    shift = kShiftMask;
-  } else if ((in.code >= '0' && in.code <= '9') || in.code == ' ') {
-    vk = in.code;
-  }
-  if (vk != 0) {
-    rt::Int16 key = static_cast<rt::Int16>(vk);
-    form.KeyDown(list.design.name, key, shift);
-    // A handler that clears the key code keeps the list from acting on it.
-    if (!StillShown(form) || key == 0) return;
-  }
+  if (!ListKeyDown(form, list, in)) return;
   if (IsBackspace(in)) {
     list.BackspaceFilter();
     return;

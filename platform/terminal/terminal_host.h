@@ -168,6 +168,17 @@ class Host : public host::ControlHost {
   void Dispatch(host::Form& form, const Input& in);
   void DispatchMouse(host::Form& form, const Input& in);
   void ListKey(host::Form& form, List& list, const Input& in);
+  // The form's KeyDown for the list's key, if it has a code; false when
+  // the list is not to act on it.
+  bool ListKeyDown(host::Form& form, List& list, const Input& in);
+  // An input, then every other that is waiting already (typed ahead, or
+  // pasted without the terminal's marks), before the next frame and the
+  // next search at the source: a lot of them costs one of each.
+  void TakeInput(host::Form& form, Input in);
+  // Characters typed into the focused list, this one and those right
+  // behind it: each key to the form's KeyDown as it comes, the filter
+  // changed once for all of them.
+  void TypeText(host::Form& form, const Input& first);
   void ListPress(host::Form& form, Window& w, const std::string& name, List& list, const Input& in);
   void ClickButton(host::Form& form, const std::string& name);
   bool StillShown(const host::Form& form) const;

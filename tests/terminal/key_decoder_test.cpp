@@ -26,6 +26,7 @@ std::string Named(const Input& in) {
     case Input::Kind::kChar: return std::string(1, static_cast<char>(in.code));
     case Input::Kind::kKey: return "key " + std::to_string(in.code);
     case Input::Kind::kMouse: return "mouse";
+    case Input::Kind::kPaste:
     case Input::Kind::kNone: break;
   }
   return "none";
@@ -94,5 +95,16 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"OneNumberIsAKey", true, {"\x1b[2R"}, std::nullopt, {KeyNamed(KEY_F(15))}},
         PositionCase{"NoAnswerYet", true, {"q"}, std::nullopt, {"q"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The marks of a bracketed paste are keys of their own, the text between
+// them characters as typed; other numbers of the same form are no key.
+TEST(PasteMarks, AreKeysAroundThePastedCharacters) {
+  KeyDecoder d;
+  d.Feed("\x1b[200~a b\x1b[201~\x1b[202~c");
+  std::vector<std::string> inputs;
+  while (std::optional<Input> in = d.Next(true)) inputs.push_back(Named(*in));
+  EXPECT_EQ(inputs, (std::vector<std::string>{KeyNamed(terminal::kKeyPasteStart), "a", " ", "b",
+                                              KeyNamed(terminal::kKeyPasteEnd), "c"}));
+}
 
 }  // namespace
