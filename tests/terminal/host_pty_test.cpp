@@ -3,9 +3,12 @@
 // that the dialog relies on. The form here records what it is told.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "dialog/frm_pik.h"
 #include "platform/sqlite/sqlite_data.h"
 #include "platform/terminal/pseudo_terminal.h"
+#include "platform/terminal/source_search.h"
 #include "platform/terminal/terminal_host.h"
 
 namespace {
@@ -194,5 +198,139 @@ TEST(HostInline, WithoutTheCursorsPositionTheKeysStillComeAndTheMouseStaysOff) {
   EXPECT_EQ(drawn.find("\x1b[?1002h"), std::string::npos);  // no mouse reports
   EXPECT_EQ(drawn.find("\x1b[?1006h"), std::string::npos);
 }
+
+// A search at the source that notes the words of each search that reaches
+// it, and finds one row of a real SQLite statement.
+class CountingSearch : public terminal::SourceSearch {
+ public:
+  explicit CountingSearch(host::DataAccess& data) : data_(data) {}
+  terminal::SearchResult Find(const terminal::SearchRequest& request) override {
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      asked_.push_back(request.words);
+    }
+    terminal::SearchResult result;
+    // More match than were read: every change of the filter asks again.
+    result.cut = true;
+    result.rows = data_.CreateRecordset();
+    result.rows->SetCursorLocation(host::kUseClient);
+    result.rows->Open(u"SELECT 'found' AS Name", db_, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
+    return result;
+  }
+  void Interrupt() override {}
+  std::vector<std::vector<std::string>> Asked() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return asked_;
+  }
+
+ private:
+  host::DataAccess& data_;
+  std::shared_ptr<sqlite::Connection> db_ = sqlite::Connection::OpenMemory();
+  mutable std::mutex mutex_;
+  std::vector<std::vector<std::string>> asked_;
+};
+
+struct PasteCase {
+  const char* name;
+  std::size_t bytes;
+  bool bracketed;  // the terminal's marks around it
+  bool atTheSource;
+};
+void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
+
+class HostPaste : public ::testing::TestWithParam<PasteCase> {};
+
+// A paste into the filter, as a terminal sends it, then Esc: the filter is
+// the whole paste, the source is asked once for it (not once a character),
+// and Esc ends the dialog at once. The words repeat, all but the last:
+// only the whole paste asks for that one.
+TEST_P(HostPaste, IsOneEditOfTheFilterAndOneSearch) {
+  const PasteCase& c = GetParam();
+  constexpr char kWord[] = "a3276 ";
+  constexpr char kLastWord[] = "b32768";
+  std::string text;
+  while (text.size() + sizeof kWord - 1 + sizeof kLastWord - 1 <= c.bytes) text += kWord;
+  text += kLastWord;
+  // In the terminal's marks a line break is only a blank of the text;
+  // typed, it would be Enter.
+  std::string pasted = text;
+  if (c.bracketed) {
+    pasted[sizeof kWord - 2] = '\r';
+    pasted = "\x1b[200~" + pasted + "\x1b[201~";
+  }
+  const std::vector<std::string> words = {"a3276", kLastWord};
+  // Bounds of a hang: before every waiting key was read at once, a 30 KB
+  // paste took tens of seconds.
+  constexpr auto kSearchWait = std::chrono::seconds(20);
+  constexpr auto kEscBound = std::chrono::seconds(3);
+  constexpr auto kPoll = std::chrono::milliseconds(5);
+  // The most that a pseudo-terminal's line holds for the reader at once.
+  constexpr std::size_t kPieceBytes = 4096;
+
+  Pty pty;
+  sqlite::DataAccess data;
+  CountingSearch search(data);
+  terminal::Host::Options options = OnPty(pty);
+  if (c.atTheSource) options.sourceSearch = &search;
+  terminal::Host host(data, options);
+  host.Open();
+  RecordingForm form;
+  host.Load(form);
+  host::ListView& list = form.Me().List("lstPik");
+  Fill(list, {u"a32760", u"b32768", u"cherry"});
+
+  // Typed from a thread of its own once the dialog is up: the terminal
+  // holds only a few kilobytes until the host reads them.
+  std::thread typist;
+  std::atomic<bool> found{false};
+  std::chrono::steady_clock::time_point escAt;
+  host.onFrame = [&] {
+    if (typist.joinable()) return;
+    typist = std::thread([&] {
+      ASSERT_TRUE(pty.Type(pasted));
+      const auto end = std::chrono::steady_clock::now() + kSearchWait;
+      if (c.atTheSource) {
+        while (!found && std::chrono::steady_clock::now() < end) {
+          const auto asked = search.Asked();
+          found = !asked.empty() && asked.back() == words;
+          std::this_thread::sleep_for(kPoll);
+        }
+      }
+      escAt = std::chrono::steady_clock::now();
+      ASSERT_TRUE(pty.Type("\x1b"));
+    });
+  };
+  host.Show(form, host::kModal);
+  const auto ended = std::chrono::steady_clock::now();
+  typist.join();
+
+  EXPECT_LT(ended - escAt, kEscBound);
+  EXPECT_EQ(host.LastFilter().size(), text.size());
+  const std::u32string expected(text.begin(), text.end());
+  EXPECT_TRUE(host.LastFilter() == expected);
+  if (c.atTheSource) {
+    EXPECT_TRUE(found);
+    const auto asked = search.Asked();
+    // Typed without the marks, the terminal may hand the paste over in a
+    // few pieces, each a search; never one a character.
+    if (c.bracketed) EXPECT_EQ(asked.size(), 1U);
+    else EXPECT_LE(asked.size(), c.bytes / kPieceBytes) << asked.size();
+  }
+  // Pasted, the text is no keys: no event at all, Enter not among them;
+  // typed, the letters each went to the form, then Esc to cancel.
+  EXPECT_EQ(form.events.size(), (c.bracketed ? 0 : text.size()) + 2);
+  EXPECT_EQ(std::count(form.events.begin(), form.events.end(), "KeyDown lstPik 13 0"), 0);
+  EXPECT_EQ(form.events.back(), "Click cmdCancel");
+  host.Unload(form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, HostPaste,
+                         ::testing::Values(PasteCase{"Bracketed30KbAtTheSource", 30000, true, true},
+                                           PasteCase{"Bracketed100KbAtTheSource", 100000, true, true},
+                                           PasteCase{"Typed30KbAtTheSource", 30000, false, true},
+                                           PasteCase{"Typed100KbAtTheSource", 100000, false, true},
+                                           PasteCase{"Bracketed100KbInTheList", 100000, true, false},
+                                           PasteCase{"Typed100KbInTheList", 100000, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

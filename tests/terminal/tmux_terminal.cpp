@@ -248,6 +248,15 @@ void Terminal::Keys(const std::vector<std::string>& keys) const {
 
 void Terminal::Literal(const std::string& text) const { Tmux({"send-keys", "-t", "t", "-l", text}); }
 
+void Terminal::Paste(const std::string& text, bool bracketed) const {
+  const std::string file = dir_ + "/paste";
+  std::ofstream(file, std::ios::binary) << text;
+  Tmux({"load-buffer", "-b", "pik", file});
+  std::vector<std::string> args = {"paste-buffer", "-d", "-b", "pik", "-t", "t"};
+  if (bracketed) args.push_back("-p");
+  Tmux(args);
+}
+
 void Terminal::SendBytes(const std::string& bytes) const {
   std::vector<std::string> args = {"send-keys", "-t", "t", "-H"};
   std::istringstream hex(Hex(bytes));

@@ -48,6 +48,9 @@ class Terminal {
   // tmux key names ("Enter", "Down", "M-c", "BTab", ...) or literal text.
   void Keys(const std::vector<std::string>& keys) const;
   void Literal(const std::string& text) const;
+  // Pasted as the terminal pastes its buffer: with `bracketed`, in the
+  // marks of a bracketed paste when the program asked for them.
+  void Paste(const std::string& text, bool bracketed) const;
   // Left clicks at a cell (0-based), as SGR reports or, with `x10`, in the
   // older encoding of terminals without them.
   void Click(int x, int y, int times = 1, bool x10 = false) const;
