@@ -48,11 +48,14 @@ class ProbeTable {
     constexpr auto kSettle = std::chrono::seconds(10);
     constexpr auto kPoll = std::chrono::milliseconds(100);
     const auto end = Clock::now() + kSettle;
-    const std::string reading = "SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND position('" +
-                                name_ + "' in query) > 0";
+    const std::string reading =
+        "SELECT count(*) FROM pg_stat_activity WHERE pid <> pg_backend_pid() AND position('" + name_ +
+        "' in query) > 0";
     while (AdminExec(server_, reading) != "0" && Clock::now() < end) std::this_thread::sleep_for(kPoll);
-    const std::string scans = "SELECT coalesce(seq_scan, 0) + coalesce(idx_scan, 0) FROM pg_stat_user_tables "
-                              "WHERE relname = '" + name_ + "'";
+    const std::string scans =
+        "SELECT coalesce(seq_scan, 0) + coalesce(idx_scan, 0) FROM pg_stat_user_tables "
+        "WHERE relname = '" +
+        name_ + "'";
     // What an ended session counted may come a moment after it has gone.
     std::string last = AdminExec(server_, scans);
     for (std::string now; Clock::now() < end; last = now) {
@@ -72,8 +75,8 @@ struct PasteCase {
   const char* name;
   bool odbc;
   std::size_t bytes;
-  bool bracketed;    // in the marks of a bracketed paste; otherwise typed
-  bool rowsFirst;    // Esc once the rows found show; otherwise right behind the paste
+  bool bracketed;  // in the marks of a bracketed paste; otherwise typed
+  bool rowsFirst;  // Esc once the rows found show; otherwise right behind the paste
 };
 void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
 

@@ -71,6 +71,19 @@ void Fill(host::ListView& list, std::initializer_list<const char16_t*> names) {
   for (const char16_t* name : names) list.ListItemsAdd(rt::Text(name));
 }
 
+// A mark after what the host wrote: once the drain has it, it has the rest.
+constexpr char kEndMark[] = "END-OF-TEST";
+std::string DrawnUpTo(const Pty& pty, const char* mark) {
+  std::fputs(mark, pty.Out());
+  std::fflush(pty.Out());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (pty.Drawn().find(mark) == std::string::npos && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string drawn = pty.Drawn();
+  EXPECT_NE(drawn.find(mark), std::string::npos);
+  return drawn;
+}
+
 class HostKeys : public ::testing::TestWithParam<KeyEvents> {};
 
 TEST_P(HostKeys, ReachTheFormAsTheDialogExpects) {
@@ -185,15 +198,7 @@ TEST(HostInline, WithoutTheCursorsPositionTheKeysStillComeAndTheMouseStaysOff) {
   host.Unload(form);
   host.Close();
 
-  // A mark after what the host wrote: once the drain has it, it has the rest.
-  constexpr char kMark[] = "END-OF-TEST";
-  std::fputs(kMark, pty.Out());
-  std::fflush(pty.Out());
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (pty.Drawn().find(kMark) == std::string::npos && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const std::string drawn = pty.Drawn();
-  ASSERT_NE(drawn.find(kMark), std::string::npos);
+  const std::string drawn = DrawnUpTo(pty, kEndMark);
   EXPECT_NE(drawn.find("\x1b[6n"), std::string::npos);      // asked
   EXPECT_EQ(drawn.find("\x1b[?1002h"), std::string::npos);  // no mouse reports
   EXPECT_EQ(drawn.find("\x1b[?1006h"), std::string::npos);
@@ -260,14 +265,14 @@ TEST_P(HostPaste, IsOneEditOfTheFilterAndOneSearch) {
   }
   const std::vector<std::string> words = {"a3276", kLastWord};
   // Bounds of a hang: before every waiting key was read at once, a 30 KB
-  // paste took tens of seconds.
-  constexpr auto kSearchWait = std::chrono::seconds(20);
+  // paste took tens of seconds to be read, and Esc behind it as long.
+  constexpr auto kPasteBound = std::chrono::seconds(10);
   constexpr auto kEscBound = std::chrono::seconds(3);
   constexpr auto kPoll = std::chrono::milliseconds(5);
   // The most that a pseudo-terminal's line holds for the reader at once.
   constexpr std::size_t kPieceBytes = 4096;
 
-  Pty pty;
+  Pty pty(true);
   sqlite::DataAccess data;
   CountingSearch search(data);
   terminal::Host::Options options = OnPty(pty);
@@ -283,12 +288,13 @@ TEST_P(HostPaste, IsOneEditOfTheFilterAndOneSearch) {
   // holds only a few kilobytes until the host reads them.
   std::thread typist;
   std::atomic<bool> found{false};
-  std::chrono::steady_clock::time_point escAt;
+  std::chrono::steady_clock::time_point typedAt, escAt;
   host.onFrame = [&] {
     if (typist.joinable()) return;
     typist = std::thread([&] {
+      typedAt = std::chrono::steady_clock::now();
       ASSERT_TRUE(pty.Type(pasted));
-      const auto end = std::chrono::steady_clock::now() + kSearchWait;
+      const auto end = typedAt + kPasteBound;
       if (c.atTheSource) {
         while (!found && std::chrono::steady_clock::now() < end) {
           const auto asked = search.Asked();
@@ -305,6 +311,7 @@ TEST_P(HostPaste, IsOneEditOfTheFilterAndOneSearch) {
   typist.join();
 
   EXPECT_LT(ended - escAt, kEscBound);
+  EXPECT_LT(ended - typedAt, kPasteBound);
   EXPECT_EQ(host.LastFilter().size(), text.size());
   const std::u32string expected(text.begin(), text.end());
   EXPECT_TRUE(host.LastFilter() == expected);
@@ -322,6 +329,14 @@ TEST_P(HostPaste, IsOneEditOfTheFilterAndOneSearch) {
   EXPECT_EQ(std::count(form.events.begin(), form.events.end(), "KeyDown lstPik 13 0"), 0);
   EXPECT_EQ(form.events.back(), "Click cmdCancel");
   host.Unload(form);
+  host.Close();
+  // The terminal was asked for the marks while the dialog was up, and no
+  // longer once it gave the terminal back.
+  const std::string drawn = DrawnUpTo(pty, kEndMark);
+  const std::size_t on = drawn.find("\x1b[?2004h"), off = drawn.find("\x1b[?2004l");
+  EXPECT_NE(on, std::string::npos);
+  EXPECT_NE(off, std::string::npos);
+  EXPECT_LT(on, off);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, HostPaste,
