@@ -143,6 +143,10 @@ Tab and Shift+Tab go from the list to Ok and Cancel; Enter picks (or
 cancels when Cancel has the focus); Esc cancels; Alt+O and Alt+C press
 the buttons. Mouse: a click selects, a double-click picks, the wheel
 scrolls, [X] closes the dialog (a cancel).
+A paste goes into the filter as text where the terminal marks it
+(bracketed paste): line breaks and tabs are blanks, never Enter. Keys
+typed ahead, or a paste, are read whole before the rows are filtered
+again: one search at the source for them all.
 
 Exit status:
   0    a row was chosen (and printed)
