@@ -240,6 +240,7 @@ struct PasteCase {
   std::size_t bytes;
   bool bracketed;  // the terminal's marks around it
   bool atTheSource;
+  int inlineRows = 0;  // drawn inline, the keys decoded by the host itself
 };
 void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
 
@@ -277,6 +278,7 @@ TEST_P(HostPaste, IsOneEditOfTheFilterAndOneSearch) {
   CountingSearch search(data);
   terminal::Host::Options options = OnPty(pty);
   if (c.atTheSource) options.sourceSearch = &search;
+  options.inlineRows = c.inlineRows;
   terminal::Host host(data, options);
   host.Open();
   RecordingForm form;
@@ -344,6 +346,8 @@ INSTANTIATE_TEST_SUITE_P(Terminal, HostPaste,
                                            PasteCase{"Bracketed100KbAtTheSource", 100000, true, true},
                                            PasteCase{"Typed30KbAtTheSource", 30000, false, true},
                                            PasteCase{"Typed100KbAtTheSource", 100000, false, true},
+                                           PasteCase{"Bracketed100KbInlineAtTheSource", 100000, true, true, 10},
+                                           PasteCase{"Typed30KbInlineAtTheSource", 30000, false, true, 10},
                                            PasteCase{"Bracketed100KbInTheList", 100000, true, false},
                                            PasteCase{"Typed100KbInTheList", 100000, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
