@@ -146,7 +146,8 @@ scrolls, [X] closes the dialog (a cancel).
 A paste goes into the filter as text where the terminal marks it
 (bracketed paste): line breaks and tabs are blanks, never Enter. Keys
 typed ahead, or a paste, are read whole before the rows are filtered
-again: one search at the source for them all.
+again: one search at the source for them all, of at most 64 different
+words (more are filtered only in the rows read).
 
 Exit status:
   0    a row was chosen (and printed)

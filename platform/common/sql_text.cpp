@@ -1,6 +1,8 @@
 #include "platform/common/sql_text.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 namespace platform {
 
@@ -13,9 +15,10 @@ bool IsIdentChar(unsigned char c) { return IsIdentStart(c) || (c >= '0' && c <= 
 bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+std::string LowerName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = LowerAscii(c);
+  return out;
 }
 
 class Scanner {
@@ -196,16 +199,20 @@ BindResult BindNamedParameters(std::string_view sql, Placeholder style,
         "write the text without backslashes";
     return r;
   }
-  for (std::size_t a = 0; a < values.size(); ++a)
-    for (std::size_t b = a + 1; b < values.size(); ++b)
-      if (SameName(WithoutColon(values[a].first), WithoutColon(values[b].first))) {
-        r.error = "two values are given for :" + WithoutColon(values[a].first);
-        return r;
-      }
+  // The values by name, letter case aside, looked up, not searched for: a
+  // filter of many words binds as many values.
+  std::unordered_map<std::string, std::size_t> byName;  // the first value of the name
+  std::vector<std::size_t> firstOf(values.size());
+  for (std::size_t k = 0; k < values.size(); ++k)
+    firstOf[k] = byName.emplace(LowerName(WithoutColon(values[k].first)), k).first->second;
+  for (std::size_t k = 0; k < values.size(); ++k)
+    if (firstOf[k] != k) {
+      r.error = "two values are given for :" + WithoutColon(values[firstOf[k]].first);
+      return r;
+    }
   auto valueIndex = [&](std::string_view name) -> std::ptrdiff_t {
-    for (std::size_t k = 0; k < values.size(); ++k)
-      if (SameName(WithoutColon(values[k].first), name)) return static_cast<std::ptrdiff_t>(k);
-    return -1;
+    const auto it = byName.find(LowerName(name));
+    return it == byName.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
   };
 
   std::vector<bool> used(values.size(), false);

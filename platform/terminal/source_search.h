@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,11 @@ struct SearchSort {
   bool reversed = false;
   bool operator==(const SearchSort&) const = default;
 };
+
+// A filter of more words than this is not asked of the source: each word
+// is a condition of the query, and a server plans many of them so slowly
+// (hundreds take minutes) that an interruption does not reach it.
+inline constexpr std::size_t kMostSearchWords = 64;
 
 struct SearchRequest {
   // The filter's words, folded as the list folds them (Fold), in UTF-8;

@@ -386,6 +386,13 @@ void Host::SourceFilterChanged(List& list) {
     search_->Drop();
     return;
   }
+  if (words.size() > kMostSearchWords) {
+    search_->Drop();
+    notice_ = rt::FromUtf8("The filter has more than " + std::to_string(kMostSearchWords) +
+                           " different words, too many to search for at the source: only the rows read are "
+                           "filtered.");
+    return;
+  }
   if (words.empty()) {
     // The list's own rows answer the empty filter, in the meantime at least
     // when sorted; rows found sorted for no words stay, as near as those.

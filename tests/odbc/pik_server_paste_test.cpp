@@ -77,6 +77,10 @@ struct PasteCase {
   std::size_t bytes;
   bool bracketed;  // in the marks of a bracketed paste; otherwise typed
   bool rowsFirst;  // Esc once the rows found show; otherwise right behind the paste
+  // Words all different, far more than are asked of the server (whose
+  // plan of so many conditions would take minutes, past any cancel): Esc
+  // once the dialog says so.
+  bool distinctWords = false;
 };
 void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
 
@@ -96,7 +100,9 @@ TEST_P(PikServerPaste, AsksTheServerOnceForTheWholePaste) {
   constexpr char kWord[] = "a3276 ";
   constexpr char kLastWord[] = "b32768";
   std::string text;
-  while (text.size() + sizeof kWord - 1 + sizeof kLastWord - 1 <= c.bytes) text += kWord;
+  for (std::size_t i = 0; c.distinctWords && text.size() + sizeof kLastWord - 1 < c.bytes; ++i)
+    text += "a" + std::to_string(i) + " ";
+  while (!c.distinctWords && text.size() + sizeof kWord - 1 + sizeof kLastWord - 1 <= c.bytes) text += kWord;
   text += kLastWord;
   // Bounds of a hang: before the keys waiting were read at once, Esc after
   // a 30 KB paste took tens of seconds.
@@ -121,7 +127,9 @@ TEST_P(PikServerPaste, AsksTheServerOnceForTheWholePaste) {
   Terminal t(args, 100, 30);
   pik_term::See(t, "Only the first 32767 rows are shown");
   t.Paste(text, c.bracketed);
-  if (c.rowsFirst) {
+  if (c.distinctWords) {
+    pik_term::See(t, "too many to search for at the source");
+  } else if (c.rowsFirst) {
     pik_term::See(t, "Filtered at the source: 1 row matches.");
     pik_term::See(t, "a32768");
   }
@@ -136,7 +144,7 @@ TEST_P(PikServerPaste, AsksTheServerOnceForTheWholePaste) {
   EXPECT_TRUE(r.out == text + "\n");
 
   const long searches = table.Scans() - before - alone;
-  if (!c.rowsFirst) EXPECT_EQ(searches, 0);  // Esc came in the same read as the paste
+  if (!c.rowsFirst || c.distinctWords) EXPECT_EQ(searches, 0);  // Esc in the same read, or too many words
   else if (c.bracketed) EXPECT_EQ(searches, 1);
   else {
     EXPECT_GE(searches, 1);
@@ -148,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Server, PikServerPaste,
                          ::testing::Values(PasteCase{"LibpqTyped30KbThenTheRows", false, 30000, false, true},
                                            PasteCase{"LibpqBracketed100KbThenTheRows", false, 100000, true, true},
                                            PasteCase{"LibpqTyped100KbEscRightBehind", false, 100000, false, false},
+                                           PasteCase{"LibpqBracketed100KbOfDifferentWords", false, 100000, true,
+                                                     true, true},
                                            PasteCase{"OdbcBracketed30KbThenTheRows", true, 30000, true, true},
                                            PasteCase{"OdbcTyped100KbThenTheRows", true, 100000, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });

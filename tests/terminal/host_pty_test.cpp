@@ -352,4 +352,60 @@ INSTANTIATE_TEST_SUITE_P(Terminal, HostPaste,
                                            PasteCase{"Typed100KbInTheList", 100000, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each word is a condition of the query at the source, which servers plan
+// ever more slowly: a filter of more words than the bound is left to the
+// rows read, and the notice says so.
+TEST(HostSearchWords, OnlyAFilterOfAFewWordsIsAskedOfTheSource) {
+  constexpr auto kBound = std::chrono::seconds(10);
+  for (const std::size_t n : {terminal::kMostSearchWords, terminal::kMostSearchWords + 1}) {
+    SCOPED_TRACE(n);
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += "w" + std::to_string(i) + " ";
+    Pty pty;
+    sqlite::DataAccess data;
+    CountingSearch search(data);
+    terminal::Host::Options options = OnPty(pty);
+    options.sourceSearch = &search;
+    terminal::Host host(data, options);
+    host.Open();
+    RecordingForm form;
+    host.Load(form);
+    Fill(form.Me().List("lstPik"), {u"w1", u"w2"});
+    std::mutex mutex;
+    std::string notice;
+    std::thread typist;
+    host.onFrame = [&] {
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        notice = rt::ToUtf8(host.Notice());
+      }
+      if (typist.joinable()) return;
+      typist = std::thread([&] {
+        ASSERT_TRUE(pty.Type("\x1b[200~" + text + "\x1b[201~"));
+        const auto end = std::chrono::steady_clock::now() + kBound;
+        auto answered = [&] {
+          const std::lock_guard<std::mutex> lock(mutex);
+          return !search.Asked().empty() || notice.find("too many") != std::string::npos;
+        };
+        while (!answered() && std::chrono::steady_clock::now() < end)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(pty.Type("\x1b"));
+      });
+    };
+    host.Show(form, host::kModal);
+    typist.join();
+    const auto asked = search.Asked();
+    if (n <= terminal::kMostSearchWords) {
+      ASSERT_EQ(asked.size(), 1U);
+      EXPECT_EQ(asked[0].size(), n);
+    } else {
+      EXPECT_TRUE(asked.empty());
+      EXPECT_NE(notice.find("more than " + std::to_string(terminal::kMostSearchWords) + " different words"),
+                std::string::npos)
+          << notice;
+    }
+    host.Unload(form);
+  }
+}
+
 }  // namespace
