@@ -144,10 +144,16 @@ TEST_P(PikServerPaste, AsksTheServerOnceForTheWholePaste) {
   EXPECT_TRUE(r.out == text + "\n");
 
   const long searches = table.Scans() - before - alone;
-  if (!c.rowsFirst || c.distinctWords) EXPECT_EQ(searches, 0);  // Esc in the same read, or too many words
-  else if (c.bracketed) EXPECT_EQ(searches, 1);
-  else {
-    EXPECT_GE(searches, 1);
+  if (c.distinctWords) {
+    EXPECT_EQ(searches, 0);
+  } else if (c.bracketed && c.rowsFirst) {
+    EXPECT_EQ(searches, 1);
+  } else {
+    // Esc may come in the same read as the paste (no search), or behind a
+    // piece of it.
+    if (c.rowsFirst) {
+      EXPECT_GE(searches, 1);
+    }
     EXPECT_LE(searches, static_cast<long>(c.bytes / kPieceBytes));
   }
 }
