@@ -1,8 +1,10 @@
 // The lexical reading of query texts on any text: no crash or hang, the
-// same reading twice, a statement's end within the text, and parameters
-// bound so that the placeholders change no statement's bounds (a $ before
-// a :NAME must not make a dollar quote of $$1) and every value is lined up
-// with a place.
+// same reading twice, a statement's end within the text after which only
+// blanks, comments and semicolons follow, a statement that stays one when
+// wrapped as a subquery (as the search at the source and the cut of the
+// rows wrap it), and parameters bound so that the placeholders change no
+// statement's bounds (a $ before a :NAME must not make a dollar quote of
+// $$1) and every value is lined up with a place.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -26,25 +28,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       in.ConsumeBool() ? platform::Placeholder::kQuestion : platform::Placeholder::kNumbered;
   const std::string sql = in.ConsumeRemainingBytesAsString();
 
-  for (bool escapes : {false, true}) {
-    const platform::SqlScan scan = platform::ScanSql(sql, escapes);
+  constexpr platform::SqlReading kReadings[] = {{platform::SqlDialect::kPostgres, false},
+                                                {platform::SqlDialect::kPostgres, true},
+                                                {platform::SqlDialect::kSqlite, false}};
+  for (const platform::SqlReading reading : kReadings) {
+    const platform::SqlScan scan = platform::ScanSql(sql, reading);
     FUZZ_CHECK(scan.contentEnd <= sql.size());
     FUZZ_CHECK(scan.statements >= 0);
     for (const platform::NamedParameter& p : scan.parameters) {
       FUZZ_CHECK(p.begin < p.end && p.end <= sql.size() && sql[p.begin] == ':');
       FUZZ_CHECK(sql.substr(p.begin + 1, p.end - p.begin - 1) == p.name);
     }
+    if (!scan.error.empty()) continue;
+    const platform::SqlScan tail = platform::ScanSql(sql.substr(scan.contentEnd), reading);
+    FUZZ_CHECK(tail.error.empty() && tail.statements == 0 && tail.parameters.empty());
+    if (scan.statements != 1) continue;
+    const std::string head = sql.substr(0, scan.contentEnd);
+    const platform::SqlScan wrapped = platform::ScanSql("SELECT * FROM (\n" + head + "\n) AS t LIMIT 1", reading);
+    FUZZ_CHECK(wrapped.error.empty() && wrapped.statements == 1);
+    FUZZ_CHECK(wrapped.parameters.size() == scan.parameters.size());
   }
-  const std::string single = platform::SingleStatementError(sql);
-  FUZZ_CHECK(single == platform::SingleStatementError(sql));
+  const std::string single = platform::SingleStatementError(sql, platform::SqlServers::kAny);
+  FUZZ_CHECK(single == platform::SingleStatementError(sql, platform::SqlServers::kAny));
 
-  const platform::BindResult bound = platform::BindNamedParameters(sql, style, values);
+  const platform::SqlServers servers =
+      style == platform::Placeholder::kQuestion ? platform::SqlServers::kAny : platform::SqlServers::kPostgres;
+  const platform::BindResult bound = platform::BindNamedParameters(sql, style, servers, values);
   if (!bound.error.empty()) return 0;
   // The count of values is the count of places (kQuestion) or of distinct
   // names (kNumbered); the statements are those of the query.
-  const platform::SqlScan after = platform::ScanSql(bound.query.text, false);
+  const platform::SqlScan after = platform::ScanSql(bound.query.text, servers);
   FUZZ_CHECK(after.error.empty());
-  const platform::SqlScan before = platform::ScanSql(sql, false);
+  const platform::SqlScan before = platform::ScanSql(sql, servers);
   if (style == platform::Placeholder::kQuestion) FUZZ_CHECK(bound.query.values.size() == before.parameters.size());
   else FUZZ_CHECK(bound.query.values.size() <= before.parameters.size());
   FUZZ_CHECK(after.statements == before.statements);

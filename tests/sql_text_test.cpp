@@ -86,9 +86,12 @@ TEST(SqlText, OneStatementUnderEitherReadingOfBackslashes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
-    EXPECT_EQ(platform::SingleStatementError(c.sql).empty(), c.single) << platform::SingleStatementError(c.sql);
+    EXPECT_EQ(platform::SingleStatementError(c.sql, platform::SqlServers::kAny).empty(), c.single)
+        << platform::SingleStatementError(c.sql, platform::SqlServers::kAny);
   }
-  EXPECT_NE(platform::SingleStatementError(std::string("select 1\0; delete from t", 25)), "");
+  EXPECT_NE(
+      platform::SingleStatementError(std::string("select 1\0; delete from t", 25), platform::SqlServers::kAny),
+      "");
 }
 
 TEST(SqlText, NamedParametersBecomePlaceholdersOutsideQuotes) {
@@ -113,7 +116,8 @@ TEST(SqlText, NamedParametersBecomePlaceholdersOutsideQuotes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
-    const platform::BindResult r = platform::BindNamedParameters(c.sql, c.style, values);
+    const platform::BindResult r =
+        platform::BindNamedParameters(c.sql, c.style, platform::SqlServers::kPostgres, values);
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.query.text, c.text);
     EXPECT_EQ(r.query.values, c.bound);
@@ -140,7 +144,8 @@ TEST(SqlText, ParametersThatDoNotMatchTheQueryAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
-    const platform::BindResult r = platform::BindNamedParameters(c.sql, Placeholder::kNumbered, c.values);
+    const platform::BindResult r =
+        platform::BindNamedParameters(c.sql, Placeholder::kNumbered, platform::SqlServers::kPostgres, c.values);
     if (c.error) EXPECT_EQ(r.error, c.error);
     else EXPECT_NE(r.error, "");
     EXPECT_EQ(r.query.text, "");

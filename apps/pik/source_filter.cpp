@@ -132,6 +132,15 @@ std::string OrderBy(FilterDialect dialect, const std::string& column, bool rever
   return {};
 }
 
+platform::SqlServers Servers(FilterDialect dialect) {
+  switch (dialect) {
+    case FilterDialect::kSqlite: return platform::SqlServers::kSqlite;
+    case FilterDialect::kPostgres: return platform::SqlServers::kPostgres;
+    case FilterDialect::kOdbc: return platform::SqlServers::kAny;
+  }
+  return platform::SqlServers::kAny;
+}
+
 // A parameter name for the words that none of the query's own takes.
 std::string WordPrefix(const std::vector<Param>& params) {
   std::string prefix = kWordPrefix;
@@ -148,7 +157,9 @@ std::string WordPrefix(const std::vector<Param>& params) {
 FilterQuery WrapFilter(FilterDialect dialect, const std::string& sql, const std::vector<std::string>& columns,
                        const std::vector<std::int32_t>& shown, const std::vector<std::string>& words,
                        const std::vector<Param>& params, const terminal::SearchSort& sort) {
-  const platform::SqlScan scan = platform::ScanSql(sql);
+  // The end of the statement as every server the source may stand for
+  // reads it: a tail that one of them reads as code is never cut off.
+  const platform::SqlScan scan = platform::ScanSql(sql, Servers(dialect));
   if (!scan.error.empty()) throw Failure{"the query cannot be filtered at the source: " + scan.error};
   // The wrapper cuts the query where its statement ends; a server that may
   // take backslash escapes must read the same end, or the cut would fall

@@ -8,11 +8,16 @@ namespace platform {
 
 namespace {
 
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsIdentStart(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
 }
-bool IsIdentChar(unsigned char c) { return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '$'; }
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsIdentChar(unsigned char c) { return IsIdentStart(c) || IsDigit(c) || c == '$'; }
+// Both servers' blanks; a vertical tab is none (an error to both).
+bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool IsLineEnd(unsigned char c) { return c == '\n' || c == '\r'; }
+// The blanks before the line end that lets a PostgreSQL text go on.
+bool IsLineBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\f'; }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 std::string LowerName(std::string_view name) {
@@ -21,9 +26,17 @@ std::string LowerName(std::string_view name) {
   return out;
 }
 
+// How the inside of a '...' text reads.
+enum class TextKind {
+  kPlain,    // '' is a quote
+  kEscaped,  // '' is a quote, and a backslash takes the next byte with it
+  kBits,     // B'...', X'...': the next quote ends it
+};
+
 class Scanner {
  public:
-  Scanner(std::string_view sql, bool backslashEscapes) : s_(sql), backslash_(backslashEscapes) {}
+  Scanner(std::string_view sql, SqlReading reading)
+      : s_(sql), pg_(reading.dialect == SqlDialect::kPostgres), backslash_(pg_ && reading.backslashEscapes) {}
 
   SqlScan Run() {
     while (i_ < s_.size() && scan_.error.empty()) Step();
@@ -40,7 +53,7 @@ class Scanner {
     if (IsBlank(c)) {
       ++i_;
     } else if (c == '-' && At(i_ + 1) == '-') {
-      while (i_ < s_.size() && At(i_) != '\n') ++i_;
+      i_ = LineCommentEnd(i_);
     } else if (c == '/' && At(i_ + 1) == '*') {
       BlockComment();
     } else if (c == ';') {
@@ -50,49 +63,130 @@ class Scanner {
     } else {
       if (!content_ && scan_.statements == 0) scan_.contentBegin = i_;
       content_ = true;
-      if (c == '\'') Quoted('\'', EscapePrefixed() || backslash_);
-      else if (c == '"') Quoted('"', false);
-      else if (c == '$') Dollar();
-      else if (c == ':') Colon();
-      else if (c == '[') ++brackets_, ++i_;
-      else if (c == ']') brackets_ = brackets_ > 0 ? brackets_ - 1 : 0, ++i_;
-      else if (c == '?') scan_.questionMark = true, ++i_;
-      else ++i_;
+      Token();
       scan_.contentEnd = i_;
     }
   }
 
-  // E'...' (or e'...'), not the end of a longer word.
-  bool EscapePrefixed() const {
-    if (i_ == 0) return false;
-    const unsigned char p = At(i_ - 1);
-    if (p != 'e' && p != 'E') return false;
-    return i_ < 2 || !IsIdentChar(At(i_ - 2));
+  // One token of a statement. Words and numbers are taken whole, so that a
+  // quote or a $ after them is seen where the server sees it: E'...' is a
+  // prefixed text, abe'...' a word and a text, a$b$ one word.
+  void Token() {
+    const unsigned char c = At(i_);
+    if (IsIdentStart(c)) Word();
+    else if (IsDigit(c)) Number();
+    else if (c == '\'') Text(backslash_ ? TextKind::kEscaped : TextKind::kPlain);
+    else if (c == '"') QuotedName('"');
+    else if (!pg_ && c == '`') QuotedName('`');
+    else if (!pg_ && c == '[') BracketName();
+    else if (pg_ && c == '$') Dollar();
+    else if (!pg_ && (c == '$' || c == '@' || c == '#')) SqliteVariable(i_ + 1);
+    else if (c == ':') Colon();
+    else if (c == '[') ++brackets_, ++i_;
+    else if (c == ']') brackets_ = brackets_ > 0 ? brackets_ - 1 : 0, ++i_;
+    else if (c == '?') scan_.questionMark = true, ++i_;
+    else ++i_;
   }
 
-  void Quoted(char quote, bool escapes) {
+  void Word() {
+    const std::size_t from = i_;
+    while (i_ < s_.size() && IsIdentChar(At(i_))) ++i_;
+    if (i_ - from != 1) return;
+    const unsigned char w = LowerAscii(static_cast<char>(At(from)));
+    const unsigned char next = At(i_);
+    if (next == '\'' && w == 'x') Text(TextKind::kBits);
+    else if (next == '\'' && pg_ && w == 'b') Text(TextKind::kBits);
+    else if (next == '\'' && pg_ && w == 'e') Text(TextKind::kEscaped);
+    else if (pg_ && w == 'u' && next == '&' && At(i_ + 1) == '\'') ++i_, Text(TextKind::kPlain);
+    else if (pg_ && w == 'u' && next == '&' && At(i_ + 1) == '"') ++i_, QuotedName('"');
+  }
+
+  // Digits, a point, an exponent and whatever word follows at once: to
+  // both servers a number with letters after it is one bad token.
+  void Number() {
+    while (i_ < s_.size() && (IsDigit(At(i_)) || At(i_) == '_' || At(i_) == '.')) ++i_;
+    if (IsIdentStart(At(i_)))
+      while (i_ < s_.size() && IsIdentChar(At(i_))) ++i_;
+  }
+
+  // A -- comment runs to the line's end: a carriage return ends it for
+  // PostgreSQL too.
+  std::size_t LineCommentEnd(std::size_t k) const {
+    while (k < s_.size() && At(k) != '\n' && (!pg_ || At(k) != '\r')) ++k;
+    return k;
+  }
+
+  void Text(TextKind kind) {
     ++i_;
     for (;;) {
       if (i_ >= s_.size()) {
-        scan_.error = quote == '"' ? "a quoted name is not closed" : "a quoted text is not closed";
+        scan_.error = "a quoted text is not closed";
         return;
       }
       const char c = s_[i_];
-      if (escapes && c == '\\') {
+      if (kind == TextKind::kEscaped && c == '\\') {
         i_ = std::min(i_ + 2, s_.size());  // a backslash at the end escapes nothing
         continue;
       }
       ++i_;
-      if (c != quote) continue;
-      if (At(i_) == static_cast<unsigned char>(quote)) {  // doubled: the quote itself
+      if (c != '\'') continue;
+      if (kind != TextKind::kBits && At(i_) == '\'') {  // doubled: the quote itself
         ++i_;
         continue;
       }
-      return;
+      const std::size_t more = pg_ ? Continuation(i_) : 0;
+      if (more == 0) return;
+      i_ = more;  // the same text goes on, read as it began
     }
   }
 
+  // PostgreSQL's 'a'<newline>'b': blanks and -- comments with at least one
+  // line end between a text's closing quote at `k` and another quote
+  // continue the text. Where the next text's inside starts; 0 for none.
+  std::size_t Continuation(std::size_t k) const {
+    for (;;) {
+      if (IsLineBlank(At(k))) ++k;
+      else if (At(k) == '-' && At(k + 1) == '-') k = LineCommentEnd(k);
+      else break;
+    }
+    if (!IsLineEnd(At(k))) return 0;
+    for (;;) {
+      if (IsBlank(At(k))) ++k;
+      else if (At(k) == '-' && At(k + 1) == '-' && IsLineEnd(At(LineCommentEnd(k)))) k = LineCommentEnd(k);
+      else break;
+    }
+    return At(k) == '\'' ? k + 1 : 0;
+  }
+
+  void QuotedName(char quote) {
+    ++i_;
+    for (;;) {
+      if (i_ >= s_.size()) {
+        scan_.error = "a quoted name is not closed";
+        return;
+      }
+      if (s_[i_++] != quote) continue;
+      if (At(i_) != static_cast<unsigned char>(quote)) return;
+      ++i_;  // doubled: the quote itself
+    }
+  }
+
+  // SQLite's [name]: to the first ], nothing escaped.
+  void BracketName() {
+    const std::size_t close = s_.find(']', i_ + 1);
+    if (close == std::string_view::npos) {
+      scan_.error = "a quoted name is not closed";
+      return;
+    }
+    i_ = close + 1;
+  }
+
   void BlockComment() {
+    if (!pg_) {  // SQLite: no nesting, and an open comment ends with the text
+      const std::size_t close = s_.find("*/", i_ + 2);
+      i_ = close == std::string_view::npos ? s_.size() : close + 2;
+      return;
+    }
     int depth = 0;
     while (i_ < s_.size()) {
       if (At(i_) == '/' && At(i_ + 1) == '*') {
@@ -107,11 +201,11 @@ class Scanner {
     scan_.error = "a comment is not closed";
   }
 
-  // $tag$ ... $tag$, $$ ... $$; $1 is a positional parameter and a $ inside
-  // a word belongs to the word.
+  // $tag$ ... $tag$, $$ ... $$; $1 is a positional parameter.
   void Dollar() {
-    if (PrevIsIdent() || (At(i_ + 1) >= '0' && At(i_ + 1) <= '9')) {
+    if (IsDigit(At(i_ + 1))) {
       ++i_;
+      Number();
       return;
     }
     std::size_t k = i_ + 1;
@@ -131,26 +225,42 @@ class Scanner {
     i_ = close + tag.size();
   }
 
+  // The rest of a SQLite variable's name from `k`: word characters, ::
+  // and a (...) without blanks, which may hold any character but a blank.
+  void SqliteVariable(std::size_t k) {
+    bool named = false;
+    for (;;) {
+      if (IsIdentChar(At(k))) {
+        named = true, ++k;
+      } else if (At(k) == '(' && named) {
+        while (k < s_.size() && !IsBlank(At(k)) && At(k) != ')') ++k;
+        if (At(k) == ')') ++k;
+        break;
+      } else if (At(k) == ':' && At(k + 1) == ':') {
+        k += 2;
+      } else {
+        break;
+      }
+    }
+    i_ = std::max(k, i_ + 1);
+  }
+
   void Colon() {
     if (At(i_ + 1) == ':') {  // a cast
       i_ += 2;
       return;
     }
-    if (brackets_ > 0 || !IsIdentStart(At(i_ + 1)) || PrevIsIdent()) {
-      ++i_;
-      return;
-    }
-    NamedParameter p;
-    p.begin = i_;
     std::size_t k = i_ + 1;
-    while (k < s_.size() && IsIdentChar(At(k)) && At(k) != '$') ++k;
-    p.name.assign(s_.substr(i_ + 1, k - i_ - 1));
-    p.end = k;
-    scan_.parameters.push_back(std::move(p));
-    i_ = k;
+    if (brackets_ == 0 && IsIdentStart(At(k)) && !PrevIsIdent()) {
+      while (k < s_.size() && IsIdentChar(At(k)) && At(k) != '$') ++k;
+      scan_.parameters.push_back({std::string(s_.substr(i_ + 1, k - i_ - 1)), i_, k});
+    }
+    if (pg_) i_ = k;
+    else SqliteVariable(i_ + 1);  // SQLite takes the rest of its name with it
   }
 
   std::string_view s_;
+  bool pg_;
   bool backslash_;
   std::size_t i_ = 0;
   int brackets_ = 0;
@@ -165,38 +275,65 @@ bool SameParameters(const SqlScan& a, const SqlScan& b) {
   return true;
 }
 
+bool SameReading(const SqlScan& a, const SqlScan& b) {
+  return a.statements == b.statements && a.contentEnd == b.contentEnd && SameParameters(a, b);
+}
+
+constexpr SqlReading kStandard = {SqlDialect::kPostgres, false};
+constexpr SqlReading kBackslashes = {SqlDialect::kPostgres, true};
+constexpr SqlReading kSqlite = {SqlDialect::kSqlite, false};
+
+std::vector<SqlReading> ReadingsOf(SqlServers servers) {
+  switch (servers) {
+    case SqlServers::kPostgres: return {kStandard, kBackslashes};
+    case SqlServers::kSqlite: return {kSqlite};
+    case SqlServers::kAny: return {kStandard, kBackslashes, kSqlite};
+  }
+  return {};
+}
+
 std::string WithoutColon(const std::string& name) {
   return !name.empty() && name[0] == ':' ? name.substr(1) : name;
 }
 
 }  // namespace
 
-SqlScan ScanSql(std::string_view sql, bool backslashEscapes) { return Scanner(sql, backslashEscapes).Run(); }
+SqlScan ScanSql(std::string_view sql, SqlReading reading) { return Scanner(sql, reading).Run(); }
 
-std::string SingleStatementError(std::string_view sql) {
-  if (sql.find('\0') != std::string_view::npos) return "the query holds a null character";
-  for (bool escapes : {false, true}) {
-    const SqlScan scan = ScanSql(sql, escapes);
-    if (!scan.error.empty()) return "the query cannot be read: " + scan.error;
-    if (scan.statements == 0) return "the query is empty: give one statement that reads (a SELECT)";
-    if (scan.statements > 1) return "the query holds more than one statement: give exactly one";
+SqlScan ScanSql(std::string_view sql, SqlServers servers) {
+  const std::vector<SqlReading> readings = ReadingsOf(servers);
+  SqlScan first = ScanSql(sql, readings.front());
+  for (std::size_t k = 1; k < readings.size() && first.error.empty(); ++k) {
+    const SqlScan other = ScanSql(sql, readings[k]);
+    if (!other.error.empty()) {
+      first.error = other.error;
+    } else if (!SameReading(first, other)) {
+      first.error = readings[k].dialect == SqlDialect::kSqlite
+                        ? "PostgreSQL and SQLite read it in different ways (a comment, a quote or a $ that "
+                          "one of them ends elsewhere)"
+                        : "a server reads it in two ways, with and without backslash escapes in its texts; "
+                          "write a text with backslashes as E'...'";
+    }
+    first.questionMark = first.questionMark || other.questionMark;
   }
+  return first;
+}
+
+std::string SingleStatementError(std::string_view sql, SqlServers servers) {
+  if (sql.find('\0') != std::string_view::npos) return "the query holds a null character";
+  const SqlScan scan = ScanSql(sql, servers);
+  if (!scan.error.empty()) return "the query cannot be read: " + scan.error;
+  if (scan.statements == 0) return "the query is empty: give one statement that reads (a SELECT)";
+  if (scan.statements > 1) return "the query holds more than one statement: give exactly one";
   return {};
 }
 
-BindResult BindNamedParameters(std::string_view sql, Placeholder style,
+BindResult BindNamedParameters(std::string_view sql, Placeholder style, SqlServers servers,
                                const std::vector<std::pair<std::string, std::string>>& values) {
   BindResult r;
-  const SqlScan scan = ScanSql(sql, false);
+  const SqlScan scan = ScanSql(sql, servers);
   if (!scan.error.empty()) {
     r.error = "the query cannot be read: " + scan.error;
-    return r;
-  }
-  const SqlScan other = ScanSql(sql, true);
-  if (!other.error.empty() || !SameParameters(scan, other)) {
-    r.error =
-        "the query's parameters stand inside a text that servers read in two ways (backslash escapes); "
-        "write the text without backslashes";
     return r;
   }
   // The values by name, letter case aside, looked up, not searched for: a
@@ -251,9 +388,9 @@ BindResult BindNamedParameters(std::string_view sql, Placeholder style,
   }
   r.query.text.append(sql.substr(from));
   // The server reads the bound text: it must read as the query did, with
-  // the same statements, however a server reads its backslashes.
-  for (bool escapes : {false, true}) {
-    const SqlScan before = ScanSql(sql, escapes), after = ScanSql(r.query.text, escapes);
+  // the same statements, in every reading of the route's servers.
+  for (const SqlReading reading : ReadingsOf(servers)) {
+    const SqlScan before = ScanSql(sql, reading), after = ScanSql(r.query.text, reading);
     if (after.error != before.error || after.statements != before.statements) {
       r.error = "the query's parameters stand where a placeholder would change how the query reads";
       r.query = {};

@@ -1,13 +1,21 @@
 // The lexical reading of a query text that the server routes need before
-// they hand it over: how many statements it holds, and where its named
-// parameters (:NAME) stand, so that they are bound as real parameters and
-// never pasted into the text.
+// they hand it over: how many statements it holds, where the last one
+// ends, and where its named parameters (:NAME) stand, so that they are
+// bound as real parameters and never pasted into the text.
 //
-// The reading is PostgreSQL's, which is standard SQL's with more: 'texts'
-// ('' inside, and E'...' with backslash escapes), "identifiers", $tag$
-// dollar quotes$tag$, -- line comments and nested /* */ comments. A colon
-// inside brackets is an array slice (a[1:n]) and a double colon a cast
-// (x::int); neither is a parameter.
+// Two servers' rules, each as its own scanner reads a text:
+// - PostgreSQL: 'texts' ('' inside; E'...' with backslash escapes, and
+//   plain ones too where standard_conforming_strings is off; B'...' and
+//   X'...' end at the next quote; U&'...' as plain), texts that continue
+//   across a line end ('a'<newline>'b'), "identifiers" and U&"...",
+//   $tag$ dollar quotes$tag$ ($1 is a parameter), -- comments that end at
+//   a line feed or a carriage return, nested /* */ comments. A colon
+//   inside brackets is an array slice (a[1:n]) and a double colon a cast
+//   (x::int); neither is a parameter.
+// - SQLite: 'texts', "names", `names` and [names], -- comments that end at
+//   a line feed only, /* */ comments that do not nest and may stay open,
+//   and $, @, # and : variables, which may hold (...).
+// A vertical tab is no blank to either (PostgreSQL before 16, SQLite).
 #pragma once
 
 #include <cstddef>
@@ -46,14 +54,35 @@ struct SqlScan {
   std::size_t contentEnd = 0;
 };
 
-// `backslashEscapes`: whether a plain '...' text takes backslash escapes,
-// as a server without standard-conforming strings reads it.
-SqlScan ScanSql(std::string_view sql, bool backslashEscapes = false);
+enum class SqlDialect { kPostgres, kSqlite };
 
-// Empty when `sql` is exactly one statement however a server reads its
-// texts (with or without backslash escapes); otherwise the reason, as a
-// sentence for the user.
-std::string SingleStatementError(std::string_view sql);
+// One server's way of reading a text.
+struct SqlReading {
+  SqlDialect dialect = SqlDialect::kPostgres;
+  // PostgreSQL: whether a plain '...' text takes backslash escapes, as a
+  // server without standard-conforming strings reads it.
+  bool backslashEscapes = false;
+};
+
+SqlScan ScanSql(std::string_view sql, SqlReading reading = {});
+
+// The servers a route may hand a text to. A reading of the text holds for
+// the route only where every one of their readings agrees.
+enum class SqlServers {
+  kPostgres,  // PostgreSQL, with standard-conforming strings on or off (libpq)
+  kSqlite,    // SQLite (its own files)
+  kAny,       // either of them, behind a driver (ODBC)
+};
+
+// The reading all of `servers` agree on: the same statements, the same
+// end of the last one and the same parameters; a question mark where any
+// of them sees one. `error` says why there is none: a text that does not
+// read, or one that reads in two ways.
+SqlScan ScanSql(std::string_view sql, SqlServers servers);
+
+// Empty when `sql` is exactly one statement as all of `servers` read it;
+// otherwise the reason, as a sentence for the user.
+std::string SingleStatementError(std::string_view sql, SqlServers servers);
 
 struct BoundQuery {
   std::string text;                 // every :NAME replaced by its placeholder
@@ -63,13 +92,14 @@ struct BoundQuery {
 // Replaces the named parameters of `sql` by placeholders and lines up their
 // values. Raises nothing: `error` says why it cannot be done (a name the
 // query holds without a value, a value the query does not use, a text
-// that does not read through). Names match without regard to ASCII case,
-// with or without a leading colon in `values`.
+// that does not read through or reads in two ways to `servers`). Names
+// match without regard to ASCII case, with or without a leading colon in
+// `values`.
 struct BindResult {
   std::string error;
   BoundQuery query;
 };
-BindResult BindNamedParameters(std::string_view sql, Placeholder style,
+BindResult BindNamedParameters(std::string_view sql, Placeholder style, SqlServers servers,
                                const std::vector<std::pair<std::string, std::string>>& values);
 
 }  // namespace platform

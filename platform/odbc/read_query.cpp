@@ -48,12 +48,13 @@ PreparedQuery::PreparedQuery(Connection& c, const rt::Text& sql,
     : c_(c) {
   if (sql.find(u'\0') != rt::Text::npos) RaiseOwn(kErrArguments, u"The query holds a null character.");
   const std::string text = rt::ToUtf8(sql);
-  // Before the driver sees it: one statement, whichever way a server
-  // reads its texts, and no marker but the named ones.
-  if (std::string why = platform::SingleStatementError(text); !why.empty()) Refuse(why);
-  if (platform::ScanSql(text, false).questionMark || platform::ScanSql(text, true).questionMark)
-    Refuse(kQuestionMark);
-  platform::BindResult bound = platform::BindNamedParameters(text, platform::Placeholder::kQuestion, parameters);
+  // Before the driver sees it: one statement, read alike by every server
+  // the driver may stand for, and no marker but the named ones.
+  if (std::string why = platform::SingleStatementError(text, platform::SqlServers::kAny); !why.empty())
+    Refuse(why);
+  if (platform::ScanSql(text, platform::SqlServers::kAny).questionMark) Refuse(kQuestionMark);
+  platform::BindResult bound = platform::BindNamedParameters(text, platform::Placeholder::kQuestion,
+                                                             platform::SqlServers::kAny, parameters);
   if (!bound.error.empty()) Refuse(bound.error);
 
   const Texts texts = c.TextsOf();

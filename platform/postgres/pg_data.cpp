@@ -76,8 +76,8 @@ void Expect(const ResultHandle& r, PGconn* conn, ExecStatusType status) {
 // The query with its named parameters as $n, their values lined up.
 platform::BoundQuery Bind(const rt::Text& sql, const Connection::ReadOptions& read) {
   if (sql.find(u'\0') != rt::Text::npos) RaiseOwn(kErrArguments, "The query holds a null character.");
-  platform::BindResult bound =
-      platform::BindNamedParameters(rt::ToUtf8(sql), platform::Placeholder::kNumbered, read.parameters);
+  platform::BindResult bound = platform::BindNamedParameters(rt::ToUtf8(sql), platform::Placeholder::kNumbered,
+                                                             platform::SqlServers::kPostgres, read.parameters);
   if (!bound.error.empty()) RaiseOwn(kErrArguments, bound.error);
   for (const std::string& v : bound.query.values)
     if (v.find('\0') != std::string::npos) RaiseOwn(kErrArguments, "A parameter's value holds a null character.");
