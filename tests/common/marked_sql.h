@@ -145,7 +145,8 @@ class MarkedSqlGenerator {
 
   std::string Dollar() {
     const std::string tag = One({"$$", "$a$", "$ab$", "$_1$", "$A$"});
-    std::string body = Inside({"M", ";", "'", "\"", "--", "/*", "*/", "$", "$x$", "$a", "\\", "\r", "\n", " x "}, 5);
+    std::string body =
+        Inside({"M", ";", "'", "\"", "--", "/*", "*/", "$", "$x$", "$a", "\\", "\r", "\n", " x "}, 5);
     while ((body + tag).find(tag) != body.size()) body.pop_back();
     return tag + body + tag;
   }
@@ -189,7 +190,8 @@ class MarkedSqlGenerator {
   }
 
   std::string Unclosed() {
-    if (pg_) return One({" + length('abc", " /* x /* y */", " + length($q$ x", " + length(E'x\\')", " as \"x", " /*"});
+    if (pg_)
+      return One({" + length('abc", " /* x /* y */", " + length($q$ x", " + length(E'x\\')", " as \"x", " /*"});
     return One({" + length('abc", " as \"x", " as [x", " as `x", " /* open, which SQLite allows ; :m49 "});
   }
 

@@ -27,9 +27,11 @@ class PgSqlReading : public ::testing::TestWithParam<bool> {
     PIK_NEED_SERVER(server);
     conn_.reset(PQconnectdb(TestConninfo(*server).c_str()));
     ASSERT_EQ(PQstatus(conn_.get()), CONNECTION_OK) << PQerrorMessage(conn_.get());
-    PQsetNoticeProcessor(conn_.get(), [](void*, const char*) {}, nullptr);
-    const std::string settings = std::string("SET default_transaction_read_only = on; SET escape_string_warning = off;") +
-                                 "SET standard_conforming_strings = " + (Standard() ? "on" : "off");
+    PQsetNoticeProcessor(
+        conn_.get(), [](void*, const char*) {}, nullptr);
+    const std::string settings =
+        std::string("SET default_transaction_read_only = on; SET escape_string_warning = off;") +
+        "SET standard_conforming_strings = " + (Standard() ? "on" : "off");
     const postgres::ResultHandle r(PQexec(conn_.get(), settings.c_str()));
     ASSERT_EQ(PQresultStatus(r.get()), PGRES_COMMAND_OK) << PQerrorMessage(conn_.get());
   }
