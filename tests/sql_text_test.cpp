@@ -49,6 +49,81 @@ TEST(SqlText, CountsStatementsAsTheServerReadsThem) {
   }
 }
 
+// Readings the servers' own tests cannot show, since the server refuses
+// the text later anyway (an adjacent text, a bad bit string, a U&'...'
+// without standard strings), yet where a wrong count would let a second
+// statement by a check. Statements per reading; -1 for a text that does
+// not read.
+TEST(SqlText, EachServerReadsTheTextItsOwnWay) {
+  struct Case {
+    const char* sql;
+    int standard, backslashes, sqlite;
+  } cases[] = {
+      {"select 1 -- x\r; select 2", 2, 2, 1},
+      {"select 1 -- x\n; select 2", 2, 2, 2},
+      {"select 1 /* /* */ ; select 2 */", 1, 1, 2},
+      {"select 1 /* open", -1, -1, 1},
+      {"select $$;$$", 1, 1, 2},
+      {"select 1$$;$$", 1, 1, 2},                 // a number ends before the $
+      {"select a$$;select $$;$$", 2, 2, 3},       // a word takes the $ with it
+      {"select $1;select $$;$$", 2, 2, 3},        // a parameter, then a dollar quote
+      {"select X'\\'; select 2; --'", 2, 2, 2},   // B'' and X'' take no escapes
+      {"select U&'\\'; select 2; --'", 2, 2, 2},  // U&'' never escapes
+      {"select E'\\'; select 2; --'", 1, 1, 2},
+      {"select abe'\\'; select 2; --'", 2, 1, 2},     // abe is a word, not a prefix
+      {"select 1e'\\'; select 2; --'", 2, 1, 2},      // and 1e one bad number
+      {"select E'a'\n'\\'; select 2; --'", 1, 1, 2},  // goes on as it began
+      {"select E'a' '\\'; select 2; --'", 2, 1, 2},   // only after a line end
+      {"select E'a' /* */\n'\\'; select 2; --'", 2, 1, 2},
+      {"select [a;b] from t", 2, 2, 1},
+      {"select `a;b` from t", 2, 2, 1},
+      {"select $v(;) is null", 2, 2, 1},
+      {"select 1 \v", 1, 1, 1},  // no blank: an error to the server, not the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const platform::SqlReading readings[] = {{platform::SqlDialect::kPostgres, false},
+                                             {platform::SqlDialect::kPostgres, true},
+                                             {platform::SqlDialect::kSqlite, false}};
+    const int expected[] = {c.standard, c.backslashes, c.sqlite};
+    for (int r = 0; r < 3; ++r) {
+      const platform::SqlScan scan = platform::ScanSql(c.sql, readings[r]);
+      EXPECT_EQ(scan.error.empty() ? scan.statements : -1, expected[r]) << "reading " << r << ": " << scan.error;
+    }
+  }
+  EXPECT_EQ(platform::ScanSql("select 1 \v", {}).contentEnd, 10U);
+}
+
+// A route's servers must all read the text alike; ODBC may reach any.
+TEST(SqlText, ARouteTakesOnlyWhatAllItsServersReadAlike) {
+  using platform::SqlServers;
+  struct Case {
+    const char* sql;
+    SqlServers servers;
+    bool agreed;
+  } cases[] = {
+      {"select 1 -- x\r; select 2", SqlServers::kPostgres, true},
+      {"select 1 -- x\r; select 2", SqlServers::kAny, false},
+      {"select 1 -- x\r\n, 2", SqlServers::kAny, true},
+      {"select 1 -- x\r, 2", SqlServers::kSqlite, true},
+      {"select 1 -- x\r, 2", SqlServers::kAny, false},  // the end of the statement differs
+      {"select 1 /* /* */ */", SqlServers::kAny, false},
+      {"select $$a$$", SqlServers::kAny, true},
+      {"select $$;$$", SqlServers::kAny, false},
+      {"select 'a\\' -- '", SqlServers::kPostgres, false},
+      {"select E'a\\' -- '", SqlServers::kPostgres, true},
+      {"select :a /* :b */", SqlServers::kAny, true},
+      {"select :a -- x\r, :b", SqlServers::kAny, false},  // the parameters differ
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(platform::ScanSql(c.sql, c.servers).error.empty(), c.agreed)
+        << platform::ScanSql(c.sql, c.servers).error;
+  }
+  EXPECT_TRUE(platform::ScanSql("select $$?$$", SqlServers::kAny).questionMark);  // SQLite sees a marker
+  EXPECT_FALSE(platform::ScanSql("select $$?$$", SqlServers::kPostgres).questionMark);
+}
+
 TEST(SqlText, TheStatementStandsBetweenLeadingAndTrailingCommentsAndSemicolons) {
   struct Case {
     const char* sql;
@@ -62,6 +137,8 @@ TEST(SqlText, TheStatementStandsBetweenLeadingAndTrailingCommentsAndSemicolons) 
       {" ; ;select 2", "select 2"},
       {"/* a */ -- b\n select 3;", "select 3"},
       {"select 4; select 5", "select 4; select 5"},
+      {"select 1 -- c\r + 1 -- d\n;", "select 1 -- c\r + 1"},
+      {"select 'a'\n'b' -- c\n", "select 'a'\n'b'"},
   };
   for (const Case& c : cases) {
     const std::string sql = c.sql;
@@ -82,6 +159,8 @@ TEST(SqlText, OneStatementUnderEitherReadingOfBackslashes) {
       {"select 'a\\'; delete from t; --'", false},
       {"select 1;;", true},
       {"select 1; select 2", false},
+      {"select 1 -- x\r; commit; insert into t values (1); commit; select 2 --", false},
+      {"select 1 -- x\r\n", true},
       {"", false},
   };
   for (const Case& c : cases) {

@@ -93,6 +93,37 @@ TEST(WrapFilter, WordsAreBoundAndEachSourceSaysContainsItsOwnWay) {
   EXPECT_THROW(WrapFilter(FilterDialect::kSqlite, "SELECT 1", columns, {2}, {"a"}, {}), Failure);
 }
 
+// The query's end is where the source's server reads it: a tail that it
+// reads as code stays in, and a text its servers read in two ways is not
+// wrapped.
+TEST(WrapFilter, TheQueryEndsWhereItsServerEndsIt) {
+  const std::vector<std::string> columns = {"a"};
+  struct Case {
+    FilterDialect dialect;
+    const char* sql;
+    const char* inside;  // nullptr: refused
+  } cases[] = {
+      {FilterDialect::kPostgres, "SELECT a FROM t WHERE a <= 3 -- note\r AND a >= 3 -- end",
+       "SELECT a FROM t WHERE a <= 3 -- note\r AND a >= 3"},
+      {FilterDialect::kSqlite, "SELECT a FROM t WHERE a <= 3 -- note\r AND a >= 3",
+       "SELECT a FROM t WHERE a <= 3"},
+      {FilterDialect::kSqlite, "SELECT 1 AS a /* /* */ - 2 -- */", "SELECT 1 AS a /* /* */ - 2"},
+      {FilterDialect::kPostgres, "SELECT 1 AS a /* /* */ - 2 -- */", "SELECT 1 AS a"},
+      {FilterDialect::kOdbc, "SELECT a FROM t WHERE a <= 3 -- note\r AND a >= 3", nullptr},
+      {FilterDialect::kOdbc, "SELECT 1 AS a /* /* */ - 2 -- */", nullptr},
+      {FilterDialect::kPostgres, "SELECT 'x\\' AS a -- '", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    if (c.inside == nullptr) {
+      EXPECT_THROW(WrapFilter(c.dialect, c.sql, columns, {0}, {"w"}, {}), Failure);
+      continue;
+    }
+    const FilterQuery q = WrapFilter(c.dialect, c.sql, columns, {0}, {}, {});
+    EXPECT_EQ(q.sql, std::string("SELECT * FROM (\n") + c.inside + "\n) AS pik_q");
+  }
+}
+
 TEST(WrapFilter, TheSortIsOrderedOutsideTheQueryByTheQuotedColumn) {
   const std::vector<std::string> columns = {"code", "a\"; DROP TABLE t; --"};
   const std::string pgText = "COALESCE(pik_q.\"code\"::pg_catalog.text, '')";
