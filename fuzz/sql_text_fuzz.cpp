@@ -43,10 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const platform::SqlScan tail = platform::ScanSql(sql.substr(scan.contentEnd), reading);
     FUZZ_CHECK(tail.error.empty() && tail.statements == 0 && tail.parameters.empty());
     if (scan.statements != 1) continue;
+    // Neither what goes before the statement nor what goes after it
+    // reads into it (a leading ; stays an empty statement of its own).
     const std::string head = sql.substr(0, scan.contentEnd);
-    const platform::SqlScan wrapped = platform::ScanSql("SELECT * FROM (\n" + head + "\n) AS t LIMIT 1", reading);
-    FUZZ_CHECK(wrapped.error.empty() && wrapped.statements == 1);
-    FUZZ_CHECK(wrapped.parameters.size() == scan.parameters.size());
+    const platform::SqlScan closed = platform::ScanSql(head + "\n) AS t LIMIT 1", reading);
+    FUZZ_CHECK(closed.error.empty() && closed.statements == 1 &&
+               closed.parameters.size() == scan.parameters.size());
+    const platform::SqlScan opened = platform::ScanSql("SELECT * FROM (\n" + head, reading);
+    FUZZ_CHECK(opened.error.empty() && opened.parameters.size() == scan.parameters.size());
   }
   const std::string single = platform::SingleStatementError(sql, platform::SqlServers::kAny);
   FUZZ_CHECK(single == platform::SingleStatementError(sql, platform::SqlServers::kAny));

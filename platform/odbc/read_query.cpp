@@ -17,6 +17,14 @@ namespace {
 constexpr char kQuestionMark[] =
     "the query holds a ? outside quotes: name parameters :NAME and give their values instead";
 
+// The servers whose reading of a text counts: the one the driver names,
+// or, behind a driver pik does not know, every one it reads for.
+platform::SqlServers ServersOf(const Connection& c) {
+  if (c.DbmsName() == "PostgreSQL") return platform::SqlServers::kPostgres;
+  if (c.DbmsName() == "SQLite") return platform::SqlServers::kSqlite;
+  return platform::SqlServers::kAny;
+}
+
 }  // namespace
 
 ReadTransaction::Rollback::~Rollback() {
@@ -48,13 +56,13 @@ PreparedQuery::PreparedQuery(Connection& c, const rt::Text& sql,
     : c_(c) {
   if (sql.find(u'\0') != rt::Text::npos) RaiseOwn(kErrArguments, u"The query holds a null character.");
   const std::string text = rt::ToUtf8(sql);
-  // Before the driver sees it: one statement, read alike by every server
-  // the driver may stand for, and no marker but the named ones.
-  if (std::string why = platform::SingleStatementError(text, platform::SqlServers::kAny); !why.empty())
-    Refuse(why);
-  if (platform::ScanSql(text, platform::SqlServers::kAny).questionMark) Refuse(kQuestionMark);
-  platform::BindResult bound = platform::BindNamedParameters(text, platform::Placeholder::kQuestion,
-                                                             platform::SqlServers::kAny, parameters);
+  // Before the driver sees it: one statement, as its server reads it, and
+  // no marker but the named ones.
+  const platform::SqlServers servers = ServersOf(c);
+  if (std::string why = platform::SingleStatementError(text, servers); !why.empty()) Refuse(why);
+  if (platform::ScanSql(text, servers).questionMark) Refuse(kQuestionMark);
+  platform::BindResult bound =
+      platform::BindNamedParameters(text, platform::Placeholder::kQuestion, servers, parameters);
   if (!bound.error.empty()) Refuse(bound.error);
 
   const Texts texts = c.TextsOf();

@@ -95,6 +95,9 @@ std::vector<Attempt> Attempts() {
   const std::string file = FileOfThisTest();
   return {
       {"statements after a select", {{"select 1; delete from pik_scratch", kSeveral}}},
+      // PostgreSQL ends a -- comment at a carriage return too.
+      {"statements after a comment that a carriage return ends",
+       {{"select 1 -- x\r; commit; delete from pik_scratch; commit; select 2 --", kSeveral}}},
       {"transaction control between selects",
        {{"select 1; end; begin read write; delete from pik_scratch; commit; select 2", kSeveral}}},
       {"a semicolon hidden from one reading of the texts",
