@@ -52,6 +52,11 @@ class ServerSource : public Source {
   bool LastResultCut() const override { return conn_->LastResultCut(); }
   bool Cancellable() const override { return true; }
   FilterDialect Filtering() const override { return dialect_; }
+  platform::SqlServers QueryServers() const override {
+    if constexpr (requires(const ServerConnection& c) { c.DbmsName(); })
+      return platform::ServersOfDbms(conn_->DbmsName());
+    else return Source::QueryServers();
+  }
   void Cancel() override { conn_->Cancel(); }
   void ClearInterrupt() override { conn_->ClearCancel(); }
   void Abandon() override {

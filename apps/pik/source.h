@@ -14,6 +14,7 @@
 #include "apps/pik/failure.h"
 #include "apps/pik/options.h"
 #include "host/data_access.h"
+#include "platform/common/sql_text.h"
 
 namespace pik_app {
 
@@ -35,6 +36,18 @@ inline constexpr char kContainsFunction[] = "pik_contains";
 // SQLite: the connection's function that gives a value's sort key, shown as
 // the list shows it, as a blob that orders as the list sorts (SortKeyOf).
 inline constexpr char kSortKeyFunction[] = "pik_sort_key";
+
+// The servers a source of a dialect may hand its query to, whose reading
+// of it counts where it is wrapped.
+inline platform::SqlServers ServersOf(FilterDialect dialect) {
+  switch (dialect) {
+    case FilterDialect::kSqlite: return platform::SqlServers::kSqlite;
+    case FilterDialect::kPostgres:
+    case FilterDialect::kOdbcPostgres: return platform::SqlServers::kPostgres;
+    case FilterDialect::kOdbc: return platform::SqlServers::kAny;
+  }
+  return platform::SqlServers::kAny;
+}
 
 class Source {
  public:
@@ -61,6 +74,9 @@ class Source {
   }
   virtual void Cancel() {}
   virtual FilterDialect Filtering() const = 0;
+  // The servers whose reading of the query counts: for ODBC, the one its
+  // driver names.
+  virtual platform::SqlServers QueryServers() const { return ServersOf(Filtering()); }
   // From another thread: stops what the source runs, as soon as it can
   // (a query a newer filter made stale).
   // An Interrupt holds until this: also for a statement that had yet to

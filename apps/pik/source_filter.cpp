@@ -132,15 +132,6 @@ std::string OrderBy(FilterDialect dialect, const std::string& column, bool rever
   return {};
 }
 
-platform::SqlServers Servers(FilterDialect dialect) {
-  switch (dialect) {
-    case FilterDialect::kSqlite: return platform::SqlServers::kSqlite;
-    case FilterDialect::kPostgres: return platform::SqlServers::kPostgres;
-    case FilterDialect::kOdbc: return platform::SqlServers::kAny;
-  }
-  return platform::SqlServers::kAny;
-}
-
 // A parameter name for the words that none of the query's own takes.
 std::string WordPrefix(const std::vector<Param>& params) {
   std::string prefix = kWordPrefix;
@@ -154,22 +145,16 @@ std::string WordPrefix(const std::vector<Param>& params) {
 
 }  // namespace
 
-FilterQuery WrapFilter(FilterDialect dialect, const std::string& sql, const std::vector<std::string>& columns,
-                       const std::vector<std::int32_t>& shown, const std::vector<std::string>& words,
-                       const std::vector<Param>& params, const terminal::SearchSort& sort) {
-  // The end of the statement as every server the source may stand for
-  // reads it: a tail that one of them reads as code is never cut off.
-  const platform::SqlScan scan = platform::ScanSql(sql, Servers(dialect));
+FilterQuery WrapFilter(FilterDialect dialect, platform::SqlServers servers, const std::string& sql,
+                       const std::vector<std::string>& columns, const std::vector<std::int32_t>& shown,
+                       const std::vector<std::string>& words, const std::vector<Param>& params,
+                       const terminal::SearchSort& sort) {
+  // The bounds of the statement as every server the source may stand for
+  // reads it (PostgreSQL with backslash escapes in its texts and without):
+  // a tail that one of them reads as code is never cut off, and the cut
+  // never falls inside one of their texts.
+  const platform::SqlScan scan = platform::ScanSql(sql, servers);
   if (!scan.error.empty()) throw Failure{"the query cannot be filtered at the source: " + scan.error};
-  // The wrapper cuts the query where its statement ends; a server that may
-  // take backslash escapes must read the same end, or the cut would fall
-  // inside one of its texts. SQLite never takes them.
-  if (dialect != FilterDialect::kSqlite) {
-    const platform::SqlScan escaped = platform::ScanSql(sql, true);
-    if (!escaped.error.empty() || escaped.contentBegin != scan.contentBegin ||
-        escaped.contentEnd != scan.contentEnd)
-      throw Failure{"the query cannot be filtered at the source: its texts read in two ways (backslash escapes)"};
-  }
   FilterQuery q;
   q.params = params;
   // On a line of its own: a comment at the query's end stays inside. What
@@ -218,7 +203,8 @@ SourceFilter::SourceFilter(Source& source, std::string sql, std::vector<std::str
 terminal::SearchResult SourceFilter::Find(const terminal::SearchRequest& request) {
   FilterQuery q;
   try {
-    q = WrapFilter(source_.Filtering(), sql_, columns_, request.columns, request.words, params_, request.sort);
+    q = WrapFilter(source_.Filtering(), source_.QueryServers(), sql_, columns_, request.columns, request.words,
+                   params_, request.sort);
   } catch (const Failure& f) {
     throw rt::Error(kErrInvalidCall, rt::FromUtf8(f.message));
   }

@@ -63,11 +63,13 @@ struct FilterQuery {
 
 // `words` are folded already (terminal::Fold); `columns` are the query's
 // column names and `shown` the indexes of those searched; `sort` the order
-// (none: the query's own). Raises a Failure for a query text that does not
-// read through, and for a column index outside `columns`.
-FilterQuery WrapFilter(FilterDialect dialect, const std::string& sql, const std::vector<std::string>& columns,
-                       const std::vector<std::int32_t>& shown, const std::vector<std::string>& words,
-                       const std::vector<Param>& params, const terminal::SearchSort& sort = {});
+// (none: the query's own); `servers` those whose reading of the query
+// counts. Raises a Failure for a query text that does not read through, or
+// reads in two ways, and for a column index outside `columns`.
+FilterQuery WrapFilter(FilterDialect dialect, platform::SqlServers servers, const std::string& sql,
+                       const std::vector<std::string>& columns, const std::vector<std::int32_t>& shown,
+                       const std::vector<std::string>& words, const std::vector<Param>& params,
+                       const terminal::SearchSort& sort = {});
 
 // A column name that is not unique (letter case ignored), which the
 // filter could not tell apart from the other: nullopt when all are.

@@ -276,7 +276,8 @@ bool SameParameters(const SqlScan& a, const SqlScan& b) {
 }
 
 bool SameReading(const SqlScan& a, const SqlScan& b) {
-  return a.statements == b.statements && a.contentEnd == b.contentEnd && SameParameters(a, b);
+  return a.statements == b.statements && a.contentBegin == b.contentBegin && a.contentEnd == b.contentEnd &&
+         SameParameters(a, b);
 }
 
 constexpr SqlReading kStandard = {SqlDialect::kPostgres, false};
@@ -299,6 +300,12 @@ std::string WithoutColon(const std::string& name) {
 }  // namespace
 
 SqlScan ScanSql(std::string_view sql, SqlReading reading) { return Scanner(sql, reading).Run(); }
+
+SqlServers ServersOfDbms(std::string_view dbmsName) {
+  if (dbmsName == "PostgreSQL") return SqlServers::kPostgres;
+  if (dbmsName == "SQLite") return SqlServers::kSqlite;
+  return SqlServers::kAny;
+}
 
 SqlScan ScanSql(std::string_view sql, SqlServers servers) {
   const std::vector<SqlReading> readings = ReadingsOf(servers);

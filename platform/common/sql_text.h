@@ -74,6 +74,10 @@ enum class SqlServers {
   kAny,       // either of them, behind a driver (ODBC)
 };
 
+// The servers an ODBC driver stands for, by the name it gives its server
+// (SQL_DBMS_NAME): PostgreSQL, SQLite, or any for a name pik does not know.
+SqlServers ServersOfDbms(std::string_view dbmsName);
+
 // The reading all of `servers` agree on: the same statements, the same
 // end of the last one and the same parameters; a question mark where any
 // of them sees one. `error` says why there is none: a text that does not

@@ -17,14 +17,6 @@ namespace {
 constexpr char kQuestionMark[] =
     "the query holds a ? outside quotes: name parameters :NAME and give their values instead";
 
-// The servers whose reading of a text counts: the one the driver names,
-// or, behind a driver pik does not know, every one it reads for.
-platform::SqlServers ServersOf(const Connection& c) {
-  if (c.DbmsName() == "PostgreSQL") return platform::SqlServers::kPostgres;
-  if (c.DbmsName() == "SQLite") return platform::SqlServers::kSqlite;
-  return platform::SqlServers::kAny;
-}
-
 }  // namespace
 
 ReadTransaction::Rollback::~Rollback() {
@@ -58,7 +50,7 @@ PreparedQuery::PreparedQuery(Connection& c, const rt::Text& sql,
   const std::string text = rt::ToUtf8(sql);
   // Before the driver sees it: one statement, as its server reads it, and
   // no marker but the named ones.
-  const platform::SqlServers servers = ServersOf(c);
+  const platform::SqlServers servers = platform::ServersOfDbms(c.DbmsName());
   if (std::string why = platform::SingleStatementError(text, servers); !why.empty()) Refuse(why);
   if (platform::ScanSql(text, servers).questionMark) Refuse(kQuestionMark);
   platform::BindResult bound =

@@ -85,12 +85,16 @@ TEST(WrapFilter, WordsAreBoundAndEachSourceSaysContainsItsOwnWay) {
        {{"pik_word1", "%50!%%"}}},
   };
   for (const auto& c : cases) {
-    const FilterQuery q = WrapFilter(c.dialect, c.sql, columns, {0, 1}, c.words, c.params);
+    const FilterQuery q = WrapFilter(c.dialect, ServersOf(c.dialect), c.sql, columns, {0, 1}, c.words, c.params);
     EXPECT_EQ(q.sql, c.wrapped) << c.sql;
     EXPECT_EQ(q.params, c.bound) << c.sql;
   }
-  EXPECT_THROW(WrapFilter(FilterDialect::kSqlite, "SELECT 'open", columns, {0}, {"a"}, {}), Failure);
-  EXPECT_THROW(WrapFilter(FilterDialect::kSqlite, "SELECT 1", columns, {2}, {"a"}, {}), Failure);
+  EXPECT_THROW(WrapFilter(FilterDialect::kSqlite, ServersOf(FilterDialect::kSqlite), "SELECT 'open", columns, {0},
+                          {"a"}, {}),
+               Failure);
+  EXPECT_THROW(
+      WrapFilter(FilterDialect::kSqlite, ServersOf(FilterDialect::kSqlite), "SELECT 1", columns, {2}, {"a"}, {}),
+      Failure);
 }
 
 // The query's end is where the source's server reads it: a tail that it
@@ -116,10 +120,10 @@ TEST(WrapFilter, TheQueryEndsWhereItsServerEndsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
     if (c.inside == nullptr) {
-      EXPECT_THROW(WrapFilter(c.dialect, c.sql, columns, {0}, {"w"}, {}), Failure);
+      EXPECT_THROW(WrapFilter(c.dialect, ServersOf(c.dialect), c.sql, columns, {0}, {"w"}, {}), Failure);
       continue;
     }
-    const FilterQuery q = WrapFilter(c.dialect, c.sql, columns, {0}, {}, {});
+    const FilterQuery q = WrapFilter(c.dialect, ServersOf(c.dialect), c.sql, columns, {0}, {}, {});
     EXPECT_EQ(q.sql, std::string("SELECT * FROM (\n") + c.inside + "\n) AS pik_q");
   }
 }
@@ -177,14 +181,15 @@ TEST(WrapFilter, TheSortIsOrderedOutsideTheQueryByTheQuotedColumn) {
       {FilterDialect::kOdbc, {}, {}, "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q"},
   };
   for (const auto& c : cases) {
-    const FilterQuery q = WrapFilter(c.dialect, "SELECT * FROM t", columns, {0}, c.words, {}, c.sort);
+    const FilterQuery q =
+        WrapFilter(c.dialect, ServersOf(c.dialect), "SELECT * FROM t", columns, {0}, c.words, {}, c.sort);
     EXPECT_EQ(q.sql, c.wrapped) << static_cast<int>(c.dialect) << " " << c.sort.column;
   }
   // No column searched: none found, without an operator on PostgreSQL.
   for (const FilterDialect d : {FilterDialect::kPostgres, FilterDialect::kOdbcPostgres})
-    EXPECT_EQ(WrapFilter(d, "SELECT * FROM t", columns, {}, {"x"}, {}).sql,
+    EXPECT_EQ(WrapFilter(d, ServersOf(d), "SELECT * FROM t", columns, {}, {"x"}, {}).sql,
               "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nWHERE (false)");
-  EXPECT_THROW(WrapFilter(FilterDialect::kSqlite, "SELECT 1", columns, {0}, {}, {}, {2, false}), Failure);
+  EXPECT_THROW(WrapFilter(FilterDialect::kSqlite, ServersOf(FilterDialect::kSqlite), "SELECT 1", columns, {0}, {}, {}, {2, false}), Failure);
 }
 
 TEST(WrapFilter, RepeatedColumnNamesAreFound) {
@@ -548,6 +553,29 @@ TEST(OdbcSource, TheSearchAndSortAtTheSourceReachNothingThatShadowsPgCatalog) {
   std::remove(path.c_str());
 }
 
+// The search at the source wraps the query as its server reads it, on
+// both routes to PostgreSQL: a carriage return ends a -- comment, so that
+// the condition after it holds, and a dollar quote may hold a semicolon.
+TEST(ServerSources, TheQueryIsWrappedAsTheServerReadsIt) {
+  auto server = pik_test::TestServer();
+  PIK_NEED_SERVER(server);
+  for (bool odbc : {false, true}) {
+    SCOPED_TRACE(odbc ? "ODBC" : "libpq");
+    Options o;
+    if (odbc) o.odbc = pik_test::PgConnectionString(*server);
+    else o.pg = pik_test::TestConninfo(*server);
+    std::unique_ptr<Source> source = OpenSource(o, "");
+    for (const std::string sql : {"SELECT code FROM items WHERE code <= 'C3' -- note\r AND code >= 'C3'",
+                                  "SELECT code FROM items WHERE code >= 'C3' AND name <> $$;$$"}) {
+      SCOPED_TRACE(sql);
+      const QueryShape shape = source->Check(sql, {});
+      SourceFilter filter(*source, sql, shape.columns, 2, {});
+      EXPECT_EQ(FirstCells(filter, {{}, {}, {0, false}}), std::vector<std::string>{"C3"});
+      EXPECT_EQ(FirstCells(filter, {{"c"}, {0}}), std::vector<std::string>{"C3"});
+    }
+  }
+}
+
 // Counts the searches that ended interrupted.
 class Recording : public terminal::SourceSearch {
  public:
@@ -665,16 +693,16 @@ TEST(WrapFilter, TheWrapperIsOneStatementWithEveryValueItBinds) {
     const std::vector<Param> own =
         platform::ScanSql(c.sql).parameters.empty() ? std::vector<Param>{} : std::vector<Param>{{"a", "1"}};
     if (c.refused) {
-      EXPECT_THROW(WrapFilter(c.dialect, c.sql, columns, c.shown, {"w"}, own), Failure);
+      EXPECT_THROW(WrapFilter(c.dialect, ServersOf(c.dialect), c.sql, columns, c.shown, {"w"}, own), Failure);
       continue;
     }
-    const FilterQuery q = WrapFilter(c.dialect, c.sql, columns, c.shown, {"w", "v"}, own);
+    const FilterQuery q = WrapFilter(c.dialect, ServersOf(c.dialect), c.sql, columns, c.shown, {"w", "v"}, own);
     EXPECT_EQ(platform::ScanSql(q.sql).statements, 1) << q.sql;
     EXPECT_EQ(q.params.size(), own.size() + (c.shown.empty() ? 0 : 2));
     if (c.dialect == FilterDialect::kSqlite) continue;
     std::vector<std::pair<std::string, std::string>> values;
     for (const Param& p : q.params) values.emplace_back(p.name, p.value);
-    EXPECT_EQ(platform::BindNamedParameters(q.sql, platform::Placeholder::kNumbered, values).error, "") << q.sql;
+    EXPECT_EQ(platform::BindNamedParameters(q.sql, platform::Placeholder::kNumbered, ServersOf(c.dialect), values).error, "") << q.sql;
   }
 }
 
