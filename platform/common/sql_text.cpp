@@ -94,8 +94,7 @@ class Scanner {
     if (i_ - from != 1) return;
     const unsigned char w = LowerAscii(static_cast<char>(At(from)));
     const unsigned char next = At(i_);
-    if (next == '\'' && w == 'x') Text(TextKind::kBits);
-    else if (next == '\'' && pg_ && w == 'b') Text(TextKind::kBits);
+    if (next == '\'' && (w == 'x' || (pg_ && w == 'b'))) Text(TextKind::kBits);  // SQLite's X'' blob too
     else if (next == '\'' && pg_ && w == 'e') Text(TextKind::kEscaped);
     else if (pg_ && w == 'u' && next == '&' && At(i_ + 1) == '\'') ++i_, Text(TextKind::kPlain);
     else if (pg_ && w == 'u' && next == '&' && At(i_ + 1) == '"') ++i_, QuotedName('"');
