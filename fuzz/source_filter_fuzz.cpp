@@ -38,9 +38,14 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::set<std::string> ParameterNames(const std::string& sql) {
+// The parameters as the dialect's server reads them (PostgreSQL's with
+// standard strings where it may be PostgreSQL).
+std::set<std::string> ParameterNames(const std::string& sql, pik_app::FilterDialect dialect) {
+  const platform::SqlReading reading = {
+      dialect == pik_app::FilterDialect::kSqlite ? platform::SqlDialect::kSqlite : platform::SqlDialect::kPostgres,
+      false};
   std::set<std::string> names;
-  for (const platform::NamedParameter& p : platform::ScanSql(sql).parameters) names.insert(Lower(p.name));
+  for (const platform::NamedParameter& p : platform::ScanSql(sql, reading).parameters) names.insert(Lower(p.name));
   return names;
 }
 
@@ -82,29 +87,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sort.column = in.ConsumeIntegralInRange<std::int32_t>(-1, static_cast<std::int32_t>(columns.size()) - 1);
   sort.reversed = in.ConsumeBool();
 
-  const platform::SqlScan scan = platform::ScanSql(sql);
+  // The reading every server the source may stand for agrees on.
+  const platform::SqlServers servers = pik_app::ServersOf(dialect);
+  const platform::SqlScan scan = platform::ScanSql(sql, servers);
   // The query's own parameters, each with a value.
   std::vector<pik_app::Param> params;
-  for (const std::string& name : ParameterNames(sql))
+  for (const std::string& name : ParameterNames(sql, dialect))
     params.push_back({name, in.ConsumeRandomLengthString(kMaxText)});
 
   pik_app::FilterQuery q;
   try {
-    q = pik_app::WrapFilter(dialect, sql, columns, shown, words, params, sort);
+    q = pik_app::WrapFilter(dialect, servers, sql, columns, shown, words, params, sort);
   } catch (const pik_app::Failure& f) {
     FUZZ_CHECK(!f.message.empty());
     // Every column asked for is there: only a text that does not read
-    // through, or reads to another end with backslash escapes on a server, is refused.
-    const platform::SqlScan escaped = platform::ScanSql(sql, true);
-    FUZZ_CHECK(!scan.error.empty() || (dialect != pik_app::FilterDialect::kSqlite &&
-                                       (!escaped.error.empty() || escaped.contentBegin != scan.contentBegin ||
-                                        escaped.contentEnd != scan.contentEnd)));
+    // through, or that the servers read in two ways, is refused.
+    FUZZ_CHECK(!scan.error.empty());
     return 0;
   }
   FUZZ_CHECK(scan.error.empty());
   FUZZ_CHECK(q.sql.find(sql.substr(scan.contentBegin, scan.contentEnd - scan.contentBegin)) != std::string::npos);
 
-  const platform::SqlScan wrapped = platform::ScanSql(q.sql);
+  const platform::SqlScan wrapped = platform::ScanSql(q.sql, servers);
   FUZZ_CHECK(wrapped.error.empty());
   if (scan.statements == 1) FUZZ_CHECK(wrapped.statements == 1);
 
@@ -114,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(q.params.size() == params.size() + bound);
   std::set<std::string> given;
   for (const pik_app::Param& p : q.params) FUZZ_CHECK(given.insert(Lower(p.name)).second);
-  std::set<std::string> expected = ParameterNames(sql);
+  std::set<std::string> expected = ParameterNames(sql, dialect);
   for (std::size_t w = 0; w < bound; ++w) {
     const pik_app::Param& p = q.params[params.size() + w];
     expected.insert(Lower(p.name));
@@ -124,12 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Unless the query leaves a bracket open (the server refuses it), a
   // parameter after it is read as one: then the wrapper's are too.
   const std::string probe = "\n:pik_probe";
-  const bool closed = ParameterNames(sql.substr(0, scan.contentEnd) + probe).count(probe.substr(2)) > 0;
-  if (closed) FUZZ_CHECK(ParameterNames(q.sql) == expected);
+  const bool closed = ParameterNames(sql.substr(0, scan.contentEnd) + probe, dialect).count(probe.substr(2)) > 0;
+  if (closed) FUZZ_CHECK(ParameterNames(q.sql, dialect) == expected);
 
   // Other words of the same count: the same text.
   std::vector<std::string> others(words.size(), "x");
-  FUZZ_CHECK(pik_app::WrapFilter(dialect, sql, columns, shown, others, params, sort).sql == q.sql);
+  FUZZ_CHECK(pik_app::WrapFilter(dialect, servers, sql, columns, shown, others, params, sort).sql == q.sql);
 
   // Bound as a server binds it, with every parameter the search hands
   // over: where the query is one statement however its texts are read and
@@ -138,13 +142,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::pair<std::string, std::string>> own;
   for (const pik_app::Param& p : params) own.emplace_back(":" + p.name, p.value);
   // SQLite binds the names itself.
-  if (!closed || dialect == pik_app::FilterDialect::kSqlite || !platform::SingleStatementError(sql).empty() ||
-      !platform::BindNamedParameters(sql, platform::Placeholder::kNumbered, own).error.empty())
+  if (!closed || dialect == pik_app::FilterDialect::kSqlite ||
+      !platform::SingleStatementError(sql, servers).empty() ||
+      !platform::BindNamedParameters(sql, platform::Placeholder::kNumbered, servers, own).error.empty())
     return 0;
   std::vector<std::pair<std::string, std::string>> values;
   for (const pik_app::Param& p : q.params) values.emplace_back(":" + p.name, p.value);
   const platform::BindResult binding =
-      platform::BindNamedParameters(q.sql, platform::Placeholder::kNumbered, values);
+      platform::BindNamedParameters(q.sql, platform::Placeholder::kNumbered, servers, values);
   FUZZ_CHECK(binding.error.empty());
   FUZZ_CHECK(binding.query.values.size() == expected.size());
   return 0;

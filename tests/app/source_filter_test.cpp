@@ -189,7 +189,9 @@ TEST(WrapFilter, TheSortIsOrderedOutsideTheQueryByTheQuotedColumn) {
   for (const FilterDialect d : {FilterDialect::kPostgres, FilterDialect::kOdbcPostgres})
     EXPECT_EQ(WrapFilter(d, ServersOf(d), "SELECT * FROM t", columns, {}, {"x"}, {}).sql,
               "SELECT * FROM (\nSELECT * FROM t\n) AS pik_q\nWHERE (false)");
-  EXPECT_THROW(WrapFilter(FilterDialect::kSqlite, ServersOf(FilterDialect::kSqlite), "SELECT 1", columns, {0}, {}, {}, {2, false}), Failure);
+  EXPECT_THROW(WrapFilter(FilterDialect::kSqlite, ServersOf(FilterDialect::kSqlite), "SELECT 1", columns, {0}, {},
+                          {}, {2, false}),
+               Failure);
 }
 
 TEST(WrapFilter, RepeatedColumnNamesAreFound) {
@@ -702,7 +704,10 @@ TEST(WrapFilter, TheWrapperIsOneStatementWithEveryValueItBinds) {
     if (c.dialect == FilterDialect::kSqlite) continue;
     std::vector<std::pair<std::string, std::string>> values;
     for (const Param& p : q.params) values.emplace_back(p.name, p.value);
-    EXPECT_EQ(platform::BindNamedParameters(q.sql, platform::Placeholder::kNumbered, ServersOf(c.dialect), values).error, "") << q.sql;
+    EXPECT_EQ(
+        platform::BindNamedParameters(q.sql, platform::Placeholder::kNumbered, ServersOf(c.dialect), values).error,
+        "")
+        << q.sql;
   }
 }
 
