@@ -1,6 +1,6 @@
 // The lexical reading of a query text that the server routes need before
-// they hand it over: how many statements it holds, where the last one
-// ends, and where its named parameters (:NAME) stand, so that they are
+// they hand it over: how many statements it holds, where they begin and
+// end, and where its named parameters (:NAME) stand, so that they are
 // bound as real parameters and never pasted into the text.
 //
 // Two servers' rules, each as its own scanner reads a text:
@@ -79,7 +79,7 @@ enum class SqlServers {
 SqlServers ServersOfDbms(std::string_view dbmsName);
 
 // The reading all of `servers` agree on: the same statements, the same
-// end of the last one and the same parameters; a question mark where any
+// bounds of them and the same parameters; a question mark where any
 // of them sees one. `error` says why there is none: a text that does not
 // read, or one that reads in two ways.
 SqlScan ScanSql(std::string_view sql, SqlServers servers);

@@ -165,6 +165,19 @@ TEST_F(PgData, TheCutReadsOneRecordMoreThanItKeeps) {
   }
 }
 
+// The cut wraps the query as the server reads it: the condition after a
+// -- comment that a carriage return ends still holds, and an empty
+// statement before the query does not end the wrapper.
+TEST_F(PgData, TheCutKeepsTheQueryAsTheServerReadsIt) {
+  conn->SetReadOptions({10, {}});
+  for (const char* sql : {"SELECT i FROM generate_series(1, 5) i WHERE i <= 3 -- note\r AND i >= 3",
+                          " ; SELECT i FROM generate_series(3, 3) i -- end",
+                          "SELECT i FROM generate_series(1, 5) i WHERE i = 3 /* /* */ ; */"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_EQ(Read(sql), (Rows{{Cell("3")}}));
+  }
+}
+
 TEST_F(PgData, ALongResultIsCutAndItsQueryEndsOnTheServer) {
   conn->SetReadOptions({32767, {}});
   const std::string pid = *Read("SELECT pg_backend_pid()::text")[0][0];
