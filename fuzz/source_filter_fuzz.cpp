@@ -38,14 +38,18 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The parameters as the dialect's server reads them (PostgreSQL's with
-// standard strings where it may be PostgreSQL).
-std::set<std::string> ParameterNames(const std::string& sql, pik_app::FilterDialect dialect) {
-  const platform::SqlReading reading = {
+// The dialect's server's reading (PostgreSQL's with standard strings where
+// it may be PostgreSQL).
+platform::SqlReading FirstReading(pik_app::FilterDialect dialect) {
+  return {
       dialect == pik_app::FilterDialect::kSqlite ? platform::SqlDialect::kSqlite : platform::SqlDialect::kPostgres,
       false};
+}
+
+std::set<std::string> ParameterNames(const std::string& sql, pik_app::FilterDialect dialect) {
   std::set<std::string> names;
-  for (const platform::NamedParameter& p : platform::ScanSql(sql, reading).parameters) names.insert(Lower(p.name));
+  for (const platform::NamedParameter& p : platform::ScanSql(sql, FirstReading(dialect)).parameters)
+    names.insert(Lower(p.name));
   return names;
 }
 
@@ -108,9 +112,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(scan.error.empty());
   FUZZ_CHECK(q.sql.find(sql.substr(scan.contentBegin, scan.contentEnd - scan.contentBegin)) != std::string::npos);
 
+  // Unless the query leaves a bracket open (the server refuses it), a
+  // parameter after it is read as one, and by every server alike.
+  const std::string probe = "\n:pik_probe";
+  const bool closed = ParameterNames(sql.substr(0, scan.contentEnd) + probe, dialect).count(probe.substr(2)) > 0;
   const platform::SqlScan wrapped = platform::ScanSql(q.sql, servers);
-  FUZZ_CHECK(wrapped.error.empty());
-  if (scan.statements == 1) FUZZ_CHECK(wrapped.statements == 1);
+  if (closed) FUZZ_CHECK(wrapped.error.empty());
+  const platform::SqlScan first = platform::ScanSql(q.sql, FirstReading(dialect));
+  FUZZ_CHECK(first.error.empty());
+  if (scan.statements == 1) FUZZ_CHECK(first.statements == 1);
 
   // The query's parameters, then one a word when there is a column to
   // look in, no name twice.
@@ -125,10 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool like = dialect == pik_app::FilterDialect::kOdbc || dialect == pik_app::FilterDialect::kOdbcPostgres;
     FUZZ_CHECK(like ? WordOfPattern(p.value) == words[w] : p.value == words[w]);
   }
-  // Unless the query leaves a bracket open (the server refuses it), a
-  // parameter after it is read as one: then the wrapper's are too.
-  const std::string probe = "\n:pik_probe";
-  const bool closed = ParameterNames(sql.substr(0, scan.contentEnd) + probe, dialect).count(probe.substr(2)) > 0;
+  // Then the wrapper's parameters are read too.
   if (closed) FUZZ_CHECK(ParameterNames(q.sql, dialect) == expected);
 
   // Other words of the same count: the same text.
