@@ -8,6 +8,7 @@
 // exactly its word.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,10 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(scan.error.empty());
   FUZZ_CHECK(q.sql.find(sql.substr(scan.contentBegin, scan.contentEnd - scan.contentBegin)) != std::string::npos);
 
-  // Unless the query leaves a bracket open (the server refuses it), a
-  // parameter after it is read as one, and by every server alike.
+  // Unless the query leaves a bracket open in some server's reading (that
+  // server refuses it), a parameter after it is read as one, and by every
+  // server alike.
   const std::string probe = "\n:pik_probe";
-  const bool closed = ParameterNames(sql.substr(0, scan.contentEnd) + probe, dialect).count(probe.substr(2)) > 0;
+  const platform::SqlScan probed = platform::ScanSql(sql.substr(0, scan.contentEnd) + probe, servers);
+  const bool closed =
+      probed.error.empty() && std::any_of(probed.parameters.begin(), probed.parameters.end(),
+                                          [&](const auto& p) { return p.name == probe.substr(2); });
   const platform::SqlScan wrapped = platform::ScanSql(q.sql, servers);
   if (closed) FUZZ_CHECK(wrapped.error.empty());
   const platform::SqlScan first = platform::ScanSql(q.sql, FirstReading(dialect));

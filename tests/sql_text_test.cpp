@@ -221,6 +221,11 @@ TEST(SqlText, ParametersThatDoNotMatchTheQueryAreRefused) {
        {{"a", "1"}},
        "the query has a $ right after :a; put a blank between them"},
   };
+  // A placeholder before a colon would make a parameter of what follows.
+  EXPECT_NE(platform::BindNamedParameters("select :a:b", Placeholder::kQuestion, platform::SqlServers::kAny,
+                                          {{"a", "1"}})
+                .error,
+            "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql);
     const platform::BindResult r =

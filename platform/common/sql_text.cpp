@@ -394,10 +394,11 @@ BindResult BindNamedParameters(std::string_view sql, Placeholder style, SqlServe
   }
   r.query.text.append(sql.substr(from));
   // The server reads the bound text: it must read as the query did, with
-  // the same statements, in every reading of the route's servers.
+  // the same statements, in every reading of the route's servers, and no
+  // colon that was none may have become a parameter (":a:b" as "?:b").
   for (const SqlReading reading : ReadingsOf(servers)) {
     const SqlScan before = ScanSql(sql, reading), after = ScanSql(r.query.text, reading);
-    if (after.error != before.error || after.statements != before.statements) {
+    if (after.error != before.error || after.statements != before.statements || !after.parameters.empty()) {
       r.error = "the query's parameters stand where a placeholder would change how the query reads";
       r.query = {};
       return r;
