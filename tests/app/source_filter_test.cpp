@@ -578,6 +578,24 @@ TEST(ServerSources, TheQueryIsWrappedAsTheServerReadsIt) {
   }
 }
 
+// Through the SQLite driver the query is read as SQLite reads it: its
+// comments do not nest, so the condition after "/* /* */" holds.
+TEST(ServerSources, ThroughTheSqliteDriverTheQueryIsReadAsSqliteReadsIt) {
+  const std::string path = ::testing::TempDir() + "source_filter_sqlite_reading.db";
+  std::remove(path.c_str());
+  sqlite::Connection::OpenFile(path, false)
+      ->Execute("CREATE TABLE items (code TEXT); INSERT INTO items VALUES ('A1'), ('B2'), ('C3');");
+  Options o;
+  o.odbc = pik_test::SqliteConnectionString(path);
+  std::unique_ptr<Source> source = OpenSource(o, "");
+  EXPECT_EQ(source->QueryServers(), platform::SqlServers::kSqlite);
+  const std::string sql = "SELECT code FROM items WHERE code >= 'B2' /* /* */ AND code <= 'B2' -- */";
+  const QueryShape shape = source->Check(sql, {});
+  SourceFilter filter(*source, sql, shape.columns, 2, {});
+  EXPECT_EQ(FirstCells(filter, {{}, {}, {0, false}}), std::vector<std::string>{"B2"});
+  std::remove(path.c_str());
+}
+
 // Counts the searches that ended interrupted.
 class Recording : public terminal::SourceSearch {
  public:
