@@ -115,12 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Unless the query leaves a bracket open in some server's reading (that
   // server refuses it), a parameter after it is read as one, and by every
-  // server alike.
+  // server alike (the probe where it was put: the query may hold its name).
   const std::string probe = "\n:pik_probe";
   const platform::SqlScan probed = platform::ScanSql(sql.substr(0, scan.contentEnd) + probe, servers);
   const bool closed =
       probed.error.empty() && std::any_of(probed.parameters.begin(), probed.parameters.end(),
-                                          [&](const auto& p) { return p.name == probe.substr(2); });
+                                          [&](const auto& p) { return p.begin == scan.contentEnd + 1; });
   const platform::SqlScan wrapped = platform::ScanSql(q.sql, servers);
   if (closed) FUZZ_CHECK(wrapped.error.empty());
   const platform::SqlScan first = platform::ScanSql(q.sql, FirstReading(dialect));
