@@ -67,6 +67,7 @@ TEST(SqlText, EachServerReadsTheTextItsOwnWay) {
       {"select 1$$;$$", 1, 1, 2},                 // a number ends before the $
       {"select a$$;select $$;$$", 2, 2, 3},       // a word takes the $ with it
       {"select $1;select $$;$$", 2, 2, 3},        // a parameter, then a dollar quote
+      {"select $1._$$;select 2", 2, 2, 2},        // a parameter is digits only
       {"select X'\\'; select 2; --'", 2, 2, 2},   // B'' and X'' take no escapes
       {"select U&'\\'; select 2; --'", 2, 2, 2},  // U&'' never escapes
       {"select E'\\'; select 2; --'", 1, 1, 2},

@@ -103,7 +103,7 @@ class Scanner {
   // Digits, a point, an exponent and whatever word follows at once: to
   // both servers a number with letters after it is one bad token.
   void Number() {
-    while (i_ < s_.size() && (IsDigit(At(i_)) || At(i_) == '_' || At(i_) == '.')) ++i_;
+    while (i_ < s_.size() && (IsDigit(At(i_)) || At(i_) == '.' || (At(i_) == '_' && IsDigit(At(i_ + 1))))) ++i_;
     if (IsIdentStart(At(i_)))
       while (i_ < s_.size() && IsIdentChar(At(i_))) ++i_;
   }
@@ -202,9 +202,11 @@ class Scanner {
 
   // $tag$ ... $tag$, $$ ... $$; $1 is a positional parameter.
   void Dollar() {
-    if (IsDigit(At(i_ + 1))) {
+    if (IsDigit(At(i_ + 1))) {  // digits only: "$1.a$$" is $1, a point and a word
       ++i_;
-      Number();
+      while (i_ < s_.size() && (IsDigit(At(i_)) || (At(i_) == '_' && IsDigit(At(i_ + 1))))) ++i_;
+      if (IsIdentStart(At(i_)))
+        while (i_ < s_.size() && IsIdentChar(At(i_))) ++i_;
       return;
     }
     std::size_t k = i_ + 1;
