@@ -7,7 +7,7 @@
 // The generator builds such texts from fragments (comments, texts in every
 // kind of quote, dollar quotes, line ends of both kinds, semicolons) that
 // each server parses however it reads them; where the server's reading
-// and pik's part, the values, their count or an error tell.
+// and pik's differ, the values, their count or an error tell.
 #pragma once
 
 #include <cstdint>
