@@ -10,6 +10,10 @@ namespace control {
 namespace {
 constexpr char16_t kCancelledAccess[] = u"Cannot access value if PIK is cancelled";
 constexpr char16_t kObjectNotSet[] = u"Object Variable not set.";
+// LastFailure of a cycle that could not start because another held the
+// dialog: nothing was raised, so it has no number of its own.
+constexpr std::int32_t kNoErrorRaised = 0;
+constexpr char16_t kDialogBusy[] = u"Another pick cycle is using the dialog.";
 }  // namespace
 
 const host::FaceDesign& PikFaceDesign() {
@@ -63,6 +67,7 @@ rt::Boolean Pik::ShowPik() {
       if (dlg->cycleOwner != this) {
         m_bCancel = rt::True;
         m_bEmptyList = rt::False;
+        m_failure = {dialog::PickStage::kCycle, rt::Error(kNoErrorRaised, kDialogBusy)};
       }
       return rt::False;
     }
@@ -86,6 +91,7 @@ rt::Boolean Pik::ShowPik() {
     dlg->mSQL = PikSQL();
 
     host_.Load(*dlg);
+    m_failure = dlg->p_fillFailure;
     // A failed open has already been reported; the cycle ends as a cancel
     // instead of showing an empty list.
     if (dlg->p_bEmptyList == rt::False && dlg->p_bOpenFailed == rt::False) host_.Show(*dlg, host::kModal);
@@ -93,6 +99,8 @@ rt::Boolean Pik::ShowPik() {
     if (dlg->PikCanceled() == rt::True) {
       m_bCancel = rt::True;
       result = rt::False;
+      // A failure that came before is what the cancel answered.
+      if (m_failure.stage == dialog::PickStage::kNone) m_failure.stage = dialog::PickStage::kUser;
     } else {
       m_bEmptyList = dlg->p_bEmptyList;
       m_aSelText.ReDim(dlg->p_iMaxCols);
@@ -112,6 +120,7 @@ rt::Boolean Pik::ShowPik() {
     // the message the cycle still ends so, only without it.
     result = rt::False;
     m_bCancel = rt::True;
+    m_failure = {dialog::PickStage::kCycle, e};
     try {
       host_.MsgBox(e.Number() == rt::err::kObjectNotSet ? rt::Text(kObjectNotSet)
                                                         : rt::IntToText(e.Number()) + u"-" + e.Description(),

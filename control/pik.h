@@ -3,6 +3,7 @@
 #pragma once
 
 #include "control/stored_properties.h"
+#include "dialog/pick_failure.h"
 #include "host/control_host.h"
 #include "runtime/rt.h"
 
@@ -23,6 +24,10 @@ class Pik : public host::ControlEvents {
   const rt::Text& SelectedText(rt::Int16 iCol);
   rt::Boolean Cancel() const { return m_bCancel; }
   rt::Boolean EmptyList() const { return m_bEmptyList; }
+  // Why the last cycle gave no row, or what failed on its way to one (a row
+  // may still be chosen after a failure midway): the stage, the error's
+  // number and text. Beside the messages the cycle shows; not automated.
+  const dialog::PickFailure& LastFailure() const { return m_failure; }
 
   // ---- stored properties
   const rt::Text& PikTitle() const { return m_sPikTitle; }
@@ -72,6 +77,7 @@ class Pik : public host::ControlEvents {
   rt::Boolean m_bHeadersAdded = rt::False;
   host::ConnectionRef m_oConn;
   rt::Boolean m_bEmptyList = rt::False;
+  dialog::PickFailure m_failure;
 };
 
 }  // namespace control

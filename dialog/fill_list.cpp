@@ -21,6 +21,10 @@ void TryMsgBox(host::ControlHost& host, const char16_t* prompt, rt::Int16 style)
 void FrmPik::FillList() {
   std::unique_ptr<host::Recordset> rs;
   p_bOpenFailed = rt::False;
+  p_fillFailure = {};
+  // Whether the rows are being counted and added: an overflow there is the
+  // list's cut, not a header's.
+  bool addingRows = false;
 
   // Open-failure path: the error's own text is not shown, and nothing of the
   // dialog is touched.
@@ -29,8 +33,10 @@ void FrmPik::FillList() {
     rs->SetCursorLocation(host::kUseClient);
     rs->Open(mSQL, mConn, host::kOpenForwardOnly, host::kLockReadOnly, host::kCmdText);
   } catch (...) {
+    const rt::Error e = rt::CurrentError();
     rs.reset();
     p_bOpenFailed = rt::True;
+    p_fillFailure = {PickStage::kQuery, e};
     TryMsgBox(host_, kOpenFailed, host::kMsgOkOnly);
     return;
   }
@@ -69,6 +75,7 @@ void FrmPik::FillList() {
       m_bPikCanceled = rt::False;
     } else {
       p_bEmptyList = rt::False;
+      addingRows = true;
       rs->MoveFirst();
       const rt::Int16 n = rt::CInt16(static_cast<std::int64_t>(rs->RecordCount()) - 1);
       // Each record is read whole before its item is added, so a failing
@@ -89,6 +96,7 @@ void FrmPik::FillList() {
     mConn.reset();
   } catch (...) {
     const rt::Error e = rt::CurrentError();
+    p_fillFailure = {addingRows && e.Number() == rt::err::kOverflow ? PickStage::kListCut : PickStage::kList, e};
     // The message first, while the recordset and the connection are still
     // held; then they are let go (the recordset without Close).
     try {

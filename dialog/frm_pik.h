@@ -3,6 +3,7 @@
 // unload, so the control writes them, loads, shows, reads and unloads.
 #pragma once
 
+#include "dialog/pick_failure.h"
 #include "host/control_host.h"
 #include "runtime/rt.h"
 
@@ -28,6 +29,9 @@ class FrmPik : public host::Form {
   // outcome after a failed open would depend on what an earlier cycle left in
   // p_bEmptyList; with it the cycle ends as a cancel after the message.
   rt::Boolean p_bOpenFailed = rt::False;
+  // What went wrong in the last fill, for the control's LastFailure: the
+  // messages do not always show it (a failed open shows none of its own).
+  PickFailure p_fillFailure;
 
   // The control whose pick cycle uses this dialog, or null. The dialog is
   // shared by every control on the thread, so a second cycle started from
