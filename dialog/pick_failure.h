@@ -9,13 +9,13 @@
 namespace dialog {
 
 enum class PickStage {
-  kNone,      // no failure: a row was chosen, or the query gave none
-  kUser,      // the user cancelled (Cancel, Esc, the close box)
-  kQuery,     // the query could not be opened: the data access's own error
-  kListCut,   // the result has more rows than the list can count (overflow)
-  kList,      // filling the list failed after the open (a field, a header)
-  kCycle,     // the pick cycle itself failed, or another cycle held the dialog
-              // (then with number 0: nothing was raised)
+  kNone,     // no failure: a row was chosen, or the query gave none
+  kUser,     // the user cancelled (Cancel, Esc, the close box)
+  kQuery,    // the query could not be opened: the data access's own error
+  kListCut,  // the result has more rows than the list can count (overflow)
+  kList,     // filling the list failed after the open (a field, a header)
+  kCycle,    // the pick cycle itself failed, or another cycle held the dialog
+             // (then with number 0: nothing was raised)
 };
 
 // The error of kNone and kUser: number 0, no text. One instance, so that
