@@ -23,6 +23,7 @@
 
 #include "bench/bench_data.h"
 #include "control/pik.h"
+#include "platform/common/value_text.h"
 #include "platform/headless/headless.h"
 #include "platform/sqlite/sqlite_data.h"
 
@@ -103,8 +104,8 @@ void BM_Floor(benchmark::State& state) {
     while (sqlite3_step(s.st) == SQLITE_ROW) {
       for (int i = 0; i < columns; ++i) {
         switch (sqlite3_column_type(s.st, i)) {
-          case SQLITE_INTEGER: buffer += sqlite::IntegerText(sqlite3_column_int64(s.st, i)); break;
-          case SQLITE_FLOAT: buffer += sqlite::RealText(sqlite3_column_double(s.st, i)); break;
+          case SQLITE_INTEGER: buffer += platform::IntegerText(sqlite3_column_int64(s.st, i)); break;
+          case SQLITE_FLOAT: buffer += platform::RealText(sqlite3_column_double(s.st, i)); break;
           case SQLITE_NULL: break;
           default: {
             const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(s.st, i));

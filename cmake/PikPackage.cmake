@@ -92,7 +92,7 @@ pik_package_part(terminal
   PC_LIBS pik_terminal)
 pik_package_part(postgres
   SUMMARY "data access over libpq, PostgreSQL's own client library"
-  TARGETS pik_postgres HEADERS platform/postgres NEEDS sqlite
+  TARGETS pik_postgres HEADERS platform/postgres NEEDS core
   FIND PostgreSQL PC_REQUIRES libpq
   PC_LIBS pik_postgres)
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
-#include "platform/odbc/value_text.h"
+#include "platform/common/value_text.h"
 #include "platform/postgres/pg_value_text.h"
 
 namespace {
@@ -94,11 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A double read back from either form of the server's is the same
   // double: the ODBC binding's text of it.
-  FUZZ_CHECK(Convert(kFloat8Oid, ServerReal(d, shortest)) == odbc::DoubleText(d));
-  if (shortest) FUZZ_CHECK(Convert(kFloat4Oid, ServerReal(f, true)) == odbc::FloatText(f));
-  else FUZZ_CHECK(Convert(kFloat4Oid, ServerReal(f, false)) == odbc::FloatText(f));
+  FUZZ_CHECK(Convert(kFloat8Oid, ServerReal(d, shortest)) == platform::RealText(d));
+  if (shortest) FUZZ_CHECK(Convert(kFloat4Oid, ServerReal(f, true)) == platform::FloatText(f));
+  else FUZZ_CHECK(Convert(kFloat4Oid, ServerReal(f, false)) == platform::FloatText(f));
 
-  const std::string blob = odbc::BinaryText(bytes.data(), bytes.size());
+  const std::string blob = platform::BlobText(bytes.data(), bytes.size());
   FUZZ_CHECK(Convert(kByteaOid, HexForm(bytes)) == blob);
   FUZZ_CHECK(Convert(kByteaOid, EscapeForm(bytes)) == blob);
 

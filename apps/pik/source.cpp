@@ -12,6 +12,7 @@
 #include "apps/pik/input_table.h"
 #include "apps/pik/odbc_source.h"
 #include "apps/pik/pg_source.h"
+#include "platform/common/value_text.h"
 #include "platform/sqlite/read_only_guard.h"
 #include "platform/sqlite/sqlite_data.h"
 #include "platform/terminal/list_view.h"
@@ -90,11 +91,11 @@ class SqliteSource : public Source {
 std::string_view ShownValue(sqlite3_value* v, std::string& made) {
   switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return {};
-    case SQLITE_INTEGER: return made = sqlite::IntegerText(sqlite3_value_int64(v));
-    case SQLITE_FLOAT: return made = sqlite::RealText(sqlite3_value_double(v));
+    case SQLITE_INTEGER: return made = platform::IntegerText(sqlite3_value_int64(v));
+    case SQLITE_FLOAT: return made = platform::RealText(sqlite3_value_double(v));
     case SQLITE_BLOB:
-      return made = sqlite::BlobText(static_cast<const unsigned char*>(sqlite3_value_blob(v)),
-                                     static_cast<std::size_t>(sqlite3_value_bytes(v)));
+      return made = platform::BlobText(static_cast<const unsigned char*>(sqlite3_value_blob(v)),
+                                       static_cast<std::size_t>(sqlite3_value_bytes(v)));
     default: break;
   }
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));

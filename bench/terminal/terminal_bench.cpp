@@ -26,6 +26,7 @@
 #include "bench/ratio_reporter.h"
 #include "bench/terminal/pty_watch.h"
 #include "control/pik.h"
+#include "platform/common/value_text.h"
 #include "platform/headless/headless.h"
 #include "platform/sqlite/sqlite_data.h"
 #include "platform/terminal/pseudo_terminal.h"
@@ -195,7 +196,7 @@ std::string WriteRows() {
   while (st != nullptr && sqlite3_step(st) == SQLITE_ROW) {
     for (int c = 0; c < sqlite3_column_count(st); ++c) {
       if (c) out << '\t';
-      if (sqlite3_column_type(st, c) == SQLITE_FLOAT) out << sqlite::RealText(sqlite3_column_double(st, c));
+      if (sqlite3_column_type(st, c) == SQLITE_FLOAT) out << platform::RealText(sqlite3_column_double(st, c));
       else if (const unsigned char* t = sqlite3_column_text(st, c)) out << reinterpret_cast<const char*>(t);
     }
     out << '\n';

@@ -12,10 +12,10 @@
 #include "platform/common/limited_query.h"
 #include "platform/common/server_roles.h"
 #include "platform/common/stored_recordset.h"
+#include "platform/common/value_text.h"
 #include "platform/odbc/connection_string.h"
 #include "platform/odbc/driver_notices.h"
 #include "platform/odbc/read_query.h"
-#include "platform/odbc/value_text.h"
 
 namespace odbc {
 
@@ -253,7 +253,9 @@ void Recordset::PutLong(SQLHSTMT stmt, SQLUSMALLINT column, Kind kind) {
   }
   if (wide) PutWide();
   else if (text) PutText(longBytes_.data(), longBytes_.size());
-  else WriteBlobText(longBytes_.data(), longBytes_.size(), Store().PutRoom(BlobTextLength(longBytes_.size())));
+  else
+    platform::WriteBlobText(longBytes_.data(), longBytes_.size(),
+                            Store().PutRoom(platform::BlobTextLength(longBytes_.size())));
   // A long value's room is not kept for the values after it.
   if (longBytes_.capacity() > kKeptLongBytes) longBytes_ = {};
   if (wide_.capacity() * kUnit > kKeptLongBytes) wide_ = {};
@@ -362,19 +364,20 @@ bool Recordset::Fetch(SQLHSTMT stmt, SQLUINTEGER gd, std::size_t rowLimit, const
         switch (c.kind) {
           case Kind::kText: PutText(value, static_cast<std::size_t>(indicator)); break;
           case Kind::kBinary:
-            WriteBlobText(reinterpret_cast<const unsigned char*>(value), static_cast<std::size_t>(indicator),
-                          Store().PutRoom(BlobTextLength(static_cast<std::size_t>(indicator))));
+            platform::WriteBlobText(
+                reinterpret_cast<const unsigned char*>(value), static_cast<std::size_t>(indicator),
+                Store().PutRoom(platform::BlobTextLength(static_cast<std::size_t>(indicator))));
             break;
           case Kind::kFloat: {
             float f;
             std::memcpy(&f, value, sizeof f);
-            PutAscii(FloatText(f));
+            PutAscii(platform::FloatText(f));
             break;
           }
           case Kind::kDouble: {
             double d;
             std::memcpy(&d, value, sizeof d);
-            PutAscii(DoubleText(d));
+            PutAscii(platform::RealText(d));
             break;
           }
         }

@@ -14,9 +14,9 @@
 #include "platform/common/server_roles.h"
 #include "platform/common/sql_text.h"
 #include "platform/common/stored_recordset.h"
+#include "platform/common/value_text.h"
 #include "platform/postgres/conninfo_secrets.h"
 #include "platform/postgres/pg_value_text.h"
-#include "platform/sqlite/sqlite_data.h"
 
 namespace postgres {
 
@@ -271,7 +271,7 @@ void Recordset::PutBinary(const Column& column, std::string_view value, bool che
       RaiseOwn(kErrServer, "The server sent a jsonb value in a form this program does not read.");
     case BinaryKind::kBytea: {
       const auto* bytes = reinterpret_cast<const unsigned char*>(value.data());
-      sqlite::WriteBlobText(bytes, value.size(), Store().PutRoom(sqlite::BlobTextLength(value.size())));
+      platform::WriteBlobText(bytes, value.size(), Store().PutRoom(platform::BlobTextLength(value.size())));
       return;
     }
     default:

@@ -3,12 +3,11 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <type_traits>
 
-#include "platform/sqlite/sqlite_data.h"
+#include "platform/common/value_text.h"
 
 namespace postgres {
 
@@ -41,7 +40,7 @@ constexpr std::size_t kHexPrefix = 2;  // the server's "\x" before the digits
 constexpr std::size_t kHexQuotes = 3;  // "X'" and "'"
 constexpr int kBitsPerByte = 8;
 
-constexpr std::size_t kRealChars = 64;  // the shortest form of any float
+constexpr std::size_t kDecimalChars = 64;  // any integer's digits
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr int kOctalBase = 8;
 
@@ -59,17 +58,6 @@ std::optional<Real> ReadReal(std::string_view s) {
   }
   if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return v;
-}
-
-void FloatText(float v, std::string& out) {
-  if (!std::isfinite(v)) {
-    out = sqlite::RealText(static_cast<double>(v));
-    return;
-  }
-  char buf[kRealChars];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  (void)ec;
-  out.assign(buf, end);
 }
 
 bool IsOctal(char c) { return c >= '0' && c <= '7'; }
@@ -114,7 +102,7 @@ bool ReadNetwork(std::string_view bytes, Int& v) {
 
 template <class Int>
 void DecimalText(Int v, std::string& out) {
-  char buf[kRealChars];
+  char buf[kDecimalChars];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   (void)ec;  // 64 bytes hold any integer's digits
   out.assign(buf, end);
@@ -190,13 +178,13 @@ bool ConvertBinary(BinaryKind kind, std::string_view bytes, std::string& out) {
     case BinaryKind::kFloat4: {
       std::uint32_t bits = 0;
       if (!ReadNetwork(bytes, bits)) return false;
-      FloatText(std::bit_cast<float>(bits), out);
+      out = platform::FloatText(std::bit_cast<float>(bits));
       return true;
     }
     case BinaryKind::kFloat8: {
       std::uint64_t bits = 0;
       if (!ReadNetwork(bytes, bits)) return false;
-      out = sqlite::RealText(std::bit_cast<double>(bits));
+      out = platform::RealText(std::bit_cast<double>(bits));
       return true;
     }
     case BinaryKind::kUuid:
@@ -236,11 +224,11 @@ void ConvertValue(ValueKind kind, std::string_view s, std::string& out) {
   switch (kind) {
     case ValueKind::kBool: out.assign(s == "t" ? "1" : s == "f" ? "0" : s); return;
     case ValueKind::kFloat4:
-      if (std::optional<float> f = ReadReal<float>(s)) FloatText(*f, out);
+      if (std::optional<float> f = ReadReal<float>(s)) out = platform::FloatText(*f);
       else out.assign(s);
       return;
     case ValueKind::kFloat8:
-      if (std::optional<double> d = ReadReal<double>(s)) out = sqlite::RealText(*d);
+      if (std::optional<double> d = ReadReal<double>(s)) out = platform::RealText(*d);
       else out.assign(s);
       return;
     case ValueKind::kBytea: ByteaText(s, out); return;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/common/stored_field.h"
+#include "platform/common/value_text.h"
 
 namespace sqlite {
 
@@ -21,38 +22,6 @@ namespace {
 [[noreturn]] void RaiseOwn(std::int32_t number, const char16_t* text) { throw rt::Error(number, text); }
 
 }  // namespace
-
-// -------------------------------------------------------------- value texts
-
-std::string IntegerText(long long v) { return std::to_string(v); }
-
-std::string RealText(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  (void)ec;  // 64 bytes always hold the shortest form of a double
-  return std::string(buf, end);
-}
-
-std::size_t BlobTextLength(std::size_t size) { return size * 2 + 3; }
-
-void WriteBlobText(const unsigned char* data, std::size_t size, char* out) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  *out++ = 'X';
-  *out++ = '\'';
-  for (std::size_t i = 0; i < size; ++i) {
-    *out++ = kHex[data[i] >> 4];
-    *out++ = kHex[data[i] & 0xF];
-  }
-  *out = '\'';
-}
-
-std::string BlobText(const unsigned char* data, std::size_t size) {
-  std::string s(BlobTextLength(size), '\0');
-  WriteBlobText(data, size, s.data());
-  return s;
-}
 
 // -------------------------------------------------------------- connection
 
@@ -262,14 +231,14 @@ bool Recordset::Read() {
     for (int i = 0; i < columns; ++i) {
       switch (sqlite3_column_type(stmt, i)) {
         case SQLITE_NULL: store.PutNull(); continue;
-        case SQLITE_INTEGER: text = IntegerText(sqlite3_column_int64(stmt, i)); break;
-        case SQLITE_FLOAT: text = RealText(sqlite3_column_double(stmt, i)); break;
+        case SQLITE_INTEGER: text = platform::IntegerText(sqlite3_column_int64(stmt, i)); break;
+        case SQLITE_FLOAT: text = platform::RealText(sqlite3_column_double(stmt, i)); break;
         case SQLITE_BLOB: {
           // Made where it is kept: a long blob is held once beside SQLite's.
           const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, i));
           const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
           if (p == nullptr && n != 0) RaiseSqlite(db, SQLITE_NOMEM);
-          WriteBlobText(p, n, store.PutRoom(BlobTextLength(n)));
+          platform::WriteBlobText(p, n, store.PutRoom(platform::BlobTextLength(n)));
           continue;
         }
         default: {

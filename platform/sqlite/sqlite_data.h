@@ -64,14 +64,4 @@ class DataAccess : public host::DataAccess {
   std::unique_ptr<host::Recordset> CreateRecordset() override;
 };
 
-// The text a value shows as: integers in decimal, reals in their shortest
-// form that reads back exactly, texts unchanged, blobs as X'hex'.
-std::string IntegerText(long long v);
-std::string RealText(double v);
-std::string BlobText(const unsigned char* data, std::size_t size);
-// The same text written where the caller has room for BlobTextLength(size)
-// bytes, so that a long blob's text is made once, where it is kept.
-std::size_t BlobTextLength(std::size_t size);
-void WriteBlobText(const unsigned char* data, std::size_t size, char* out);
-
 }  // namespace sqlite
