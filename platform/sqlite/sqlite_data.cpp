@@ -2,9 +2,7 @@
 
 #include <sqlite3.h>
 
-#include <charconv>
 #include <cstring>
-#include <cmath>
 #include <limits>
 
 #include "platform/common/stored_field.h"
