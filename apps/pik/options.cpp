@@ -39,18 +39,224 @@ std::optional<std::vector<std::string>> SplitList(string_view text) {
   }
 }
 
-// The short forms of the common options; those with a value take it
-// attached (-qtext) or as the next argument (-q text).
-struct ShortOption {
-  char letter;
-  const char* name;
-  bool takesValue;
+using Outcome = std::optional<UsageError>;
+using Value = std::optional<std::string>;
+
+// How an option takes its value.
+enum class ValueForm {
+  kNone,      // a flag; "--strict=1" is refused
+  kRequired,  // attached (--db=f, -qtext) or the next argument, whatever it looks like
+  kOptional,  // attached, or the next argument unless it looks like an option (--pg)
+  kAttached,  // attached only (--inline=ROWS): a next argument is one of its own
 };
-constexpr ShortOption kShortOptions[] = {
-    {'q', "--query", true}, {'s', "--sql", true},       {'t', "--title", true},
-    {'p', "--param", true}, {'1', "--select-1", false}, {'j', "--json", false},
-    {'r', "--raw", false},  {'h', "--help", false},     {'V', "--version", false},
+
+// One option: its names, its value's form, whether it was given already
+// (nullptr: it may be repeated; the message is "NAME is given twice"
+// unless `twice` says otherwise), and what stores its value.
+struct OptionRow {
+  string_view name;
+  char letter;  // its short form ('\0': none); a flag's stands alone, a value's may be attached
+  ValueForm form;
+  bool (*given)(const Options&);
+  Outcome (*store)(Options&, string_view name, const Value& value);
+  string_view twice = {};
 };
+
+template <auto Slot>
+bool Given(const Options& o) {
+  return static_cast<bool>(o.*Slot);
+}
+
+template <auto Slot>
+Outcome StoreText(Options& o, string_view, const Value& v) {
+  o.*Slot = v.value_or(std::string());  // an optional value left out is libpq's defaults ("")
+  return std::nullopt;
+}
+
+template <auto Slot>
+Outcome SetFlag(Options& o, string_view, const Value&) {
+  o.*Slot = true;
+  return std::nullopt;
+}
+
+template <auto Slot>
+Outcome StoreSize(Options& o, string_view name, const Value& text) {
+  auto parsed = ParseSize(name, *text);
+  if (auto* e = std::get_if<UsageError>(&parsed)) return *e;
+  const Size& size = std::get<Size>(parsed);
+  if (size.unit == Size::Unit::kCells && size.value == 0)
+    return UsageError{std::string(name) + " " + Quoted(*text) + " is less than one cell"};
+  o.*Slot = size;
+  return std::nullopt;
+}
+
+Outcome StoreHeader(Options& o, string_view, const Value& h) {
+  // The last colon splits, so that a title may hold colons itself.
+  const std::size_t colon = h->rfind(':');
+  if (colon == std::string::npos) return UsageError{"--header " + Quoted(*h) + " has no :WIDTH"};
+  auto parsed = ParseSize("--header width", string_view(*h).substr(colon + 1));
+  if (auto* e = std::get_if<UsageError>(&parsed)) return *e;
+  o.headers.push_back({h->substr(0, colon), std::get<Size>(parsed)});
+  return std::nullopt;
+}
+
+bool InputGiven(const Options& o) { return o.input != InputFormat::kNone; }
+
+template <InputFormat Format>
+Outcome StoreInput(Options& o, string_view, const Value& path) {
+  o.input = Format;
+  o.inputPath = *path;
+  return std::nullopt;
+}
+
+Outcome StoreNoHeaderLine(Options& o, string_view, const Value&) {
+  o.headerLine = false;
+  return std::nullopt;
+}
+
+Outcome StoreParam(Options& o, string_view, const Value& p) {
+  const std::size_t eq = p->find('=');
+  std::string name = p->substr(0, eq);
+  if (!name.empty() && name[0] == ':') name.erase(0, 1);
+  if (eq == std::string::npos || !IsName(name))
+    return UsageError{"--param " + Quoted(*p) + " is not NAME=VALUE (NAME of letters, digits and _)"};
+  for (const Param& q : o.params)
+    if (q.name == name) return UsageError{"--param " + name + " is given twice"};
+  o.params.push_back({name, p->substr(eq + 1)});
+  return std::nullopt;
+}
+
+bool OutputGiven(const Options& o) { return o.output != OutputFormat::kEscaped; }
+
+template <OutputFormat Format>
+Outcome StoreOutput(Options& o, string_view, const Value&) {
+  o.output = Format;
+  return std::nullopt;
+}
+
+template <auto Slot>
+bool ListGiven(const Options& o) {
+  return !(o.*Slot).empty();
+}
+
+Outcome StorePrint(Options& o, string_view, const Value& p) {
+  auto items = SplitList(*p);
+  if (!items)
+    return UsageError{"--print " + Quoted(*p) + " has an empty column; give positions or names with commas"};
+  o.print = std::move(*items);
+  return std::nullopt;
+}
+
+Outcome StoreExpect(Options& o, string_view, const Value& keys) {
+  std::optional<std::vector<std::string>> names = SplitList(*keys);
+  if (!names) return UsageError{"--expect " + Quoted(*keys) + " is not a list of keys separated by commas"};
+  for (const std::string& name : *names)
+    if (!terminal::IsKeyName(name))
+      return UsageError{"--expect: " + Quoted(name) +
+                        " is not a key pik knows (ctrl-a..ctrl-z, alt-a..alt-z, alt-0..alt-9, f1..f12)"};
+  o.expect = std::move(*names);
+  return std::nullopt;
+}
+
+// A number of rows from 1 to `most`, or nullopt.
+std::optional<std::int32_t> RowCount(const std::string& text, std::int32_t most) {
+  std::int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (!IsDigits(text) || ec != std::errc() || end != text.data() + text.size() || v < 1 || v > most)
+    return std::nullopt;
+  return static_cast<std::int32_t>(v);
+}
+
+Outcome StoreLimit(Options& o, string_view, const Value& text) {
+  o.limit = RowCount(*text, kMaxRows);
+  if (!o.limit)
+    return UsageError{"--limit " + Quoted(*text) + " is not a number of rows from 1 to " +
+                      std::to_string(kMaxRows)};
+  return std::nullopt;
+}
+
+Outcome StoreInline(Options& o, string_view, const Value& text) {
+  if (!text) {
+    o.inlineRows = kDefaultInlineRows;
+    return std::nullopt;
+  }
+  o.inlineRows = RowCount(*text, kMaxInlineRows);
+  if (!o.inlineRows)
+    return UsageError{"--inline=" + Quoted(*text) + " is not a number of rows from 1 to " +
+                      std::to_string(kMaxInlineRows)};
+  return std::nullopt;
+}
+
+using VF = ValueForm;
+constexpr string_view kOneInput = "only one of --tsv, --csv and --lines, once";
+constexpr string_view kOneOutput = "only one of --raw and --json, once";
+
+constexpr OptionRow kOptions[] = {
+    {"--db", 0, VF::kRequired, Given<&Options::db>, StoreText<&Options::db>},
+    {"--odbc", 0, VF::kRequired, Given<&Options::odbc>, StoreText<&Options::odbc>},
+    {"--odbc-file", 0, VF::kRequired, Given<&Options::odbcFile>, StoreText<&Options::odbcFile>},
+    {"--dsn", 0, VF::kRequired, Given<&Options::dsn>, StoreText<&Options::dsn>},
+    {"--odbc-env", 0, VF::kNone, nullptr, SetFlag<&Options::odbcEnv>},
+    {"--pg", 0, VF::kOptional, Given<&Options::pg>, StoreText<&Options::pg>},
+    {"--pg-file", 0, VF::kRequired, Given<&Options::pgFile>, StoreText<&Options::pgFile>},
+    {"--pg-env", 0, VF::kNone, nullptr, SetFlag<&Options::pgEnv>},
+    {"--allow-server-roles", 0, VF::kNone, nullptr, SetFlag<&Options::allowServerRoles>},
+    {"--sql", 's', VF::kRequired, Given<&Options::sql>, StoreText<&Options::sql>},
+    {"--title", 't', VF::kRequired, Given<&Options::title>, StoreText<&Options::title>},
+    {"--height", 0, VF::kRequired, Given<&Options::height>, StoreSize<&Options::height>},
+    {"--width", 0, VF::kRequired, Given<&Options::width>, StoreSize<&Options::width>},
+    {"--header", 0, VF::kRequired, nullptr, StoreHeader},
+    {"--tsv", 0, VF::kRequired, InputGiven, StoreInput<InputFormat::kTsv>, kOneInput},
+    {"--csv", 0, VF::kRequired, InputGiven, StoreInput<InputFormat::kCsv>, kOneInput},
+    {"--lines", 0, VF::kRequired, InputGiven, StoreInput<InputFormat::kLines>, kOneInput},
+    {"--no-header-line", 0, VF::kNone, nullptr, StoreNoHeaderLine},
+    {"--param", 'p', VF::kRequired, nullptr, StoreParam},
+    {"--json", 'j', VF::kNone, OutputGiven, StoreOutput<OutputFormat::kJson>, kOneOutput},
+    {"--raw", 'r', VF::kNone, OutputGiven, StoreOutput<OutputFormat::kRaw>, kOneOutput},
+    {"--print", 0, VF::kRequired, ListGiven<&Options::print>, StorePrint},
+    {"--limit", 0, VF::kRequired, Given<&Options::limit>, StoreLimit},
+    {"--strict", 0, VF::kNone, nullptr, SetFlag<&Options::strict>},
+    {"--select-1", '1', VF::kNone, nullptr, SetFlag<&Options::selectOne>},
+    {"--demo", 0, VF::kNone, nullptr, SetFlag<&Options::demo>},
+    {"--version", 'V', VF::kNone, nullptr, SetFlag<&Options::version>},
+    {"--query", 'q', VF::kRequired, Given<&Options::query>, StoreText<&Options::query>},
+    {"--print-query", 0, VF::kNone, nullptr, SetFlag<&Options::printQuery>},
+    {"--expect", 0, VF::kRequired, ListGiven<&Options::expect>, StoreExpect},
+    {"--inline", 0, VF::kAttached, Given<&Options::inlineRows>, StoreInline},
+    {"--help", 'h', VF::kNone, nullptr, SetFlag<&Options::help>},
+};
+
+// An argument split into the option it names and a value attached to it:
+// "--name=value", or "-xvalue" for a short form that takes a value. No row
+// when it names none.
+struct Split {
+  const OptionRow* row = nullptr;
+  std::string name;
+  Value attached;
+};
+
+Split SplitArgument(string_view arg) {
+  Split split{nullptr, std::string(arg), std::nullopt};
+  if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
+    for (const OptionRow& row : kOptions) {
+      if (row.letter != arg[1] || (row.form == ValueForm::kNone && arg.size() > 2)) continue;
+      if (arg.size() > 2) split.attached = std::string(arg.substr(2));
+      split.row = &row;
+      split.name = row.name;
+      return split;
+    }
+    return split;
+  }
+  if (arg.starts_with("--")) {
+    if (const std::size_t eq = arg.find('='); eq != string_view::npos) {
+      split.attached = std::string(arg.substr(eq + 1));
+      split.name.resize(eq);
+    }
+    for (const OptionRow& row : kOptions)
+      if (row.name == split.name) split.row = &row;
+  }
+  return split;
+}
 
 }  // namespace
 
@@ -79,235 +285,24 @@ std::variant<Size, UsageError> ParseSize(string_view what, string_view text) {
 ParseResult ParseArguments(std::span<const string_view> args) {
   Options o;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string arg(args[i]);
-    std::optional<std::string> attachedValue;
-    if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
-      for (const ShortOption& so : kShortOptions) {
-        if (so.letter != arg[1] || (!so.takesValue && arg.size() > 2)) continue;
-        if (arg.size() > 2) attachedValue = arg.substr(2);
-        arg = so.name;
-        break;
-      }
-    } else if (arg.rfind("--", 0) == 0) {
-      if (auto eq = arg.find('='); eq != std::string::npos) {
-        attachedValue = arg.substr(eq + 1);
-        arg.resize(eq);
-      }
+    Split arg = SplitArgument(args[i]);
+    if (arg.row == nullptr) {
+      if (arg.name.starts_with('-') && arg.name != "-") return UsageError{"unknown option " + arg.name};
+      return UsageError{"unexpected argument " + arg.name};
     }
-    std::optional<UsageError> error;
-    auto value = [&]() -> std::optional<std::string> {
-      if (attachedValue) return attachedValue;
-      if (i + 1 >= args.size()) {
-        error = UsageError{arg + " needs a value"};
-        return std::nullopt;
-      }
-      return std::string(args[++i]);
-    };
-    auto once = [&](std::optional<std::string>& slot) {
-      if (slot) {
-        error = UsageError{arg + " is given twice"};
-        return;
-      }
-      slot = value();
-    };
-    // A value that may be left out: the next argument is it unless it
-    // looks like an option.
-    auto optionalValue = [&](std::optional<std::string>& slot) {
-      if (slot) {
-        error = UsageError{arg + " is given twice"};
-        return;
-      }
-      if (attachedValue) {
-        slot = attachedValue;
-      } else if (i + 1 < args.size() && !args[i + 1].starts_with("-")) {
-        slot = std::string(args[++i]);
-      } else {
-        slot = std::string();
-      }
-    };
-    auto flag = [&](bool& slot) {
-      if (attachedValue) error = UsageError{arg + " takes no value"};
-      slot = true;
-    };
-    auto size = [&](std::optional<Size>& slot) {
-      if (slot) {
-        error = UsageError{arg + " is given twice"};
-        return;
-      }
-      std::optional<std::string> text = value();
-      if (!text) return;
-      auto parsed = ParseSize(arg, *text);
-      if (auto* e = std::get_if<UsageError>(&parsed)) {
-        error = *e;
-      } else if (std::get<Size>(parsed).unit == Size::Unit::kCells && std::get<Size>(parsed).value == 0) {
-        error = UsageError{arg + " " + Quoted(*text) + " is less than one cell"};
-      } else {
-        slot = std::get<Size>(parsed);
-      }
-    };
-    auto header = [&]() {
-      std::optional<std::string> h = value();
-      if (!h) return;
-      // The last colon splits, so that a title may hold colons itself.
-      const std::size_t colon = h->rfind(':');
-      if (colon == std::string::npos) {
-        error = UsageError{"--header " + Quoted(*h) + " has no :WIDTH"};
-        return;
-      }
-      auto parsed = ParseSize("--header width", string_view(*h).substr(colon + 1));
-      if (auto* e = std::get_if<UsageError>(&parsed)) {
-        error = *e;
-        return;
-      }
-      o.headers.push_back({h->substr(0, colon), std::get<Size>(parsed)});
-    };
-
-    auto input = [&](InputFormat format) {
-      if (o.input != InputFormat::kNone) {
-        error = UsageError{"only one of --tsv, --csv and --lines, once"};
-        return;
-      }
-      if (std::optional<std::string> path = value()) {
-        o.input = format;
-        o.inputPath = *path;
-      }
-    };
-    auto expect = [&]() {
-      if (!o.expect.empty()) {
-        error = UsageError{"--expect is given twice"};
-        return;
-      }
-      std::optional<std::string> keys = value();
-      if (!keys) return;
-      std::optional<std::vector<std::string>> names = SplitList(*keys);
-      if (!names) {
-        error = UsageError{"--expect " + Quoted(*keys) + " is not a list of keys separated by commas"};
-        return;
-      }
-      for (const std::string& name : *names)
-        if (!terminal::IsKeyName(name)) {
-          error = UsageError{"--expect: " + Quoted(name) +
-                             " is not a key pik knows (ctrl-a..ctrl-z, alt-a..alt-z, alt-0..alt-9, f1..f12)"};
-          return;
-        }
-      o.expect = std::move(*names);
-    };
-    auto param = [&]() {
-      std::optional<std::string> p = value();
-      if (!p) return;
-      const std::size_t eq = p->find('=');
-      std::string name = p->substr(0, eq);
-      if (!name.empty() && name[0] == ':') name.erase(0, 1);
-      if (eq == std::string::npos || !IsName(name)) {
-        error = UsageError{"--param " + Quoted(*p) + " is not NAME=VALUE (NAME of letters, digits and _)"};
-        return;
-      }
-      for (const Param& q : o.params)
-        if (q.name == name) {
-          error = UsageError{"--param " + name + " is given twice"};
-          return;
-        }
-      o.params.push_back({name, p->substr(eq + 1)});
-    };
-    auto output = [&](OutputFormat format) {
-      if (attachedValue) {
-        error = UsageError{arg + " takes no value"};
-      } else if (o.output != OutputFormat::kEscaped) {
-        error = UsageError{"only one of --raw and --json, once"};
-      }
-      o.output = format;
-    };
-    auto print = [&]() {
-      if (!o.print.empty()) {
-        error = UsageError{"--print is given twice"};
-        return;
-      }
-      std::optional<std::string> p = value();
-      if (!p) return;
-      auto items = SplitList(*p);
-      if (!items) {
-        error = UsageError{"--print " + Quoted(*p) + " has an empty column; give positions or names with commas"};
-        return;
-      }
-      o.print = std::move(*items);
-    };
-    // "--inline" alone or "--inline=ROWS", never ROWS as the next argument:
-    // that would be taken for an argument of its own.
-    auto inlineRows = [&]() {
-      if (o.inlineRows) {
-        error = UsageError{"--inline is given twice"};
-        return;
-      }
-      if (!attachedValue) {
-        o.inlineRows = kDefaultInlineRows;
-        return;
-      }
-      const std::string& text = *attachedValue;
-      std::int64_t v = 0;
-      auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-      if (!IsDigits(text) || ec != std::errc() || end != text.data() + text.size() || v < 1 ||
-          v > kMaxInlineRows) {
-        error = UsageError{"--inline=" + Quoted(text) + " is not a number of rows from 1 to " +
-                           std::to_string(kMaxInlineRows)};
-        return;
-      }
-      o.inlineRows = static_cast<std::int32_t>(v);
-    };
-    auto limit = [&]() {
-      if (o.limit) {
-        error = UsageError{"--limit is given twice"};
-        return;
-      }
-      std::optional<std::string> text = value();
-      if (!text) return;
-      std::int64_t v = 0;
-      auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), v);
-      if (!IsDigits(*text) || ec != std::errc() || end != text->data() + text->size() || v < 1 || v > kMaxRows) {
-        error = UsageError{"--limit " + Quoted(*text) + " is not a number of rows from 1 to " +
-                           std::to_string(kMaxRows)};
-        return;
-      }
-      o.limit = static_cast<std::int32_t>(v);
-    };
-
-    if (arg == "--db") once(o.db);
-    else if (arg == "--odbc") once(o.odbc);
-    else if (arg == "--odbc-file") once(o.odbcFile);
-    else if (arg == "--dsn") once(o.dsn);
-    else if (arg == "--odbc-env") flag(o.odbcEnv);
-    else if (arg == "--pg") optionalValue(o.pg);
-    else if (arg == "--pg-file") once(o.pgFile);
-    else if (arg == "--pg-env") flag(o.pgEnv);
-    else if (arg == "--allow-server-roles") flag(o.allowServerRoles);
-    else if (arg == "--sql") once(o.sql);
-    else if (arg == "--title") once(o.title);
-    else if (arg == "--height") size(o.height);
-    else if (arg == "--width") size(o.width);
-    else if (arg == "--header") header();
-    else if (arg == "--tsv") input(InputFormat::kTsv);
-    else if (arg == "--csv") input(InputFormat::kCsv);
-    else if (arg == "--lines") input(InputFormat::kLines);
-    else if (arg == "--no-header-line") {
-      bool none = false;
-      flag(none);
-      o.headerLine = !none;
-    } else if (arg == "--param") param();
-    else if (arg == "--json") output(OutputFormat::kJson);
-    else if (arg == "--raw") output(OutputFormat::kRaw);
-    else if (arg == "--print") print();
-    else if (arg == "--limit") limit();
-    else if (arg == "--strict") flag(o.strict);
-    else if (arg == "--select-1") flag(o.selectOne);
-    else if (arg == "--demo") flag(o.demo);
-    else if (arg == "--version") flag(o.version);
-    else if (arg == "--query") once(o.query);
-    else if (arg == "--print-query") flag(o.printQuery);
-    else if (arg == "--expect") expect();
-    else if (arg == "--inline") inlineRows();
-    else if (arg == "--help") flag(o.help);
-    else if (arg.rfind('-', 0) == 0 && arg != "-") error = UsageError{"unknown option " + arg};
-    else error = UsageError{"unexpected argument " + arg};
-    if (error) return *error;
+    const OptionRow& row = *arg.row;
+    if (row.form == ValueForm::kNone && arg.attached) return UsageError{arg.name + " takes no value"};
+    if (row.given != nullptr && row.given(o))
+      return UsageError{row.twice.empty() ? arg.name + " is given twice" : std::string(row.twice)};
+    Value value = std::move(arg.attached);
+    if (!value && row.form == ValueForm::kRequired) {
+      if (i + 1 >= args.size()) return UsageError{arg.name + " needs a value"};
+      value = std::string(args[++i]);
+    } else if (!value && row.form == ValueForm::kOptional && i + 1 < args.size() &&
+               !args[i + 1].starts_with("-")) {
+      value = std::string(args[++i]);
+    }
+    if (Outcome error = row.store(o, arg.name, value)) return *error;
   }
   if (o.help || o.version) return o;
   if (o.limit && o.strict) return UsageError{"--limit and --strict exclude each other"};
