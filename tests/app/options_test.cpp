@@ -126,6 +126,32 @@ TEST(Arguments, PostgresSourcesAndTheirParameters) {
   EXPECT_TRUE(o.allowServerRoles);
 }
 
+TEST(Arguments, AValueOnceAFlagAnyNumberOfTimes) {
+  // Each option with one value refuses a second, whichever form the first
+  // took; the message is the same one for each.
+  const std::vector<std::vector<std::string_view>> once = {
+      {"--db", "a"},      {"--odbc", "a"},  {"--odbc-file", "a"}, {"--dsn", "a"},     {"--pg", "a"},
+      {"--pg-file", "a"}, {"--sql", "a"},   {"--title", "a"},     {"--height", "1"},  {"--width", "1"},
+      {"--print", "1"},   {"--limit", "1"}, {"--query", "a"},     {"--expect", "f1"}, {"--inline=2"},
+      {"-s", "a"},        {"-t", "a"},      {"-q", "a"},
+  };
+  for (const std::vector<std::string_view>& given : once) {
+    std::vector<std::string_view> args = given;
+    args.insert(args.end(), given.begin(), given.end());
+    std::string name(given[0]);
+    if (name.size() == 2) name = name == "-s" ? "--sql" : name == "-t" ? "--title" : "--query";
+    if (name == "--inline=2") name = "--inline";
+    EXPECT_EQ(ErrorOf(args), name + " is given twice") << given[0];
+  }
+  // Flags and headers may come again.
+  Options o = Parsed({"--db", "f", "--sql", "q", "--strict", "--strict", "-1", "--select-1", "--print-query",
+                      "--print-query", "--allow-server-roles", "--allow-server-roles", "--header", "A:1",
+                      "--header", "A:2"});
+  EXPECT_TRUE(o.strict && o.selectOne && o.printQuery && o.allowServerRoles);
+  EXPECT_EQ(o.headers.size(), 2u);
+  EXPECT_TRUE(Parsed({"--help", "-h", "--version", "-V", "--demo", "--demo"}).help);
+}
+
 struct Refused {
   std::vector<std::string_view> args;
   std::string_view says;
