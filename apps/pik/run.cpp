@@ -298,64 +298,86 @@ class KeepWhileSearchRuns {
   std::unique_ptr<SourceFilter>& filter_;
 };
 
-}  // namespace
+// The query the list reads: the user's, or the one of the rows read in or
+// of the demo.
+std::string ChosenQuery(const Options& o) {
+  if (o.input == InputFormat::kLines) return kLinesQuery;
+  if (o.sql) return *o.sql;
+  return o.input != InputFormat::kNone ? kInputQuery : kDemoQuery;
+}
 
-int Run(const Options& o) {
-  const LastNotices lastNotices;
-  const bool lines = o.input == InputFormat::kLines;
-  std::string sql = lines                           ? kLinesQuery
-                    : o.sql                         ? *o.sql
-                    : o.input != InputFormat::kNone ? kInputQuery
-                                                    : kDemoQuery;
-  std::unique_ptr<Source> source = OpenSource(o, SampleDatabase());
-  // A line is printed as it was read, found by its number.
-  auto printChosen = [&](const std::string& preamble, const ChosenRow& row,
-                         const std::vector<std::size_t>& printed) {
-    if (!lines) return Print(preamble, row, printed, o.output);
-    std::int64_t n = 0;
-    const std::string number =
-        row.texts.size() > kLineNumberColumn ? SmallText(row.texts[kLineNumberColumn]) : std::string();
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
-    if (ec != std::errc() || end != number.data() + number.size()) throw Failure{"cannot tell the chosen line"};
-    return Write(preamble + source->InputLine(n) + "\n");
-  };
-  // On a server, Ctrl+C, SIGTERM or SIGHUP while the query is checked or
-  // read stops it there before the program ends.
-  std::optional<CancelOnInterrupt> interrupt;
-  if (source->Cancellable()) interrupt.emplace([&source] { source->Cancel(); }, [&source] { source->Abandon(); });
-  auto endIfInterrupted = [&interrupt] {
-    if (interrupt) interrupt->EndIfInterrupted();
-  };
+// What the query gives, known before its rows are read.
+struct Reading {
+  std::string sql;
+  rt::Text query;
   QueryShape shape;
+  std::vector<Header> headers;
+  std::vector<std::size_t> printed;  // --print's columns
+  std::int32_t limit = 0;            // the cut, 0 for none
+};
+
+// The chosen row on standard output; a line of --lines as it was read,
+// found by its number.
+int PrintChosen(const Options& o, Source& source, const Reading& reading, const std::string& preamble,
+                const ChosenRow& row) {
+  if (o.input != InputFormat::kLines) return Print(preamble, row, reading.printed, o.output);
+  std::int64_t n = 0;
+  const std::string number =
+      row.texts.size() > kLineNumberColumn ? SmallText(row.texts[kLineNumberColumn]) : std::string();
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
+  if (ec != std::errc() || end != number.data() + number.size()) throw Failure{"cannot tell the chosen line"};
+  return Write(preamble + source.InputLine(n) + "\n");
+}
+
+void EndIfInterrupted(std::optional<CancelOnInterrupt>& interrupt) {
+  if (interrupt) interrupt->EndIfInterrupted();
+}
+
+// The query checked, and what the list and the printing take of its shape.
+Reading Check(const Options& o, Source& source, std::optional<CancelOnInterrupt>& interrupt) {
+  Reading reading;
+  reading.sql = ChosenQuery(o);
   try {
-    shape = source->Check(sql, o.params);
+    reading.shape = source.Check(reading.sql, o.params);
   } catch (const Failure&) {
-    endIfInterrupted();
+    EndIfInterrupted(interrupt);
     throw;
   }
-  const std::vector<Header> headers = Headers(o, shape);
-  const std::vector<std::size_t> printed = PrintedColumns(o.print, shape);
+  reading.headers = Headers(o, reading.shape);
+  reading.printed = PrintedColumns(o.print, reading.shape);
+  reading.query = rt::FromUtf8(reading.sql);
+  reading.limit = o.strict ? 0 : o.limit.value_or(kMaxRows);
+  return reading;
+}
 
-  const std::int32_t limit = o.strict ? 0 : o.limit.value_or(kMaxRows);
-  source->SetReading(limit, o.params);
-  PrefetchedData data(source->Data());
-  const rt::Text query = rt::FromUtf8(sql);
+// The first read, which the dialog then shows: how many rows it gave; with
+// --select-1 and a single match, the exit status of printing that row
+// without the dialog.
+struct FirstRead {
   std::int32_t count = 0;
+  std::optional<int> printed;
+};
+
+FirstRead ReadFirst(const Options& o, Source& source, const Reading& reading, PrefetchedData& data,
+                    std::optional<CancelOnInterrupt>& interrupt) {
+  FirstRead read;
   try {
-    host::Recordset& rs = data.Prefetch(query, source->Connection());
-    count = rs.RecordCount();
+    host::Recordset& rs = data.Prefetch(reading.query, source.Connection());
+    read.count = rs.RecordCount();
     // The search that --select-1 may run past the cut is stopped there too.
     const std::optional<ChosenRow> only =
-        o.selectOne ? OnlyMatch(o, *source, sql, shape, headers, rs, limit) : std::nullopt;
-    endIfInterrupted();
-    if (only) return printChosen(Preamble(o, o.query.value_or(""), ""), *only, printed);
+        o.selectOne ? OnlyMatch(o, source, reading.sql, reading.shape, reading.headers, rs, reading.limit)
+                    : std::nullopt;
+    EndIfInterrupted(interrupt);
+    if (only) read.printed = PrintChosen(o, source, reading, Preamble(o, o.query.value_or(""), ""), *only);
   } catch (const rt::Error& e) {
-    endIfInterrupted();
+    EndIfInterrupted(interrupt);
     throw Failure{rt::ToUtf8(e.Description())};
   }
-  if (count == 0) return kExitNoRows;
-  const bool cut = source->LastResultCut();
+  return read;
+}
 
+terminal::Host::Options Screen(const Options& o) {
   terminal::Host::Options screen;
   // Without a size of the user's the dialog takes the whole terminal; and
   // columns of the user's keep their widths, those titled by field names
@@ -367,17 +389,42 @@ int Run(const Options& o) {
   screen.expectKeys = o.expect;
   // The typed text is the answer when nothing matches it.
   screen.enterWithoutMatchCancels = o.printQuery;
+  return screen;
+}
+
+// Every column of the chosen row: the control answers up to its last
+// column and refuses the index after it. The texts are the control's.
+ChosenRow SelectedRow(control::Pik& pik) {
+  ChosenRow row;
+  for (rt::Int16 i = 0;; i = rt::Inc(i)) {
+    try {
+      row.texts.emplace_back(std::u16string_view(pik.SelectedText(i)));
+    } catch (const rt::Error& e) {
+      if (e.Number() != rt::err::kSubscriptOutOfRange) throw Failure{rt::ToUtf8(e.Description())};
+      break;
+    }
+    if (i == kLastColumnIndex) break;
+  }
+  return row;
+}
+
+// The dialog over the rows read, and the chosen row printed while the
+// control still holds its texts. `sourceFilter` is the caller's, kept past
+// the program's end if a search outlives the dialog.
+int Dialog(const Options& o, Source& source, const Reading& reading, PrefetchedData& data,
+           std::unique_ptr<SourceFilter>& sourceFilter) {
+  const bool cut = source.LastResultCut();
+  terminal::Host::Options screen = Screen(o);
   // Past the cut, the filter and the sort ask the source for the rows;
   // unless the filter could not tell the columns apart by their names.
-  std::unique_ptr<SourceFilter> sourceFilter;
-  const KeepWhileSearchRuns keep(source, sourceFilter);
-  std::string notice = cut ? DialogCutNotice(limit) : "";
+  std::string notice = cut ? DialogCutNotice(reading.limit) : "";
   if (cut) {
-    if (const std::optional<std::string> repeated = RepeatedColumn(shape.columns)) {
-      notice = "Only the first " + std::to_string(limit) + " rows are filtered and sorted: the column name " +
-               *repeated + " repeats.";
+    if (const std::optional<std::string> repeated = RepeatedColumn(reading.shape.columns)) {
+      notice = "Only the first " + std::to_string(reading.limit) +
+               " rows are filtered and sorted: the column name " + *repeated + " repeats.";
     } else {
-      sourceFilter = std::make_unique<SourceFilter>(*source, sql, shape.columns, limit, o.params);
+      sourceFilter =
+          std::make_unique<SourceFilter>(source, reading.sql, reading.shape.columns, reading.limit, o.params);
       screen.sourceSearch = sourceFilter.get();
       // Ended as a signal ends a read: the cancel, then the connection dropped.
       screen.searchDeadlines = {kCancelWait, kAbandonWait};
@@ -397,14 +444,15 @@ int Run(const Options& o) {
   Site site;
   control::Pik pik(host, site);
   try {
-    pik.ActiveConnection(source->Connection());
+    pik.ActiveConnection(source.Connection());
+    const std::vector<Header>& headers = reading.headers;
     for (std::size_t i = 0; i < headers.size(); ++i)
       pik.AddHeader(rt::CInt16(static_cast<std::int64_t>(i)), rt::FromUtf8(headers[i].title), headers[i].twips);
     pik.PikTitle(rt::FromUtf8(o.title ? *o.title : o.demo ? kDemoTitle : kDefaultTitle));
     if (o.height) pik.PikHeight(Twips(*o.height));
     if (o.width) pik.PikWidth(Twips(*o.width));
     else if (o.demo) pik.PikWidth(kDemoWidth);
-    pik.PikSQL(query);
+    pik.PikSQL(reading.query);
     pik.ShowPik();
   } catch (const rt::Error& e) {
     // Whatever went wrong, the terminal is given back before the message.
@@ -416,7 +464,7 @@ int Run(const Options& o) {
   }
   host.Close();
   ServerNotices().Release();
-  if (cut) Say(CutNotice(limit));
+  if (cut) Say(CutNotice(reading.limit));
 
   if (pik.EmptyList() == rt::True) return kExitNoRows;
   const std::string preamble = Preamble(o, Utf8(host.LastFilter()), host.EndingKey());
@@ -424,20 +472,29 @@ int Run(const Options& o) {
     if (o.printQuery) Write(preamble);
     return kExitCancelled;
   }
+  return PrintChosen(o, source, reading, preamble, SelectedRow(pik));
+}
 
-  // Every column of the chosen row: the control answers up to its last
-  // column and refuses the index after it.
-  ChosenRow row;
-  for (rt::Int16 i = 0;; i = rt::Inc(i)) {
-    try {
-      row.texts.emplace_back(std::u16string_view(pik.SelectedText(i)));
-    } catch (const rt::Error& e) {
-      if (e.Number() != rt::err::kSubscriptOutOfRange) throw Failure{rt::ToUtf8(e.Description())};
-      break;
-    }
-    if (i == kLastColumnIndex) break;
-  }
-  return printChosen(preamble, row, printed);
+}  // namespace
+
+int Run(const Options& o) {
+  const LastNotices lastNotices;
+  std::unique_ptr<Source> source = OpenSource(o, SampleDatabase());
+  // On a server, Ctrl+C, SIGTERM or SIGHUP while the query is checked or
+  // read stops it there before the program ends.
+  std::optional<CancelOnInterrupt> interrupt;
+  if (source->Cancellable()) interrupt.emplace([&source] { source->Cancel(); }, [&source] { source->Abandon(); });
+  const Reading reading = Check(o, *source, interrupt);
+
+  source->SetReading(reading.limit, o.params);
+  PrefetchedData data(source->Data());
+  const FirstRead first = ReadFirst(o, *source, reading, data, interrupt);
+  if (first.printed) return *first.printed;
+  if (first.count == 0) return kExitNoRows;
+
+  std::unique_ptr<SourceFilter> sourceFilter;
+  const KeepWhileSearchRuns keep(source, sourceFilter);
+  return Dialog(o, *source, reading, data, sourceFilter);
 }
 
 }  // namespace pik_app
