@@ -367,6 +367,9 @@ int Run(const Options& o) {
   screen.expectKeys = o.expect;
   // The typed text is the answer when nothing matches it.
   screen.enterWithoutMatchCancels = o.printQuery;
+  // A signal (or Ctrl+C) gives the terminal back and ends the dialog; pik
+  // then ends by it.
+  screen.takeOverSignals = true;
   // Past the cut, the filter and the sort ask the source for the rows;
   // unless the filter could not tell the columns apart by their names.
   std::unique_ptr<SourceFilter> sourceFilter;
@@ -415,6 +418,7 @@ int Run(const Options& o) {
     throw Failure{e.what()};
   }
   host.Close();
+  if (const int s = host.EndingSignal(); s != 0) EndBySignal(s);
   ServerNotices().Release();
   if (cut) Say(CutNotice(limit));
 
