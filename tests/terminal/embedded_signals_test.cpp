@@ -30,7 +30,12 @@ class Embedded {
       : marks_(DbDir() + "/marks-" + name), t_(Args(takeOver)) {}
 
   Terminal& T() { return t_; }
-  pid_t Pid() const { return PikPid(t_); }
+  // To the program alone: never kill(0), which is the whole group's.
+  void Send(int signal) const {
+    const pid_t pid = PikPid(t_);
+    ASSERT_GT(pid, 0) << "the program is not running";
+    ASSERT_EQ(kill(pid, signal), 0);
+  }
   std::string Marks() const {
     std::ifstream in(marks_);
     std::stringstream s;
@@ -63,12 +68,12 @@ class Embedded {
 TEST(EmbeddedSignals, TakenOverEachEndsThePickThenGoesToTheProgramsHandler) {
   Embedded e("taken", true);
   Shown(e.T(), "Clementine");
-  ASSERT_EQ(kill(e.Pid(), SIGUSR1), 0);
+  ASSERT_NO_FATAL_FAILURE(e.Send(SIGUSR1));
   // The program shows the pick again on its SIGUSR1.
   EXPECT_NE(e.WaitForMarks("signal=10").find("handler: SIGUSR1\npick: cancel=yes signal=10\n"), std::string::npos)
       << e.Marks();
   Shown(e.T(), "Clementine");
-  ASSERT_EQ(kill(e.Pid(), SIGTERM), 0);
+  ASSERT_NO_FATAL_FAILURE(e.Send(SIGTERM));
   const Result r = e.T().Wait();
   EXPECT_EQ(r.status, kToldToEnd) << r.err;
   EXPECT_EQ(e.Marks(),
@@ -81,9 +86,9 @@ TEST(EmbeddedSignals, TakenOverEachEndsThePickThenGoesToTheProgramsHandler) {
 TEST(EmbeddedSignals, LeftToTheProgramItsHandlersRunAndThePickGoesOn) {
   Embedded e("own", false);
   Shown(e.T(), "Clementine");
-  ASSERT_EQ(kill(e.Pid(), SIGUSR1), 0);
+  ASSERT_NO_FATAL_FAILURE(e.Send(SIGUSR1));
   e.WaitForMarks("SIGUSR1");
-  ASSERT_EQ(kill(e.Pid(), SIGTERM), 0);
+  ASSERT_NO_FATAL_FAILURE(e.Send(SIGTERM));
   e.WaitForMarks("SIGTERM");
   // Still up, on the whole screen, and still read.
   EXPECT_EQ(e.T().Format("#{alternate_on}"), "1");
@@ -115,7 +120,7 @@ TEST(EmbeddedSignals, CtrlCCancelsThePickAsSigint) {
 TEST(EmbeddedSignals, ADefaultActionEndsTheProgramWithTheTerminalBack) {
   Embedded e("default", false);
   Shown(e.T(), "Clementine");
-  ASSERT_EQ(kill(e.Pid(), SIGHUP), 0);
+  ASSERT_NO_FATAL_FAILURE(e.Send(SIGHUP));
   const Result r = e.T().Wait();
   EXPECT_EQ(r.status, 128 + SIGHUP) << r.err;
   EXPECT_EQ(e.Marks(), "");
