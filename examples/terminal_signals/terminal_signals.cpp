@@ -83,11 +83,12 @@ int main(int argc, char** argv) {
   const MarkWhenDestroyed mark;
   try {
     auto conn = sqlite::Connection::OpenFile(argv[1], true);
-    // [doc:signals]
     sqlite::DataAccess data;
+    // [doc:signals-option]
     terminal::Host::Options options;
-    options.takeOverSignals = argc == 5;  // the pick's while it is up
+    options.takeOverSignals = argc == 5;  // the host's while the pick is up
     terminal::Host host(data, options);
+    // [doc-end]
     host.Open();
     Site site;
     control::Pik pik(host, site);
@@ -98,10 +99,11 @@ int main(int argc, char** argv) {
     pik.PikSQL(rt::FromUtf8(argv[2]));
     for (;;) {
       g_again = 0;
+      // [doc:signals-end]
       pik.ShowPik();
       host.Close();
       // The signal that ended the pick as a cancel (SIGINT for Ctrl+C),
-      // or 0; taken over, the handler above has run by now.
+      // or 0; taken over, the program's handler has had it by now.
       const int signal = host.EndingSignal();
       // [doc-end]
       const std::string line = "pick: cancel=" + std::string(pik.Cancel() == rt::True ? "yes" : "no") +
