@@ -45,7 +45,8 @@ void Check(const terminal::Input& in) {
                  in.code == terminal::kKeyPasteEnd);
       break;
     case terminal::Input::Kind::kMouse: break;
-    case terminal::Input::Kind::kPaste:  // made of keys by the reader, never decoded
+    case terminal::Input::Kind::kPaste:   // made of keys by the reader, never decoded
+    case terminal::Input::Kind::kSignal:  // the reader's, never decoded
     case terminal::Input::Kind::kNone: FUZZ_CHECK(false); break;
   }
 }

@@ -18,8 +18,6 @@ constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // instead of looking at a timeout whether it is still wanted.
 const int kWakeSignal = SIGRTMIN;
 
-extern "C" void EndOnSignal(int signal) { EndBySignal(signal); }
-
 using Clock = std::chrono::steady_clock;
 
 timespec Left(Clock::time_point until) {
@@ -32,6 +30,11 @@ timespec Left(Clock::time_point until) {
 }  // namespace
 
 void EndBySignal(int signal) { _exit(kExitSignalBase + signal); }
+
+// Static: no C symbol of the archive's for a program's own to clash with.
+extern "C" {
+static void EndOnSignal(int signal) { EndBySignal(signal); }
+}
 
 void EndOnSignals() {
   for (int s : kEndingSignals) {

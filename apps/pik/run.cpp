@@ -389,6 +389,9 @@ terminal::Host::Options Screen(const Options& o) {
   screen.expectKeys = o.expect;
   // The typed text is the answer when nothing matches it.
   screen.enterWithoutMatchCancels = o.printQuery;
+  // A signal (or Ctrl+C) gives the terminal back and ends the dialog; pik
+  // then ends by it.
+  screen.takeOverSignals = true;
   return screen;
 }
 
@@ -463,6 +466,7 @@ int Dialog(const Options& o, Source& source, const Reading& reading, PrefetchedD
     throw Failure{e.what()};
   }
   host.Close();
+  if (const int s = host.EndingSignal(); s != 0) EndBySignal(s);
   ServerNotices().Release();
   if (cut) Say(CutNotice(reading.limit));
 

@@ -6,6 +6,7 @@
 #include <curses.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 
 #include "platform/terminal/key_decoder.h"
@@ -26,6 +27,13 @@ constexpr int kPasteGapMs = 500;
 constexpr char32_t kFirstPrintable = 0x20;
 constexpr char32_t kDelete = 0x7F;
 constexpr char32_t kBlank = U' ';
+
+Input SignalInput(int signal) {
+  Input in;
+  in.kind = Input::Kind::kSignal;
+  in.code = signal;
+  return in;
+}
 }  // namespace
 
 bool InputReader::ReadMouse(bool sgr, Input& in) {
@@ -154,8 +162,20 @@ std::optional<Input> InputReader::Next(int waitMs, int wake) {
   return screen_.Inline() ? NextInline(waitMs, wake) : NextCurses(waitMs, wake);
 }
 
+std::optional<Input> InputReader::Signal() {
+  switch (screen_.CheckSignal()) {
+    case Screen::SignalOutcome::kNone: return std::nullopt;
+    case Screen::SignalOutcome::kRedraw: return Input{};
+    case Screen::SignalOutcome::kEnded: break;
+  }
+  return SignalInput(screen_.EndingSignal());
+}
+
 std::optional<Input> InputReader::Taken(Input in) {
-  if (in.kind == Input::Kind::kChar && !in.alt && in.code == kCtrlC) screen_.EndAsInterrupted();
+  if (in.kind == Input::Kind::kChar && !in.alt && in.code == kCtrlC) {
+    screen_.EndAsInterrupted();
+    return SignalInput(SIGINT);
+  }
   // Inline, reports outside the region have no cell of it; those in it
   // come with its cells.
   if (in.kind == Input::Kind::kMouse && screen_.Inline() && !screen_.MouseInRegion(in.mx, in.my))
@@ -174,8 +194,15 @@ Input InputReader::ReadPaste() {
   for (;;) {
     const std::optional<Input> in = Next(kPasteGapMs, -1);
     if (!in) {
-      // A signal acts as it would anywhere; suspended, the paste goes on after.
-      if (screen_.CheckSignal()) quietUntil = Clock::now() + kGap;
+      // A signal acts as it would anywhere; suspended, the paste goes on
+      // after; an ending one is read next, after what was pasted so far.
+      if (std::optional<Input> s = Signal()) {
+        if (s->kind == Input::Kind::kSignal) {
+          Unread(*s);
+          break;
+        }
+        quietUntil = Clock::now() + kGap;
+      }
       if (Clock::now() >= quietUntil) break;
       continue;
     }
@@ -194,7 +221,8 @@ Input InputReader::ReadPaste() {
 Input InputReader::Read() {
   for (;;) {
     // Back from a suspension: nothing typed, but the screen is drawn anew.
-    if (pushed_.empty() && screen_.CheckSignal()) return Input{};
+    if (pushed_.empty())
+      if (std::optional<Input> s = Signal()) return *s;
     std::optional<Input> in = Next(0, -1);
     if (!in) {
       // Nothing yet: what is ready elsewhere, then a wait that it can end.
@@ -209,7 +237,8 @@ Input InputReader::Read() {
 
 std::optional<Input> InputReader::ReadWaiting() {
   for (;;) {
-    if (pushed_.empty() && screen_.CheckSignal()) return Input{};
+    if (pushed_.empty())
+      if (std::optional<Input> s = Signal()) return s;
     const std::optional<Input> in = Next(0, -1);
     if (!in) return std::nullopt;
     if (std::optional<Input> taken = Taken(*in)) return taken;

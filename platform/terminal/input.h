@@ -20,7 +20,8 @@ class InputReader {
   explicit InputReader(Screen& screen) : screen_(screen) {}
 
   // The next input; kNone when the program comes back from a suspension
-  // (the screen is to be drawn anew). Acts on signals while it waits.
+  // (the screen is to be drawn anew), kSignal when a signal or Ctrl+C gave
+  // the terminal back. Acts on signals while it waits.
   Input Read();
   // The next input only if it is there already (typed ahead, or the rest
   // of a paste): no wait but that for the rest of a key's sequence.
@@ -47,7 +48,9 @@ class InputReader {
   std::optional<Input> NextCurses(int waitMs, int wake);
   // What ncurses read, as an input; nothing for a mouse report cut short.
   std::optional<Input> FromCurses(int r, wint_t ch);
-  // What Read makes of an input: Ctrl+C ends the program, a paste is read
+  // A signal acted on, as an input: kNone to draw anew, kSignal to end.
+  std::optional<Input> Signal();
+  // What Read makes of an input: Ctrl+C gives the terminal back, a paste is read
   // whole; nothing for an input that is dropped.
   std::optional<Input> Taken(Input in);
   // After kKeyPasteStart: the paste, up to its end mark.

@@ -27,8 +27,10 @@
 namespace terminal {
 
 struct Input {
-  enum class Kind { kNone, kChar, kKey, kMouse, kPaste } kind = Kind::kNone;
-  int code = 0;  // the character, or the KEY_ code
+  // kSignal: the terminal was given back on a signal (code), or Ctrl+C
+  // (SIGINT); the dialog ends.
+  enum class Kind { kNone, kChar, kKey, kMouse, kPaste, kSignal } kind = Kind::kNone;
+  int code = 0;  // the character, the KEY_ code or the signal
   bool alt = false;
   enum class Mouse { kPress, kRelease, kDrag, kWheelUp, kWheelDown, kOther } mouse = Mouse::kOther;
   int mx = 0, my = 0;   // cell, from 0

@@ -120,7 +120,8 @@ bool MessageBox::Take(const Input& in) {
         return done;
       }
       return false;
-    case Input::Kind::kPaste:  // text to no box
+    case Input::Kind::kSignal: return true;  // the terminal is back already
+    case Input::Kind::kPaste:                // text to no box
     case Input::Kind::kNone: return false;
   }
   return false;

@@ -51,9 +51,6 @@ void ReleaseAtExit() {
   if (g_holder != nullptr) g_holder->Release();
 }
 
-// A program ended by signal n exits with this + n, as shells show it.
-constexpr int kExitSignalBase = 128;
-
 constexpr char kMouseOn[] = "\033[?1002h\033[?1006h";
 // Device status report 6: the terminal answers with its cursor's position.
 constexpr char kAskCursorPosition[] = "\033[6n";
@@ -140,7 +137,7 @@ std::optional<CursorPosition> Screen::AskCursorPosition() {
     std::string bytes;
     const Wait w = ReadBytes(static_cast<int>(left), bytes);
     if (w == Wait::kBytes) keys_.Feed(bytes);
-    else if (w == Wait::kTimeout || PendingSignal() != 0) break;  // a resize's signal waits on
+    else if (w == Wait::kTimeout || SignalPending() || hungUp_) break;  // a resize's signal waits on
   }
   keys_.StopAwaiting();
   return at;
@@ -177,14 +174,12 @@ void Screen::TakeInline() {
     mode.c_cc[VTIME] = 0;
     tcsetattr(fd, TCSANOW, &mode);
   }
-  CatchResize();
   OpenRegion();
 }
 
 void Screen::ReleaseInline() {
   Write(region_.Close());
   if (haveShellMode_) tcsetattr(fileno(in_), TCSANOW, &shellMode_);
-  ReleaseResize();
 }
 
 Screen::Wait Screen::WaitForInput(int timeoutMs, int wakeFd) {
@@ -205,8 +200,8 @@ Screen::Wait Screen::ReadBytes(int timeoutMs, std::string& bytes, int wakeFd) {
   const ssize_t n = ::read(fileno(in_), buf, sizeof buf);
   if (n < 0 && errno == EINTR) return Wait::kInterrupted;
   if (n <= 0) {
-    // The terminal is gone (hung up): as the signal would.
-    NotePendingSignal(SIGHUP);
+    // The terminal is gone (hung up): the dialog ends as on the signal.
+    hungUp_ = true;
     return Wait::kInterrupted;
   }
   bytes.assign(buf, static_cast<std::size_t>(n));
@@ -216,7 +211,9 @@ Screen::Wait Screen::ReadBytes(int timeoutMs, std::string& bytes, int wakeFd) {
 void Screen::Take() {
   if (taken_) return;
   Open();
-  CatchEndingSignals();
+  // Before ncurses starts: it puts handlers of its own where it finds the
+  // default, and leaves them there.
+  CatchSignals(device_.takeOverSignals);
   if (Inline()) {
     TakeInline();
     taken_ = true;
@@ -231,7 +228,7 @@ void Screen::Take() {
     const char* type = device_.term.empty() ? nullptr : device_.term.c_str();
     SCREEN* s = newterm(type, out_, in_);
     if (s == nullptr) {
-      ReleaseEndingSignals();
+      ReleaseSignals();
       throw rt::Error(0, u"cannot use the terminal");
     }
     screen_ = s;
@@ -280,51 +277,67 @@ void Screen::Release() {
     SetMouseReports(false);
     SetBracketedPaste(false);
     ReleaseInline();
-    taken_ = false;
-    if (g_holder == this) g_holder = nullptr;
-    ReleaseEndingSignals();
-    return;
+  } else {
+    set_term(static_cast<SCREEN*>(screen_));
+    SetMouseReports(false);
+    SetBracketedPaste(false);
+    curs_set(1);
+    endwin();
+    std::fflush(out_);
   }
-  set_term(static_cast<SCREEN*>(screen_));
-  SetMouseReports(false);
-  SetBracketedPaste(false);
-  curs_set(1);
-  endwin();
-  std::fflush(out_);
   taken_ = false;
   if (g_holder == this) g_holder = nullptr;
-  ReleaseEndingSignals();
+  ReleaseSignals();
+  // One that came as the dialog ended, yet to be acted on: as it would
+  // have been a moment later.
+  if (const int s = TakePendingSignal(); s != 0) {
+    if (s != SIGTSTP) endingSignal_ = s;
+    PassOn(s, device_.takeOverSignals);
+  }
 }
 
-bool Screen::CheckSignal() {
-  const int s = PendingSignal();
-  if (s == 0 && taken_ && Inline() && TakeResize()) {
-    // Made anew at the new size; the frame is drawn again.
-    // Lines the terminal re-wrapped may reach past the region: every line
-    // from its top down goes.
+Screen::SignalOutcome Screen::CheckSignal() {
+  if (hungUp_) {
+    hungUp_ = false;
+    Release();
+    endingSignal_ = SIGHUP;
+    return SignalOutcome::kEnded;
+  }
+  const int s = TakePendingSignal();
+  if (s == 0 && taken_ && TakeResize()) {
     winsize ws{};
-    const int rows = ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 ? ws.ws_row : kFallbackRows;
-    Write(region_.Close(rows));
-    OpenRegion();
-    return true;
+    const bool known = ioctl(fileno(out_), TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0;
+    if (Inline()) {
+      // Made anew at the new size; the frame is drawn again.
+      // Lines the terminal re-wrapped may reach past the region: every line
+      // from its top down goes.
+      Write(region_.Close(known ? ws.ws_row : kFallbackRows));
+      OpenRegion();
+    } else if (known) {
+      set_term(static_cast<SCREEN*>(screen_));
+      resizeterm(ws.ws_row, ws.ws_col);
+      clearok(curscr, TRUE);
+    }
+    return SignalOutcome::kRedraw;
   }
-  if (s == 0) return false;
-  NotePendingSignal(0);
+  if (s == 0) return SignalOutcome::kNone;
   Release();
+  // The program's own disposition, now that the terminal is back: its
+  // handler, or the default (which may end the program, or stop it, as
+  // Ctrl+Z does).
+  PassOn(s, device_.takeOverSignals);
   if (s == SIGTSTP) {
-    // Suspended (Ctrl+Z): the terminal as it was until the program goes on,
-    // then the screen again.
-    std::signal(SIGTSTP, SIG_DFL);
-    std::raise(SIGTSTP);
+    // Going on: the screen again.
     Take();
-    return true;
+    return SignalOutcome::kRedraw;
   }
-  std::_Exit(kExitSignalBase + s);
+  endingSignal_ = s;
+  return SignalOutcome::kEnded;
 }
 
 void Screen::EndAsInterrupted() {
   Release();
-  std::_Exit(kExitSignalBase + SIGINT);
+  endingSignal_ = SIGINT;
 }
 
 // The host reads mouse reports itself: ncurses merges a press and a release

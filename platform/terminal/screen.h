@@ -2,15 +2,23 @@
 // reports and the signals that must give the terminal back.
 //
 // The screen is taken when something is to be drawn and given back (the
-// terminal as it was) by Release(), when the Screen is destroyed, at exit(),
-// and on a signal that would end the program (SIGINT, SIGTERM, SIGHUP,
-// SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2), which then ends it with
-// 128 + the signal's number as a normal exit: a script that runs it goes on
-// (`x=$(pik ...) || fallback`); Ctrl+C is read as a key and ends it the
-// same way (EndAsInterrupted). The handler only notes the signal; the
-// waits for input look at it at least every kInputTimeoutMs (a signal cuts
-// a wait short). Suspended with Ctrl+Z, the program gives the terminal back
-// until it goes on.
+// terminal as it was) by Release(), when the Screen is destroyed, and at
+// exit(). Ctrl+C is read as a key; it gives the terminal back and ends
+// the dialog as a cancel, with SIGINT as the EndingSignal.
+//
+// The signals that would end the program (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2) and SIGTSTP are caught as
+// Device::takeOverSignals says (ending_signals.h), only while the screen
+// is taken; the handler only notes the signal, and the waits for input
+// look at it at least every kInputTimeoutMs (a signal cuts a wait short).
+// A signal caught gives the terminal back, then goes to the disposition
+// the program had for it: taken over, to a handler of the program's (one
+// left to its default is not passed on); left to the program, only one
+// it left to its default is caught, and its default then acts, the
+// terminal given back first. SIGTSTP (Ctrl+Z) then stops the program, and
+// the screen is taken again when it goes on; any other ends the dialog as
+// a cancel, with that signal as the EndingSignal. The library never ends
+// the program itself.
 //
 // Inline (Device::inlineRows), the screen is not taken: the frames go to a
 // region of that many lines below the cursor (region.h), the terminal's
@@ -66,6 +74,9 @@ class Screen {
     // so that a list shows a row; at most the terminal's height); 0: the
     // whole screen.
     int inlineRows = 0;
+    // The ending signals are the screen's while it is taken, not only
+    // those the program left to their default (above).
+    bool takeOverSignals = false;
   };
 
   explicit Screen(Device device) : device_(std::move(device)) {}
@@ -82,13 +93,18 @@ class Screen {
   void Release();
   bool Taken() const { return taken_; }
 
-  // Acts on a signal that came: gives the terminal back and ends the
-  // program with 128 + its number, or, after a suspension, takes the
-  // screen again and returns true.
-  bool CheckSignal();
-  // Ctrl+C, which the taken screen reads as a key: gives the terminal back
-  // and ends the program as SIGINT would (130, a normal exit).
-  [[noreturn]] void EndAsInterrupted();
+  // Acts on a signal that came (or a terminal that hung up): kRedraw
+  // after a suspension or a change of size, kEnded when the terminal was
+  // given back for good and the dialog is to end (EndingSignal says why).
+  enum class SignalOutcome { kNone, kRedraw, kEnded };
+  SignalOutcome CheckSignal();
+  // Ctrl+C, which the taken screen reads as a key: gives the terminal back,
+  // with SIGINT as the ending signal.
+  void EndAsInterrupted();
+  // The signal that ended the dialog (SIGHUP for a terminal that hung up),
+  // until cleared; 0: none.
+  int EndingSignal() const { return endingSignal_; }
+  void ClearEndingSignal() { endingSignal_ = 0; }
 
   // Mouse button and drag reports, SGR coordinates where the terminal has
   // them; inline, only where the region's place on the screen is known.
@@ -149,6 +165,8 @@ class Screen {
   KeyDecoder keys_;
   termios shellMode_{};
   bool haveShellMode_ = false;
+  bool hungUp_ = false;
+  int endingSignal_ = 0;
 };
 
 }  // namespace terminal

@@ -133,7 +133,8 @@ void DrawButton(const Button& b, const Rect& r, bool focused, bool isDefault) {
 Host::Host(host::DataAccess& data, Options options)
     : data_(data),
       options_(std::move(options)),
-      screen_(Screen::Device{options_.device, options_.in, options_.out, options_.term, options_.inlineRows}),
+      screen_(Screen::Device{options_.device, options_.in, options_.out, options_.term, options_.inlineRows,
+                             options_.takeOverSignals}),
       input_(screen_) {}
 
 Host::~Host() { Close(); }
@@ -303,6 +304,7 @@ void Host::Show(host::Form& form, rt::Int16 style) {
     }
   } cleanup{*this, form};
   if (!StillShown(form)) return;
+  screen_.ClearEndingSignal();
   screen_.Take();
   endingKey_.clear();
   // The first list, looked up afresh each time: a handler may unload the form.
@@ -460,8 +462,8 @@ void Host::TakeSourceRows(List& list) {
 void Host::EndSourceSearch() {
   search_.reset();  // interrupts what runs, and waits for it within its deadlines
   // A signal that came meanwhile (SIGTERM while a server keeps the search)
-  // ends the program as it would have in the dialog.
-  if (PendingSignal() != 0) screen_.CheckSignal();
+  // acts as it would have in the dialog.
+  if (SignalPending()) screen_.CheckSignal();
   input_.wake = nullptr;
   input_.wakeFd = -1;
 }
@@ -599,6 +601,14 @@ bool Host::ListKeyDown(host::Form& form, List& list, const Input& in) {
 
 void Host::TakeInput(host::Form& form, Input in) {
   for (;;) {
+    // The terminal is back already: the dialog ends as its close box ends it.
+    if (in.kind == Input::Kind::kSignal) {
+      Unload(form);
+      // A form that refuses to unload is still not shown on a terminal
+      // that is no longer taken.
+      if (Window* w = WindowOf(form)) w->SetVisible(false);
+      return;
+    }
     if (TypesText(in)) TypeText(form, in);
     else if (in.kind != Input::Kind::kNone) Dispatch(form, in);
     if (!StillShown(form)) return;

@@ -115,6 +115,12 @@ class Host : public host::ControlHost {
     SourceSearch* sourceSearch = nullptr;
     // How long the end of the dialog waits for a search that runs.
     SearchDeadlines searchDeadlines;
+    // While the dialog is up, the signals that would end or stop the
+    // program are the host's, not only those the program left to their
+    // default (screen.h): each gives the terminal back and ends the dialog
+    // as a cancel (Ctrl+Z suspends it), then goes to the program's handler
+    // where it had one. For a program that ends on EndingSignal itself.
+    bool takeOverSignals = false;
   };
 
   Host(host::DataAccess& data, Options options);
@@ -139,6 +145,11 @@ class Host : public host::ControlHost {
   // expected key that ended it (empty for any other way).
   const std::u32string& LastFilter() const { return lastFilter_; }
   const std::string& EndingKey() const { return endingKey_; }
+  // After a modal show or a message box: the signal that gave the terminal
+  // back and ended it as a cancel (SIGINT for Ctrl+C, SIGHUP for a
+  // terminal that hung up); 0: none. Cleared as the next modal show
+  // starts.
+  int EndingSignal() const { return screen_.EndingSignal(); }
 
   void MsgBox(const rt::Text& prompt, rt::Int16 style) override;
   host::Form& SharedForm(std::string_view key, const std::function<std::unique_ptr<host::Form>()>& make) override;

@@ -27,6 +27,7 @@ std::string Named(const Input& in) {
     case Input::Kind::kKey: return "key " + std::to_string(in.code);
     case Input::Kind::kMouse: return "mouse";
     case Input::Kind::kPaste:
+    case Input::Kind::kSignal:
     case Input::Kind::kNone: break;
   }
   return "none";
