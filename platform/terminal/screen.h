@@ -31,9 +31,8 @@
 // when the program goes on.
 #pragma once
 
-#include <termios.h>
-
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -68,7 +67,7 @@ class Screen {
     int inlineRows = 0;
   };
 
-  explicit Screen(Device device) : device_(std::move(device)) {}
+  explicit Screen(Device device);
   ~Screen();
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
@@ -147,8 +146,10 @@ class Screen {
   // Inline: the region, and the terminal's own mode to give back.
   Region region_;
   KeyDecoder keys_;
-  termios shellMode_{};
-  bool haveShellMode_ = false;
+  // The terminal's mode (a termios, kept in screen.cpp: <termios.h> would
+  // bring ECHO, B9600 and the like to the host's users); null: none read.
+  struct ShellMode;
+  std::unique_ptr<ShellMode> shellMode_;
 };
 
 }  // namespace terminal
