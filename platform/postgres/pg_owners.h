@@ -6,9 +6,9 @@
 
 #include <memory>
 
-typedef struct pg_conn PGconn;      // NOLINT(modernize-use-using): as libpq declares it
-typedef struct pg_result PGresult;  // NOLINT(modernize-use-using)
-typedef struct pg_cancel PGcancel;  // NOLINT(modernize-use-using)
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+typedef struct pg_cancel PGcancel;
 
 namespace postgres {
 
