@@ -82,7 +82,7 @@ pik_package_part(core
   TARGETS pik_runtime pik_host pik_core pik_listcommon
   HEADERS runtime/rt.h runtime/record_store.h
     host/control_host.h host/data_access.h host/field_records.h host/geometry.h host/list_view.h
-    control/pik.h control/stored_properties.h
+    control/pik.h control/stored_properties.h dialog/pick_failure.h
     platform/common/server_notice.h platform/common/read_settings.h
     platform/common/geometry.h platform/common/designed_window.h platform/common/form_book.h
     platform/common/stored_list.h platform/common/list_rows.h platform/common/list_store.h platform/common/arena.h
