@@ -1,5 +1,7 @@
 # What `cmake --install` puts under the prefix, besides the pik command
-# (apps/pik): the library's headers under include/pik/ in their folders, its
+# (apps/pik): the library's public headers under include/pik/ in their
+# folders (the list below, and nothing else: no test helpers, no internals
+# that no public header includes, none that brings a system header), its
 # static libraries, a CMake package (find_package(PIK COMPONENTS ...), one
 # imported target PIK::<part> per part) and one pkg-config file per part.
 # All of it is the "dev" install component, the libpik-dev package.
@@ -16,15 +18,23 @@ string(REGEX REPLACE "/$" "" PIK_PC_TO_PREFIX "${PIK_PC_TO_PREFIX}")
 
 # pik_package_part(<part>
 #   TARGETS <target>...          static libraries or header-only targets
-#   HEADERS <folder>...          source folders whose headers it ships
+#   HEADERS <file>...            the headers it ships, as the source tree
+#                                names them; what a consumer includes and
+#                                what those include (tests/package checks
+#                                that each compiles alone, strictly)
 #   NEEDS <part>...              parts it builds on, loaded first
 #   FIND <package>...            find_dependency() calls, one argument list
 #                                each (";" inside as "|": "ICU|COMPONENTS|uc")
-#   PC_REQUIRES <module>...      pkg-config modules it needs
+#   PC_REQUIRES <module>...      pkg-config modules its headers need
+#   PC_PRIVATE <lib>...          libraries only its code uses, linked by
+#                                name: a module of theirs in Requires (or
+#                                in Requires.private, whose Cflags pkgconf
+#                                gives as well) would hand the consumer
+#                                their compile flags too
 #   PC_LIBS <lib>...             its libraries in link order, without -l
 #   SUMMARY <text>)
 function(pik_package_part part)
-  cmake_parse_arguments(P "" "SUMMARY" "TARGETS;HEADERS;NEEDS;FIND;PC_REQUIRES;PC_LIBS" ${ARGN})
+  cmake_parse_arguments(P "" "SUMMARY" "TARGETS;HEADERS;NEEDS;FIND;PC_REQUIRES;PC_PRIVATE;PC_LIBS" ${ARGN})
   foreach(t IN LISTS P_TARGETS)
     string(REGEX REPLACE "^pik_" "" name ${t})
     set_target_properties(${t} PROPERTIES EXPORT_NAME ${name})
@@ -34,9 +44,10 @@ function(pik_package_part part)
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pik)
   install(EXPORT PIK-${part} NAMESPACE PIK:: FILE PIK-${part}-targets.cmake
     DESTINATION ${PIK_CMAKE_DIR} COMPONENT dev)
-  foreach(folder IN LISTS P_HEADERS)
-    install(DIRECTORY ${PROJECT_SOURCE_DIR}/${folder}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pik/${folder}
-      COMPONENT dev FILES_MATCHING PATTERN "*.h")
+  foreach(header IN LISTS P_HEADERS)
+    get_filename_component(folder ${header} DIRECTORY)
+    install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pik/${folder}
+      COMPONENT dev)
   endforeach()
 
   # Imported targets belong to the directory that found them: a part is
@@ -58,6 +69,9 @@ function(pik_package_part part)
   list(TRANSFORM P_NEEDS PREPEND "pik-" OUTPUT_VARIABLE needs)
   string(JOIN " " PIK_PC_REQUIRES ${needs} ${P_PC_REQUIRES})
   list(TRANSFORM P_PC_LIBS PREPEND "-l" OUTPUT_VARIABLE libs)
+  # A static library's own needs are the consumer's link line as well.
+  list(TRANSFORM P_PC_PRIVATE PREPEND "-l" OUTPUT_VARIABLE private)
+  list(APPEND libs ${private})
   string(JOIN " " PIK_PC_LIBS ${libs})
   configure_file(${PROJECT_SOURCE_DIR}/cmake/package/pik.pc.in ${PIK_PART_DIR}/pik-${part}.pc @ONLY)
   install(FILES ${PIK_PART_DIR}/pik-${part}.pc DESTINATION ${PIK_PC_DIR} COMPONENT dev)
@@ -66,33 +80,44 @@ endfunction()
 pik_package_part(core
   SUMMARY "the picker control, its dialog and property page, the host contracts and the runtime"
   TARGETS pik_runtime pik_host pik_core pik_listcommon
-  HEADERS runtime host control dialog proppage platform/common
+  HEADERS runtime/rt.h runtime/record_store.h
+    host/control_host.h host/data_access.h host/field_records.h host/geometry.h host/list_view.h
+    control/pik.h control/stored_properties.h dialog/pick_failure.h
+    platform/common/server_notice.h platform/common/read_settings.h
+    platform/common/geometry.h platform/common/designed_window.h platform/common/form_book.h
+    platform/common/stored_list.h platform/common/list_rows.h platform/common/list_store.h platform/common/arena.h
   FIND "ICU|COMPONENTS|uc"
   PC_REQUIRES icu-uc
   PC_LIBS pik_core pik_listcommon pik_runtime)
 pik_package_part(headless
   SUMMARY "a control host without a screen, with a scripted user"
-  TARGETS pik_headless HEADERS platform/headless NEEDS core
+  TARGETS pik_headless HEADERS platform/headless/headless.h NEEDS core
   PC_LIBS pik_headless)
 pik_package_part(sqlite
   SUMMARY "data access over SQLite"
-  TARGETS pik_sqlite HEADERS platform/sqlite NEEDS core
+  TARGETS pik_sqlite HEADERS platform/sqlite/sqlite_data.h NEEDS core
   FIND SQLite3 PC_REQUIRES sqlite3
   PC_LIBS pik_sqlite)
 pik_package_part(odbc
   SUMMARY "data access over ODBC, for any driver"
-  TARGETS pik_odbc HEADERS platform/odbc NEEDS sqlite
+  TARGETS pik_odbc NEEDS sqlite
+  HEADERS platform/odbc/odbc_data.h platform/odbc/odbc_error.h platform/odbc/any_data_access.h
   FIND ODBC PC_REQUIRES odbc
   PC_LIBS pik_odbc)
 pik_package_part(terminal
   SUMMARY "the terminal host: dialogs, lists and message boxes with ncurses"
-  TARGETS pik_terminal HEADERS platform/terminal NEEDS core
+  TARGETS pik_terminal NEEDS core
+  HEADERS platform/terminal/terminal_host.h platform/terminal/screen.h platform/terminal/input.h
+    platform/terminal/key_decoder.h platform/terminal/region.h platform/terminal/canvas.h
+    platform/terminal/list_draw.h platform/terminal/draw.h platform/terminal/cells.h
+    platform/terminal/list_view.h platform/terminal/source_search.h platform/terminal/wake_pipe.h
   FIND Threads
-  PC_REQUIRES ncursesw
+  PC_PRIVATE ncursesw
   PC_LIBS pik_terminal)
 pik_package_part(postgres
   SUMMARY "data access over libpq, PostgreSQL's own client library"
-  TARGETS pik_postgres HEADERS platform/postgres NEEDS core
+  TARGETS pik_postgres NEEDS core
+  HEADERS platform/postgres/pg_data.h platform/postgres/pg_error.h platform/postgres/pg_owners.h
   FIND PostgreSQL PC_REQUIRES libpq
   PC_LIBS pik_postgres)
 

@@ -3,6 +3,8 @@
 // key=value connection texts for the test role and for the superuser.
 #pragma once
 
+#include <libpq-fe.h>
+
 #include <stdexcept>
 #include <string>
 

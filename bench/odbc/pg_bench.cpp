@@ -20,6 +20,7 @@
 #include "bench/libpq_fetch.h"
 #include "bench/odbc/odbc_bench_common.h"
 #include "bench/ratio_reporter.h"
+#include "platform/odbc/handle.h"
 #include "platform/odbc/odbc_data.h"
 #include "testenv/odbc_test_env.h"
 #include "testenv/pg_test_env.h"

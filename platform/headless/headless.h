@@ -54,20 +54,16 @@ struct Action {
   rt::Int16 shift = 0;    // kEnter, kTab: 1 Shift, 2 Ctrl
   std::function<void(Window&)> inspect;
 
-  static Action SelectRow(std::int32_t row) { return {Kind::kSelectRow, row}; }
-  static Action SelectNone() { return {Kind::kSelectRow, -1}; }
-  static Action Click(std::string control) { return {Kind::kClick, -1, std::move(control)}; }
-  static Action Enter(rt::Int16 shift = 0) { return {Kind::kEnter, -1, {}, shift}; }
-  static Action Esc() { return {Kind::kEsc}; }
+  static Action SelectRow(std::int32_t row) { return {Kind::kSelectRow, row, {}, 0, {}}; }
+  static Action SelectNone() { return {Kind::kSelectRow, -1, {}, 0, {}}; }
+  static Action Click(std::string control) { return {Kind::kClick, -1, std::move(control), 0, {}}; }
+  static Action Enter(rt::Int16 shift = 0) { return {Kind::kEnter, -1, {}, shift, {}}; }
+  static Action Esc() { return {Kind::kEsc, -1, {}, 0, {}}; }
   // A double-click on row `row` selects it first; -1 hits no row.
-  static Action DblClick(std::int32_t row = -1) { return {Kind::kDblClick, row}; }
-  static Action CloseBox() { return {Kind::kCloseBox}; }
-  static Action Tab(rt::Int16 shift = 0) { return {Kind::kTab, -1, {}, shift}; }
-  static Action Inspect(std::function<void(Window&)> f) {
-    Action a{Kind::kInspect};
-    a.inspect = std::move(f);
-    return a;
-  }
+  static Action DblClick(std::int32_t row = -1) { return {Kind::kDblClick, row, {}, 0, {}}; }
+  static Action CloseBox() { return {Kind::kCloseBox, -1, {}, 0, {}}; }
+  static Action Tab(rt::Int16 shift = 0) { return {Kind::kTab, -1, {}, shift, {}}; }
+  static Action Inspect(std::function<void(Window&)> f) { return {Kind::kInspect, -1, {}, 0, std::move(f)}; }
 };
 
 // Deterministic text metrics for labels that size themselves: every

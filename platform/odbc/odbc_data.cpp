@@ -8,16 +8,28 @@
 #include <exception>
 #include <limits>
 #include <optional>
+#include <type_traits>
 
 #include "platform/common/limited_query.h"
 #include "platform/common/server_roles.h"
 #include "platform/common/stored_recordset.h"
 #include "platform/common/value_text.h"
 #include "platform/odbc/connection_string.h"
+#include "platform/odbc/diagnostics.h"
 #include "platform/odbc/driver_notices.h"
+#include "platform/odbc/handle.h"
 #include "platform/odbc/read_query.h"
 
 namespace odbc {
+
+struct Connection::Handles {
+  EnvHandle env;
+  DbcHandle dbc;
+};
+
+// What the public header says of the driver manager's types without its header.
+static_assert(std::is_same_v<RawHandle, SQLHANDLE> && std::is_same_v<RawHandle, SQLHSTMT>);
+static_assert(std::is_same_v<std::uint32_t, SQLUINTEGER>);
 
 namespace {
 
@@ -578,24 +590,24 @@ std::string InfoText(SQLHDBC dbc, SQLUSMALLINT what) {
 
 void Connection::Connect(const std::string& connectionString, const ConnectOptions& options) {
   SetNoticeSink(options.notices);
-  if (!SQL_SUCCEEDED(env_.Allocate(SQL_NULL_HANDLE)))
+  if (!SQL_SUCCEEDED(handles_->env.Allocate(SQL_NULL_HANDLE)))
     RaiseOwn(kErrDriver, u"The ODBC driver manager could not be started.");
-  Check(SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-        SQL_HANDLE_ENV, env_.Get());
+  Check(SQLSetEnvAttr(handles_->env.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
+        SQL_HANDLE_ENV, handles_->env.Get());
   const bool pgNamed = NamesPgDriver(connectionString);
   const std::string serverParameters = WithServerParameters(connectionString);
   DriverConnect(pgNamed ? serverParameters : connectionString, options);
-  driverName_ = InfoText(dbc_.Get(), SQL_DRIVER_NAME);
+  driverName_ = InfoText(handles_->dbc.Get(), SQL_DRIVER_NAME);
   if (!pgNamed && serverParameters != connectionString && driverName_.rfind(kPgDriverFile, 0) == 0) {
     // The PostgreSQL driver behind a data source name: once more, with the
     // values sent as parameters.
-    SQLDisconnect(dbc_.Get());
+    SQLDisconnect(handles_->dbc.Get());
     connected_ = false;
     DriverConnect(serverParameters, options);
   }
-  dbmsName_ = InfoText(dbc_.Get(), SQL_DBMS_NAME);
+  dbmsName_ = InfoText(handles_->dbc.Get(), SQL_DBMS_NAME);
   texts_ = ProbeTexts();
-  if (!SQL_SUCCEEDED(SQLGetInfoW(dbc_.Get(), SQL_GETDATA_EXTENSIONS, &getDataExtensions_,
+  if (!SQL_SUCCEEDED(SQLGetInfoW(handles_->dbc.Get(), SQL_GETDATA_EXTENSIONS, &getDataExtensions_,
                                  sizeof getDataExtensions_, nullptr)))
     getDataExtensions_ = 0;
   if (options.readOnly) MakeReadOnly();
@@ -610,11 +622,11 @@ void Connection::Connect(const std::string& connectionString, const ConnectOptio
 bool Connection::IsPostgres() const { return dbmsName_ == kPostgres; }
 
 void Connection::DriverConnect(const std::string& connectionString, const ConnectOptions& options) {
-  Check(dbc_.Allocate(env_.Get()), SQL_HANDLE_ENV, env_.Get());
+  Check(handles_->dbc.Allocate(handles_->env.Get()), SQL_HANDLE_ENV, handles_->env.Get());
   if (options.loginTimeoutSeconds > 0)
     // A driver without a login timeout connects as it always does.
     (void)SQLSetConnectAttrW(
-        dbc_.Get(), SQL_ATTR_LOGIN_TIMEOUT,
+        handles_->dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
         reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(options.loginTimeoutSeconds)), 0);
 
   const std::vector<std::string> secrets = SecretsOf(connectionString);
@@ -623,20 +635,20 @@ void Connection::DriverConnect(const std::string& connectionString, const Connec
     RaiseOwn(kErrArguments, u"The connection string is too long.");
   if (wide.find(u'\0') != rt::Text::npos)
     RaiseOwn(kErrArguments, u"The connection string holds a null character.");
-  SQLRETURN rc = SQLDriverConnectW(dbc_.Get(), nullptr, reinterpret_cast<SQLWCHAR*>(wide.data()), SQL_NTS, nullptr,
-                                   0, nullptr, SQL_DRIVER_NOPROMPT);
+  SQLRETURN rc = SQLDriverConnectW(handles_->dbc.Get(), nullptr, reinterpret_cast<SQLWCHAR*>(wide.data()), SQL_NTS,
+                                   nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
   std::fill(wide.begin(), wide.end(), u'\0');  // the password lives no longer than needed
-  Check(rc, SQL_HANDLE_DBC, dbc_.Get(), Texts::kWide, secrets);
+  Check(rc, SQL_HANDLE_DBC, handles_->dbc.Get(), Texts::kWide, secrets);
   connected_ = true;
 }
 
 void Connection::MakeReadOnly() {
   // Every statement in a transaction of its own, rolled back at its end.
   SQLUINTEGER autocommit = SQL_AUTOCOMMIT_ON;
-  rollsBack_ = SQL_SUCCEEDED(SQLSetConnectAttrW(dbc_.Get(), SQL_ATTR_AUTOCOMMIT,
+  rollsBack_ = SQL_SUCCEEDED(SQLSetConnectAttrW(handles_->dbc.Get(), SQL_ATTR_AUTOCOMMIT,
                                                 reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)) &&
-               SQL_SUCCEEDED(
-                   SQLGetConnectAttrW(dbc_.Get(), SQL_ATTR_AUTOCOMMIT, &autocommit, sizeof autocommit, nullptr)) &&
+               SQL_SUCCEEDED(SQLGetConnectAttrW(handles_->dbc.Get(), SQL_ATTR_AUTOCOMMIT, &autocommit,
+                                                sizeof autocommit, nullptr)) &&
                autocommit == SQL_AUTOCOMMIT_OFF;
   if (dbmsName_ == kPostgres) {
     // Its driver ignores the access mode, and a session setting is one
@@ -650,10 +662,12 @@ void Connection::MakeReadOnly() {
     }
     return;
   }
-  (void)SQLSetConnectAttrW(dbc_.Get(), SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+  (void)SQLSetConnectAttrW(handles_->dbc.Get(), SQL_ATTR_ACCESS_MODE,
+                           reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
   SQLUINTEGER mode = SQL_MODE_READ_WRITE;
-  readOnly_ = SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_.Get(), SQL_ATTR_ACCESS_MODE, &mode, sizeof mode, nullptr)) &&
-              mode == SQL_MODE_READ_ONLY;
+  readOnly_ =
+      SQL_SUCCEEDED(SQLGetConnectAttrW(handles_->dbc.Get(), SQL_ATTR_ACCESS_MODE, &mode, sizeof mode, nullptr)) &&
+      mode == SQL_MODE_READ_ONLY;
   // Drivers that ignore the access mode (SQLite's among them): the session
   // statement that the data source takes, run again in every transaction.
   for (const char16_t* sql : kReadOnlySessionStatements) {
@@ -712,7 +726,7 @@ Texts Connection::ProbeTexts() {
   char16_t back[kProbeRoom] = {};
   SQLINTEGER length = 0;
   rt::Text probe = kProbe;
-  SQLRETURN rc = SQLNativeSqlW(dbc_.Get(), reinterpret_cast<SQLWCHAR*>(probe.data()), SQL_NTS,
+  SQLRETURN rc = SQLNativeSqlW(handles_->dbc.Get(), reinterpret_cast<SQLWCHAR*>(probe.data()), SQL_NTS,
                                reinterpret_cast<SQLWCHAR*>(back), kProbeRoom, &length);
   if (!SQL_SUCCEEDED(rc)) return Texts::kWide;  // cannot tell: the standard way
   return rt::Text(back, static_cast<std::size_t>(std::clamp<SQLINTEGER>(length, 0, kProbeRoom - 1))) == probe
@@ -735,20 +749,24 @@ std::vector<rt::Text> Connection::ResultColumns(const rt::Text& sql) {
 bool Connection::Execute(const char16_t* sql) {
   ReadTransaction transaction(*this);
   StmtHandle stmt;
-  if (!SQL_SUCCEEDED(stmt.Allocate(dbc_.Get()))) return false;
+  if (!SQL_SUCCEEDED(stmt.Allocate(handles_->dbc.Get()))) return false;
   rt::Text text = sql;
   return SQL_SUCCEEDED(SQLExecDirectW(stmt.Get(), reinterpret_cast<SQLWCHAR*>(text.data()), SQL_NTS));
 }
 
+Connection::Connection() : handles_(std::make_unique<Handles>()) {}
+
 Connection::~Connection() { Close(); }
+
+RawHandle Connection::Handle() const { return handles_->dbc.Get(); }
 
 void Connection::Close() {
   if (connected_) {
-    SQLDisconnect(dbc_.Get());
+    SQLDisconnect(handles_->dbc.Get());
     connected_ = false;
   }
-  dbc_.Reset();
-  env_.Reset();
+  handles_->dbc.Reset();
+  handles_->env.Reset();
 }
 
 void Connection::Cancel() {
@@ -762,7 +780,7 @@ void Connection::ClearCancel() {
   cancelPending_ = false;
 }
 
-Connection::Running::Running(Connection& c, SQLHSTMT stmt) : c_(c) {
+Connection::Running::Running(Connection& c, RawHandle stmt) : c_(c) {
   std::lock_guard<std::mutex> lock(c_.runningMutex_);
   if (c_.cancelPending_) {
     c_.cancelPending_ = false;

@@ -63,10 +63,13 @@
 #include "host/data_access.h"
 #include "platform/common/read_settings.h"
 #include "platform/common/server_notice.h"
-#include "platform/odbc/diagnostics.h"
-#include "platform/odbc/handle.h"
+#include "platform/odbc/odbc_error.h"
 
 namespace odbc {
+
+// A handle of the driver manager's, as its header declares them all (void*);
+// the ODBC headers stay out of this one, for their macros (BOOL, FAR, ...).
+using RawHandle = void*;
 
 struct ConnectOptions {
   // A read-only connection: autocommit off, every statement in a
@@ -137,8 +140,9 @@ class Connection : public host::Connection, public platform::ReadSettings, publi
   void ClearCancel();
 
   // Behind the recordset.
-  SQLHDBC Handle() const { return dbc_.Get(); }
-  SQLUINTEGER GetDataExtensions() const { return getDataExtensions_; }
+  RawHandle Handle() const;
+  // SQL_GETDATA_EXTENSIONS, as the driver answered.
+  std::uint32_t GetDataExtensions() const { return getDataExtensions_; }
   Texts TextsOf() const { return texts_; }
   // Whether statements run in transactions that are rolled back, and the
   // statement that opens each of them (none: the driver's access mode
@@ -152,7 +156,7 @@ class Connection : public host::Connection, public platform::ReadSettings, publi
   // Raises the cancelled error for a Cancel that came first.
   class Running {
    public:
-    Running(Connection& c, SQLHSTMT stmt);
+    Running(Connection& c, RawHandle stmt);
     ~Running();
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
@@ -162,7 +166,7 @@ class Connection : public host::Connection, public platform::ReadSettings, publi
   };
 
  private:
-  Connection() = default;
+  Connection();
   void Connect(const std::string& connectionString, const ConnectOptions& options);
   void DriverConnect(const std::string& connectionString, const ConnectOptions& options);
   void MakeReadOnly();
@@ -173,11 +177,12 @@ class Connection : public host::Connection, public platform::ReadSettings, publi
   // after it); false when the source refuses it.
   bool Execute(const char16_t* sql);
 
-  EnvHandle env_;
-  DbcHandle dbc_;
+  // The environment and connection handles (odbc_data.cpp).
+  struct Handles;
+  std::unique_ptr<Handles> handles_;
   bool connected_ = false;
   bool readOnly_ = false;
-  SQLUINTEGER getDataExtensions_ = 0;
+  std::uint32_t getDataExtensions_ = 0;
   Texts texts_ = Texts::kWide;
   std::string driverName_, dbmsName_;
   bool valuesUtf8_ = false;
@@ -185,7 +190,7 @@ class Connection : public host::Connection, public platform::ReadSettings, publi
   bool readsThroughCursor_ = false;
   const char16_t* guard_ = nullptr;
   std::mutex runningMutex_;
-  SQLHSTMT running_ = nullptr;
+  RawHandle running_ = nullptr;  // a statement
   bool cancelPending_ = false;
 };
 

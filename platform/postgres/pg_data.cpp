@@ -1,5 +1,6 @@
 #include "platform/postgres/pg_data.h"
 
+#include <libpq-fe.h>
 #include <sys/socket.h>
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "platform/postgres/pg_error.h"
 
+#include <libpq-fe.h>
+
 #include "platform/postgres/conninfo_secrets.h"
 
 namespace postgres {

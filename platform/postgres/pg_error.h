@@ -3,12 +3,11 @@
 // libpq's own words for a connection that fails, never a password.
 #pragma once
 
-#include <libpq-fe.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/postgres/pg_owners.h"
 #include "runtime/rt.h"
 
 namespace postgres {

@@ -1,20 +1,25 @@
 // Owners of libpq's objects: a connection, a result, a cancel request.
+// libpq's types are named as libpq-fe.h itself declares them, so that a
+// program that includes the binding's public header does not get libpq's
+// header (nor its include path) with it; the deleters are out of line.
 #pragma once
 
-#include <libpq-fe.h>
-
 #include <memory>
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+typedef struct pg_cancel PGcancel;
 
 namespace postgres {
 
 struct FinishConnection {
-  void operator()(PGconn* c) const noexcept { PQfinish(c); }
+  void operator()(PGconn* c) const noexcept;
 };
 struct ClearResult {
-  void operator()(PGresult* r) const noexcept { PQclear(r); }
+  void operator()(PGresult* r) const noexcept;
 };
 struct FreeCancel {
-  void operator()(PGcancel* c) const noexcept { PQfreeCancel(c); }
+  void operator()(PGcancel* c) const noexcept;
 };
 
 using ConnectionHandle = std::unique_ptr<PGconn, FinishConnection>;

@@ -62,6 +62,12 @@ constexpr char kPasteEndSequence[] = "\033[201~";
 
 }  // namespace
 
+struct Screen::ShellMode {
+  termios mode;
+};
+
+Screen::Screen(Device device) : device_(std::move(device)) {}
+
 Screen::~Screen() {
   Release();
   if (screen_ != nullptr) {
@@ -162,11 +168,13 @@ void Screen::TakeInline() {
   // The terminal's own mode, read anew each time: the shell may have
   // changed it while the program was suspended.
   const int fd = fileno(in_);
-  haveShellMode_ = tcgetattr(fd, &shellMode_) == 0;
-  if (haveShellMode_) {
+  shellMode_.reset();
+  termios shell{};
+  if (tcgetattr(fd, &shell) == 0) {
+    shellMode_ = std::make_unique<ShellMode>(ShellMode{shell});
     // Each key as it is typed, unechoed, Enter as CR; Ctrl+C as a key
     // (as the whole screen has it), Ctrl+Z and Ctrl+\ still signals.
-    termios mode = shellMode_;
+    termios mode = shell;
     mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
     mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
     mode.c_cc[VINTR] = _POSIX_VDISABLE;
@@ -179,7 +187,7 @@ void Screen::TakeInline() {
 
 void Screen::ReleaseInline() {
   Write(region_.Close());
-  if (haveShellMode_) tcsetattr(fileno(in_), TCSANOW, &shellMode_);
+  if (shellMode_) tcsetattr(fileno(in_), TCSANOW, &shellMode_->mode);
 }
 
 Screen::Wait Screen::WaitForInput(int timeoutMs, int wakeFd) {

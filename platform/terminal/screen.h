@@ -39,9 +39,8 @@
 // when the program goes on.
 #pragma once
 
-#include <termios.h>
-
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -79,7 +78,7 @@ class Screen {
     bool takeOverSignals = false;
   };
 
-  explicit Screen(Device device) : device_(std::move(device)) {}
+  explicit Screen(Device device);
   ~Screen();
   Screen(const Screen&) = delete;
   Screen& operator=(const Screen&) = delete;
@@ -163,8 +162,10 @@ class Screen {
   // Inline: the region, and the terminal's own mode to give back.
   Region region_;
   KeyDecoder keys_;
-  termios shellMode_{};
-  bool haveShellMode_ = false;
+  // The terminal's mode (a termios, kept in screen.cpp: <termios.h> would
+  // bring ECHO, B9600 and the like to the host's users); null: none read.
+  struct ShellMode;
+  std::unique_ptr<ShellMode> shellMode_;
   bool hungUp_ = false;
   int endingSignal_ = 0;
 };

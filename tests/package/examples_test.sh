@@ -4,7 +4,8 @@
 # alone (find_package(PIK)), warnings as errors, and run: the headless pick
 # on the installed sample database, the terminal pick without a terminal,
 # the server pick on the PostgreSQL test server when its environment is
-# set. One example is built once more through pkg-config.
+# set. Two examples are built once more through pkg-config: the terminal's
+# links ncursesw by name, without its compile flags.
 #   examples_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -19,7 +20,7 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 cmake -S "$src/examples" -B "$scratch/examples" "${generator[@]}" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wno-missing-field-initializers -Werror" >"$scratch/configure.log" 2>&1 ||
+  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Werror" >"$scratch/configure.log" 2>&1 ||
   { cat "$scratch/configure.log" >&2; fail "configuring the examples"; }
 # Neither the source tree nor the build folder may be on the examples'
 # include or link paths: only the prefix.
@@ -64,7 +65,15 @@ fi
 pc=$(find "$prefix" -name pik-core.pc)
 export PKG_CONFIG_PATH=${pc%/*}
 # shellcheck disable=SC2046  # the flags are words
-c++ -std=c++20 -Wall -Wextra -Wno-missing-field-initializers -Werror -o "$scratch/pc_pick" "$src/examples/headless_pick/headless_pick.cpp" \
+c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror -o "$scratch/pc_pick" "$src/examples/headless_pick/headless_pick.cpp" \
   $(pkg-config --cflags --libs pik-headless pik-sqlite) || fail "building through pkg-config"
 [ "$("$scratch/pc_pick" "$db" 2)" = "$expected" ] || fail "the pkg-config build printed otherwise"
+# shellcheck disable=SC2046  # the flags are words
+c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror -o "$scratch/pc_terminal_pick" "$src/examples/terminal_pick/terminal_pick.cpp" \
+  $(pkg-config --cflags --libs pik-terminal pik-sqlite) || fail "building the terminal pick through pkg-config"
+set +e
+setsid "$scratch/pc_terminal_pick" "$db" "select code from products" </dev/null >/dev/null 2>&1
+status=$?
+set -e
+[ "$status" -eq 2 ] || fail "the pkg-config terminal_pick without a terminal ended with $status"
 echo "examples built against $prefix and run"
