@@ -24,6 +24,11 @@ bad=$(while read -r archive type symbol; do
   esac
   name=$(c++filt "$symbol" | sed -E "s/$owner//")
   case $symbol in
+    # AddressSanitizer's mark beside each global it guards (a sanitizer
+    # build): the global's own name is checked like any other.
+    __odr_asan._Z*)
+      name=$(c++filt "${symbol#__odr_asan.}")
+      [[ $name =~ ^($namespaces):: ]] || echo "$archive $type $symbol ($name)" ;;
     _Z*) [[ $name =~ ^($namespaces):: ]] || echo "$archive $type $symbol ($name)" ;;
     *) echo "$archive $type $symbol" ;;
   esac
