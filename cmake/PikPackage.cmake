@@ -2,7 +2,7 @@
 # (apps/pik): the library's public headers under include/pik/ in their
 # folders (the list below, and nothing else: no test helpers, no internals
 # that no public header includes, none that brings a system header), its
-# static libraries, a CMake package (find_package(PIK COMPONENTS ...), one
+# libraries (static, or shared with BUILD_SHARED_LIBS), a CMake package (find_package(PIK COMPONENTS ...), one
 # imported target PIK::<part> per part) and one pkg-config file per part.
 # All of it is the "dev" install component, the libpik-dev package.
 include(GNUInstallDirs)
@@ -41,6 +41,7 @@ function(pik_package_part part)
   endforeach()
   install(TARGETS ${P_TARGETS} EXPORT PIK-${part}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pik)
   install(EXPORT PIK-${part} NAMESPACE PIK:: FILE PIK-${part}-targets.cmake
     DESTINATION ${PIK_CMAKE_DIR} COMPONENT dev)
@@ -121,9 +122,13 @@ pik_package_part(postgres
   FIND PostgreSQL PC_REQUIRES libpq
   PC_LIBS pik_postgres)
 
+# The version and export headers the build made (cmake/PikLibraryTraits.cmake).
+install(FILES ${PIK_GENERATED_INCLUDE}/runtime/version.h ${PIK_GENERATED_INCLUDE}/runtime/export.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/pik/runtime COMPONENT dev)
+
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/package/PIKConfig.cmake.in
   ${PIK_PART_DIR}/PIKConfig.cmake INSTALL_DESTINATION ${PIK_CMAKE_DIR})
 write_basic_package_version_file(${PIK_PART_DIR}/PIKConfigVersion.cmake
-  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMinorVersion)
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PIK_PART_DIR}/PIKConfig.cmake ${PIK_PART_DIR}/PIKConfigVersion.cmake
   DESTINATION ${PIK_CMAKE_DIR} COMPONENT dev)

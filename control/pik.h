@@ -6,13 +6,14 @@
 #include "dialog/pick_failure.h"
 #include "host/control_host.h"
 #include "runtime/rt.h"
+#include "runtime/export.h"
 
 namespace control {
 
 // The control's face as designed: a light-yellow surface with one label.
 const host::FaceDesign& PikFaceDesign();
 
-class Pik : public host::ControlEvents {
+class PIK_API Pik : public host::ControlEvents {
  public:
   Pik(host::ControlHost& host, host::ControlSite& site);
 

@@ -13,6 +13,7 @@
 #include "host/geometry.h"
 #include "host/list_view.h"
 #include "runtime/rt.h"
+#include "runtime/export.h"
 
 namespace host {
 
@@ -58,7 +59,7 @@ struct FormDesign {
 
 // ------------------------------------------------------------------ Windows
 // A loaded form's window and its controls, as the form's own code sees them.
-class Window {
+class PIK_API Window {
  public:
   virtual ~Window() = default;
   virtual float Width() const = 0;  // outer size, twips
@@ -76,7 +77,7 @@ class Window {
 // ------------------------------------------------------------------- Forms
 // Base of every form class. The host attaches a window on load and detaches
 // it on unload; the form object, and so its fields, outlive both.
-class Form {
+class PIK_API Form {
  public:
   virtual ~Form() = default;
   virtual const FormDesign& Design() const = 0;
@@ -106,7 +107,7 @@ class Form {
 
 // ------------------------------------------------------- Stored properties
 // The container's store of a control's settings, kept with its form.
-class PropertyBag {
+class PIK_API PropertyBag {
  public:
   virtual ~PropertyBag() = default;
   // The value stored under `name`, or `defaultValue` when there is none.
@@ -116,7 +117,7 @@ class PropertyBag {
 
 // ------------------------------------------------------------ Control face
 // A label that sizes itself to its caption: its size is up to date when read.
-class Label : public ControlGeometry {
+class PIK_API Label : public ControlGeometry {
  public:
   virtual rt::Text Caption() const = 0;
   virtual void SetCaption(const rt::Text& caption) = 0;
@@ -140,7 +141,7 @@ struct FaceDesign {
 };
 
 // The drawn surface of a control in a designer, built from its FaceDesign.
-class Face {
+class PIK_API Face {
  public:
   virtual ~Face() = default;
   virtual Label& FaceLabel(std::string_view name) = 0;
@@ -152,7 +153,7 @@ class Face {
 };
 
 // Events that the container raises on a control.
-class ControlEvents {
+class PIK_API ControlEvents {
  public:
   virtual ~ControlEvents() = default;
   virtual void ReadProperties(PropertyBag& bag) = 0;
@@ -162,7 +163,7 @@ class ControlEvents {
 
 // ------------------------------------------------------------ Control site
 // What the container gives each control instance of its own.
-class ControlSite {
+class PIK_API ControlSite {
  public:
   virtual ~ControlSite() = default;
   // The named property changed: the container stores the properties again.
@@ -178,7 +179,7 @@ class ControlSite {
 // An object reached the way an automation client reaches it: properties read
 // and written by name. A write converts the value to the property's type or
 // raises the conversion's error (13, 6).
-class NamedObject {
+class PIK_API NamedObject {
  public:
   virtual ~NamedObject() = default;
   virtual rt::Variant GetProperty(std::string_view name) = 0;
@@ -186,7 +187,7 @@ class NamedObject {
 };
 
 // ---------------------------------------------------------- Property pages
-class TextBox : public ControlGeometry {
+class PIK_API TextBox : public ControlGeometry {
  public:
   virtual rt::Text Text() const = 0;
   // Raises the box's Change event when the text really changes.
@@ -194,7 +195,7 @@ class TextBox : public ControlGeometry {
 };
 
 // What a property page needs of the designer that shows it.
-class PageHost {
+class PIK_API PageHost {
  public:
   virtual ~PageHost() = default;
   // The controls selected in the designer; item 0 is the first.
@@ -206,7 +207,7 @@ class PageHost {
 
 // Base of property page classes; the designer builds the page's window from
 // Design() and raises the events.
-class PropertyPage {
+class PIK_API PropertyPage {
  public:
   virtual ~PropertyPage() = default;
   virtual const FormDesign& Design() const = 0;
@@ -235,7 +236,7 @@ class PropertyPage {
 };
 
 // -------------------------------------------------------------- The host
-class ControlHost {
+class PIK_API ControlHost {
  public:
   virtual ~ControlHost() = default;
 

@@ -10,11 +10,12 @@
 
 #include "runtime/record_store.h"
 #include "runtime/rt.h"
+#include "runtime/export.h"
 
 namespace host {
 
 // The application's own connection. The control only passes it along.
-class Connection {
+class PIK_API Connection {
  public:
   virtual ~Connection() = default;
 };
@@ -26,7 +27,7 @@ inline constexpr std::int32_t kOpenForwardOnly = 0;  // CursorType
 inline constexpr std::int32_t kLockReadOnly = 1;     // LockType
 inline constexpr std::int32_t kCmdText = 1;          // Options
 
-class Field {
+class PIK_API Field {
  public:
   virtual ~Field() = default;
   virtual rt::Text Name() const = 0;
@@ -41,7 +42,7 @@ class Field {
   }
 };
 
-class Fields {
+class PIK_API Fields {
  public:
   virtual ~Fields() = default;
   virtual std::int32_t Count() const = 0;
@@ -61,7 +62,7 @@ struct Record {
 
 // Every operation raises an rt::Error on failure, with the data source's own
 // number and message where it has them.
-class Recordset {
+class PIK_API Recordset {
  public:
   virtual ~Recordset() = default;  // closes a recordset that is still open
   virtual void SetCursorLocation(std::int32_t location) = 0;
@@ -81,7 +82,7 @@ class Recordset {
   virtual Record CurrentRecord() = 0;
 };
 
-class DataAccess {
+class PIK_API DataAccess {
  public:
   virtual ~DataAccess() = default;
   virtual std::unique_ptr<Recordset> CreateRecordset() = 0;

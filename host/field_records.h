@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "host/data_access.h"
+#include "runtime/export.h"
 
 namespace host {
 
-class FieldRecords {
+class PIK_API FieldRecords {
  public:
   // Reads every field of the current record of `fields`: fields 1 to the
   // last, then field 0, as the list filling always read them. Raises what a

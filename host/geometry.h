@@ -1,9 +1,11 @@
 // Position and size of a control on its form, in twips, single precision.
 #pragma once
 
+#include "runtime/export.h"
+
 namespace host {
 
-class ControlGeometry {
+class PIK_API ControlGeometry {
  public:
   virtual ~ControlGeometry() = default;
   virtual float Left() const = 0;

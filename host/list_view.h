@@ -9,6 +9,7 @@
 #include "host/data_access.h"
 #include "host/geometry.h"
 #include "runtime/rt.h"
+#include "runtime/export.h"
 
 namespace host {
 
@@ -16,7 +17,7 @@ class ListView;
 
 // A row of a list view as the list hands it out, or none. Reading through
 // none raises error 91, as an unset object reference does.
-class ListItem {
+class PIK_API ListItem {
  public:
   ListItem() = default;
   ListItem(ListView* view, std::int32_t index) : view_(view), index_(index) {}
@@ -34,7 +35,7 @@ class ListItem {
   std::int32_t index_ = -1;
 };
 
-class ListView : public ControlGeometry {
+class PIK_API ListView : public ControlGeometry {
  public:
   // Removes every row; the column headers stay.
   virtual void ListItemsClear() = 0;

@@ -22,7 +22,7 @@
 
 namespace rt {
 
-class RecordStore : public std::enable_shared_from_this<RecordStore> {
+class PIK_API RecordStore : public std::enable_shared_from_this<RecordStore> {
  public:
   // A store of records of `cells` cells each; always shared, so that a list
   // can keep what it shows. A negative count is error 51.

@@ -13,7 +13,10 @@
 #include <variant>
 #include <vector>
 
-namespace rt {
+#include "runtime/export.h"
+
+// The whole runtime is every library's contract: all of it is shown.
+namespace PIK_API rt {
 
 // ---------------------------------------------------------------- Booleans
 // Automation Booleans are 16 bits wide: True is -1 (all bits set), False 0.

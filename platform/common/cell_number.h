@@ -4,10 +4,11 @@
 #pragma once
 
 #include <string_view>
+#include "runtime/export.h"
 
 namespace platform {
 
 // True, with the value, when the whole cell (generalized UTF-8) is a number.
-bool ParseCellNumber(std::string_view cell, double& value);
+PIK_API bool ParseCellNumber(std::string_view cell, double& value);
 
 }  // namespace platform

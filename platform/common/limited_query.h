@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include "runtime/export.h"
 
 namespace platform {
 
@@ -14,6 +15,6 @@ namespace platform {
 // escapes); where the readings differ, or the text does not read, none.
 // The number is written out, so that no parameter of the query's is
 // mistaken for it.
-std::optional<std::string> LimitedQuery(const std::string& text, std::size_t rows);
+PIK_API std::optional<std::string> LimitedQuery(const std::string& text, std::size_t rows);
 
 }  // namespace platform

@@ -12,10 +12,11 @@
 #include "host/data_access.h"
 #include "platform/common/list_store.h"
 #include "runtime/rt.h"
+#include "runtime/export.h"
 
 namespace platform {
 
-class ListRows {
+class PIK_API ListRows {
  public:
   std::int32_t Count() const { return count_; }
   void Clear();

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#include "runtime/export.h"
 
 namespace platform {
 
@@ -64,7 +65,7 @@ struct SqlReading {
   bool backslashEscapes = false;
 };
 
-SqlScan ScanSql(std::string_view sql, SqlReading reading = {});
+PIK_API SqlScan ScanSql(std::string_view sql, SqlReading reading = {});
 
 // The servers a route may hand a text to. A reading of the text holds for
 // the route only where every one of their readings agrees.
@@ -76,17 +77,17 @@ enum class SqlServers {
 
 // The servers an ODBC driver stands for, by the name it gives its server
 // (SQL_DBMS_NAME): PostgreSQL, SQLite, or any for a name pik does not know.
-SqlServers ServersOfDbms(std::string_view dbmsName);
+PIK_API SqlServers ServersOfDbms(std::string_view dbmsName);
 
 // The reading all of `servers` agree on: the same statements, the same
 // bounds of them and the same parameters; a question mark where any
 // of them sees one. `error` says why there is none: a text that does not
 // read, or one that reads in two ways.
-SqlScan ScanSql(std::string_view sql, SqlServers servers);
+PIK_API SqlScan ScanSql(std::string_view sql, SqlServers servers);
 
 // Empty when `sql` is exactly one statement as all of `servers` read it;
 // otherwise the reason, as a sentence for the user.
-std::string SingleStatementError(std::string_view sql, SqlServers servers);
+PIK_API std::string SingleStatementError(std::string_view sql, SqlServers servers);
 
 struct BoundQuery {
   std::string text;                 // every :NAME replaced by its placeholder
@@ -103,7 +104,7 @@ struct BindResult {
   std::string error;
   BoundQuery query;
 };
-BindResult BindNamedParameters(std::string_view sql, Placeholder style, SqlServers servers,
-                               const std::vector<std::pair<std::string, std::string>>& values);
+PIK_API BindResult BindNamedParameters(std::string_view sql, Placeholder style, SqlServers servers,
+                                       const std::vector<std::pair<std::string, std::string>>& values);
 
 }  // namespace platform

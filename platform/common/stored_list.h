@@ -12,10 +12,11 @@
 #include "host/control_host.h"
 #include "platform/common/geometry.h"
 #include "platform/common/list_rows.h"
+#include "runtime/export.h"
 
 namespace platform {
 
-class StoredList : public WithGeometry<host::ListView> {
+class PIK_API StoredList : public WithGeometry<host::ListView> {
  public:
   struct Column {
     rt::Text text;

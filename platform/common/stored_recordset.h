@@ -16,10 +16,11 @@
 #include "host/data_access.h"
 #include "platform/common/stored_field.h"
 #include "runtime/record_store.h"
+#include "runtime/export.h"
 
 namespace platform {
 
-class StoredRecordset : public host::Recordset, public host::Fields {
+class PIK_API StoredRecordset : public host::Recordset, public host::Fields {
  public:
   // The binding's own errors for the states this tells, raised by `raise`.
   struct Errors {

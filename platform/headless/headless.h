@@ -16,6 +16,7 @@
 #include "platform/common/form_book.h"
 #include "platform/common/geometry.h"
 #include "platform/common/stored_list.h"
+#include "runtime/export.h"
 
 namespace headless {
 
@@ -192,7 +193,7 @@ class PageHost : public host::PageHost {
   std::vector<std::unique_ptr<headless::Label>> labels_;
 };
 
-class Host : public host::ControlHost {
+class PIK_API Host : public host::ControlHost {
  public:
   explicit Host(host::DataAccess& data) : data_(data) {}
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "runtime/export.h"
 
 namespace odbc {
 
@@ -16,14 +17,14 @@ struct Attribute {
 };
 
 // The attributes in order; a piece without '=' is kept with an empty value.
-std::vector<Attribute> ParseConnectionString(std::string_view text);
+PIK_API std::vector<Attribute> ParseConnectionString(std::string_view text);
 
 // A value written so that no character of it can end the attribute: in
 // braces when it holds ';', '{' or '}' or begins or ends with a blank.
 std::string QuoteValue(std::string_view value);
 
 // "DSN={name}" for a data source by its name.
-std::string DsnConnectionString(std::string_view dsn);
+PIK_API std::string DsnConnectionString(std::string_view dsn);
 
 // True for the keys that carry a password (PWD, PASSWORD), any letter case.
 bool IsSecretKey(std::string_view key);
@@ -34,6 +35,6 @@ bool IsSecretKey(std::string_view key);
 std::string MaskSecrets(std::string_view text, const std::vector<std::string>& secrets = {});
 
 // The password values of a connection string, for MaskSecrets.
-std::vector<std::string> SecretsOf(std::string_view connectionString);
+PIK_API std::vector<std::string> SecretsOf(std::string_view connectionString);
 
 }  // namespace odbc

@@ -64,6 +64,7 @@
 #include "platform/common/read_settings.h"
 #include "platform/common/server_notice.h"
 #include "platform/odbc/odbc_error.h"
+#include "runtime/export.h"
 
 namespace odbc {
 
@@ -87,7 +88,7 @@ struct ConnectOptions {
   platform::NoticeSink notices;
 };
 
-class Connection : public host::Connection, public platform::ReadSettings, public platform::NoticeTarget {
+class PIK_API Connection : public host::Connection, public platform::ReadSettings, public platform::NoticeTarget {
  public:
   // Raises an odbc::Error with the driver's SQLSTATE and message when the
   // connection cannot be made. The password never appears in a message.
@@ -194,7 +195,7 @@ class Connection : public host::Connection, public platform::ReadSettings, publi
   bool cancelPending_ = false;
 };
 
-class DataAccess : public host::DataAccess {
+class PIK_API DataAccess : public host::DataAccess {
  public:
   std::unique_ptr<host::Recordset> CreateRecordset() override;
 };

@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "runtime/export.h"
 
 namespace postgres {
 
 // Every password written in `conninfo` (password=... values, quoted or not;
 // a URI's password, as written and decoded, in its user information or
 // its password=... query parameter), longest first; never a user name.
-std::vector<std::string> SecretsOf(std::string_view conninfo);
+PIK_API std::vector<std::string> SecretsOf(std::string_view conninfo);
 
 // `text` with every secret replaced by "***".
 std::string MaskSecrets(std::string_view text, const std::vector<std::string>& secrets);

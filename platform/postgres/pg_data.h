@@ -37,6 +37,7 @@
 #include "platform/common/server_notice.h"
 #include "platform/postgres/pg_error.h"
 #include "platform/postgres/pg_owners.h"
+#include "runtime/export.h"
 
 namespace postgres {
 
@@ -54,7 +55,7 @@ struct ConnectOptions {
   platform::NoticeSink notices;
 };
 
-class Connection : public host::Connection, public platform::ReadSettings, public platform::NoticeTarget {
+class PIK_API Connection : public host::Connection, public platform::ReadSettings, public platform::NoticeTarget {
  public:
   // `conninfo`: a postgresql:// URI or key=value text, or a database name;
   // empty: libpq's own defaults (the PG* variables, the service file,
@@ -129,7 +130,7 @@ class Connection : public host::Connection, public platform::ReadSettings, publi
   int socket_ = -1;
 };
 
-class DataAccess : public host::DataAccess {
+class PIK_API DataAccess : public host::DataAccess {
  public:
   std::unique_ptr<host::Recordset> CreateRecordset() override;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/sqlite/sqlite_data.h"
+#include "runtime/export.h"
 
 namespace sqlite {
 
@@ -26,7 +27,7 @@ inline constexpr std::int32_t kErrRefused = 3251;
 // refused as the pragma is. Reading table-valued functions
 // (json_each, pragma_table_info), virtual tables and full-text MATCH stays
 // allowed. `db` must outlive it.
-class ReadOnlyGuard {
+class PIK_API ReadOnlyGuard {
  public:
   explicit ReadOnlyGuard(sqlite3* db);
   ~ReadOnlyGuard();
@@ -56,7 +57,7 @@ class ReadOnlyGuard {
 // parameters are exactly those of `params` (names without their colon).
 // Returns the names of its columns. Raises an rt::Error: kErrRefused with
 // what is wrong, or SQLite's own code and message.
-std::vector<std::string> CheckReadQuery(ReadOnlyGuard& guard, const std::string& sql,
-                                        const std::vector<std::pair<std::string, std::string>>& params);
+PIK_API std::vector<std::string> CheckReadQuery(ReadOnlyGuard& guard, const std::string& sql,
+                                                const std::vector<std::pair<std::string, std::string>>& params);
 
 }  // namespace sqlite

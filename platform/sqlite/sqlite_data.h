@@ -10,6 +10,7 @@
 
 #include "host/data_access.h"
 #include "platform/common/read_settings.h"
+#include "runtime/export.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -24,7 +25,7 @@ inline constexpr std::int32_t kErrNotFound = 3265;
 inline constexpr std::int32_t kErrClosed = 3704;
 inline constexpr std::int32_t kErrConnection = 3709;
 
-class Connection : public host::Connection, public platform::ReadSettings {
+class PIK_API Connection : public host::Connection, public platform::ReadSettings {
  public:
   // Raises an rt::Error when the database cannot be opened. A read-only
   // connection never creates a file.
@@ -54,12 +55,12 @@ class Connection : public host::Connection, public platform::ReadSettings {
 };
 
 // A prepared statement's owner.
-struct FinalizeStatement {
+struct PIK_API FinalizeStatement {
   void operator()(sqlite3_stmt* stmt) const noexcept;
 };
 using StatementHandle = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
 
-class DataAccess : public host::DataAccess {
+class PIK_API DataAccess : public host::DataAccess {
  public:
   std::unique_ptr<host::Recordset> CreateRecordset() override;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/rt.h"
+#include "runtime/export.h"
 
 namespace terminal {
 
@@ -44,7 +45,7 @@ float TwipsForRows(int rows);
 // The joiners U+200C and U+200D are not among them: scripts and emoji
 // need them. A text from outside shows these as '?' on the screen and as
 // \xHH in a message (apps/pik/message.h).
-bool IsInvisibleFormat(char32_t c);
+PIK_API bool IsInvisibleFormat(char32_t c);
 
 // Cells one code point takes: 1 or 2, 0 for a combining mark that joins the
 // character before it, -1 for one the terminal cannot show (control
@@ -94,8 +95,8 @@ rt::Decoded DecodeStored(std::string_view bytes, std::size_t at);
 // Code points of a text (malformed input gives U+FFFD). At most `limit` of
 // them from stored bytes; `cut` tells whether more followed.
 std::u32string CodePoints(std::u16string_view text);
-std::u32string CodePointsUtf8(std::string_view bytes, std::size_t limit = std::string_view::npos,
-                              bool* cut = nullptr);
+PIK_API std::u32string CodePointsUtf8(std::string_view bytes, std::size_t limit = std::string_view::npos,
+                                      bool* cut = nullptr);
 // The first kShownCellChars characters of a stored cell (UTF-8, or what
 // the store keeps), cut between characters.
 std::string_view ShownPart(std::string_view stored);

@@ -6,12 +6,13 @@
 #include <string_view>
 
 #include "platform/terminal/input.h"
+#include "runtime/export.h"
 
 namespace terminal {
 
 // ctrl-a .. ctrl-z (but for the keys that are Backspace, Tab, Enter and
 // Ctrl+J), alt-a .. alt-z, alt-0 .. alt-9, f1 .. f12.
-bool IsKeyName(std::string_view name);
+PIK_API bool IsKeyName(std::string_view name);
 // The name of `in` in that form, or empty for a key that has none.
 std::string KeyName(const Input& in);
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/common/stored_list.h"
+#include "runtime/export.h"
 
 namespace terminal {
 
@@ -31,18 +32,18 @@ char32_t Fold(char32_t c);
 std::string FoldUtf8(std::string_view text);
 // Whether FoldUtf8(text) holds `foldedWord`; an ASCII text is searched in
 // place, without being folded into a copy first.
-bool FoldedHolds(std::string_view text, std::string_view foldedWord);
+PIK_API bool FoldedHolds(std::string_view text, std::string_view foldedWord);
 // What a cell sorts by, as bytes: of two cells, the one whose key is less
 // (bytes compared as unsigned, a key before the longer ones it begins) sorts
 // first, and equal keys sort alike. The one statement of the sort's rule,
 // for the list and for a source that sorts its rows the same way.
-std::string SortKeyOf(std::string_view cell);
+PIK_API std::string SortKeyOf(std::string_view cell);
 
 // The most characters a filter holds: far more than anyone types, a bound
 // for what a paste can make of it.
 inline constexpr std::size_t kLongestFilter = std::size_t{1} << 20;
 
-class List : public platform::StoredList {
+class PIK_API List : public platform::StoredList {
  public:
   using StoredList::StoredList;
 

@@ -19,6 +19,7 @@
 
 #include "host/data_access.h"
 #include "platform/terminal/wake_pipe.h"
+#include "runtime/export.h"
 
 namespace terminal {
 
@@ -80,7 +81,7 @@ struct SearchDeadlines {
 // Whether a search was left running in its source (SearchDeadlines): the
 // program is then to end without destroying the source, which the search
 // still uses, and without waiting for it.
-bool SearchLeftRunning();
+PIK_API bool SearchLeftRunning();
 
 // The thread that runs the searches, one at a time, the newest request
 // only; a second one sends the interruptions, which may wait on a server,

@@ -32,6 +32,7 @@
 #include "platform/terminal/list_view.h"
 #include "platform/terminal/screen.h"
 #include "platform/terminal/source_search.h"
+#include "runtime/export.h"
 
 namespace terminal {
 
@@ -73,7 +74,7 @@ class Window : public platform::DesignedWindow<List, Button> {
   Layout layout;
 };
 
-class Host : public host::ControlHost {
+class PIK_API Host : public host::ControlHost {
  public:
   struct Options {
     // The terminal. By default /dev/tty, so that standard input and output
