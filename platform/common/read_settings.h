@@ -8,10 +8,11 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "runtime/export.h"
 
 namespace platform {
 
-class ReadSettings {
+class PIK_API ReadSettings {
  public:
   struct ReadOptions {
     // At most this many records are kept (0: all); one more is read to

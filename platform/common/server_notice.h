@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include "runtime/export.h"
 
 namespace platform {
 
@@ -24,7 +25,7 @@ struct ServerNotice {
 // a thread of its own), so it must be safe from any; it must not throw.
 using NoticeSink = std::function<void(const ServerNotice&)>;
 
-class NoticeTarget {
+class PIK_API NoticeTarget {
  public:
   // Before any statement runs; no sink: notices are dropped.
   void SetNoticeSink(NoticeSink sink) { sink_ = std::move(sink); }

@@ -28,7 +28,7 @@ inline constexpr float kCaptionBar = 330;
 
 using platform::Geometry;
 
-class Button : public Geometry {
+class PIK_API Button : public Geometry {
  public:
   explicit Button(const host::ControlDesign& d) : Geometry(d.left, d.top, d.width, d.height), design(d) {}
   host::ControlDesign design;
@@ -36,7 +36,7 @@ class Button : public Geometry {
 
 using List = platform::StoredList;
 
-class Window : public platform::DesignedWindow<List, Button> {
+class PIK_API Window : public platform::DesignedWindow<List, Button> {
  public:
   explicit Window(const host::FormDesign& design) : DesignedWindow(design, {kBorder, kCaptionBar, kBorder}) {}
 };
@@ -47,7 +47,7 @@ struct Message {
 };
 
 // One step of the scripted user while a form is shown modally.
-struct Action {
+struct PIK_API Action {
   enum class Kind { kSelectRow, kClick, kEnter, kEsc, kDblClick, kCloseBox, kTab, kInspect };
   Kind kind;
   std::int32_t row = -1;  // kSelectRow, kDblClick (-1: none / empty area)
@@ -72,7 +72,7 @@ struct Action {
 inline constexpr float kCharWidth = 90;
 inline constexpr float kLineHeight = 195;
 
-class Label : public platform::WithGeometry<host::Label> {
+class PIK_API Label : public platform::WithGeometry<host::Label> {
  public:
   // `steps`, when given, logs each change made to the label.
   explicit Label(const host::LabelDesign& d, std::vector<std::string>* steps = nullptr);
@@ -90,7 +90,7 @@ class Label : public platform::WithGeometry<host::Label> {
 
 // A control's surface on a design form: its labels and its own size; a
 // size that really changes raises Resize on the control.
-class Face : public host::Face {
+class PIK_API Face : public host::Face {
  public:
   explicit Face(const host::FaceDesign& design);
   host::Label& FaceLabel(std::string_view name) override;
@@ -114,7 +114,7 @@ class Face : public host::Face {
 
 // The container's place for one control: property-changed notices, and, on
 // a design form, the control's face.
-class Site : public host::ControlSite {
+class PIK_API Site : public host::ControlSite {
  public:
   Site() = default;  // at run time: no face
   explicit Site(const host::FaceDesign& design) : face_(std::make_unique<Face>(design)) {}
@@ -135,7 +135,7 @@ class Site : public host::ControlSite {
 };
 
 // A property bag that keeps what is written, and logs writes and reads.
-class Bag : public host::PropertyBag {
+class PIK_API Bag : public host::PropertyBag {
  public:
   struct Write {
     std::string name;
@@ -151,7 +151,7 @@ class Bag : public host::PropertyBag {
 
 // ---------------------------------------------------------- property pages
 
-class TextBox : public platform::WithGeometry<host::TextBox> {
+class PIK_API TextBox : public platform::WithGeometry<host::TextBox> {
  public:
   TextBox(const host::ControlDesign& d, std::function<void()> onChange)
       : WithGeometry(d.left, d.top, d.width, d.height), design(d), onChange_(std::move(onChange)) {}
@@ -165,7 +165,7 @@ class TextBox : public platform::WithGeometry<host::TextBox> {
 };
 
 // A designer showing one property page for a selection of controls.
-class PageHost : public host::PageHost {
+class PIK_API PageHost : public host::PageHost {
  public:
   // Builds the page's boxes from its design and attaches the page.
   PageHost(host::PropertyPage& page, std::vector<host::NamedObject*> selection);

@@ -6,10 +6,11 @@
 #pragma once
 
 #include "host/data_access.h"
+#include "runtime/export.h"
 
 namespace odbc {
 
-class AnyDataAccess : public host::DataAccess {
+class PIK_API AnyDataAccess : public host::DataAccess {
  public:
   std::unique_ptr<host::Recordset> CreateRecordset() override;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "runtime/export.h"
 #include "runtime/rt.h"
 
 namespace odbc {
@@ -26,7 +27,7 @@ inline constexpr std::int32_t kErrServerRole = 3712;
 inline constexpr char kStateCancelled[] = "HY008";
 inline constexpr char kStateTruncated[] = "01004";
 
-class Error : public rt::Error {
+class PIK_API Error : public rt::Error {
  public:
   Error(std::int32_t number, rt::Text description, std::string sqlState)
       : rt::Error(number, std::move(description)), sqlState_(std::move(sqlState)) {}
