@@ -74,6 +74,12 @@ function(pik_package_part part)
   list(TRANSFORM P_PC_PRIVATE PREPEND "-l" OUTPUT_VARIABLE private)
   list(APPEND libs ${private})
   string(JOIN " " PIK_PC_LIBS ${libs})
+  # The standard the headers are written in goes with the core part, which
+  # every other part requires, as the CMake targets carry cxx_std_20.
+  set(PIK_PC_CFLAGS "")
+  if(part STREQUAL "core")
+    set(PIK_PC_CFLAGS " -std=c++20")
+  endif()
   configure_file(${PROJECT_SOURCE_DIR}/cmake/package/pik.pc.in ${PIK_PART_DIR}/pik-${part}.pc @ONLY)
   install(FILES ${PIK_PART_DIR}/pik-${part}.pc DESTINATION ${PIK_PC_DIR} COMPONENT dev)
 endfunction()

@@ -65,11 +65,11 @@ fi
 pc=$(find "$prefix" -name pik-core.pc)
 export PKG_CONFIG_PATH=${pc%/*}
 # shellcheck disable=SC2046  # the flags are words
-c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror -o "$scratch/pc_pick" "$src/examples/headless_pick/headless_pick.cpp" \
+c++ -Wall -Wextra -Wpedantic -Werror -o "$scratch/pc_pick" "$src/examples/headless_pick/headless_pick.cpp" \
   $(pkg-config --cflags --libs pik-headless pik-sqlite) || fail "building through pkg-config"
 [ "$("$scratch/pc_pick" "$db" 2)" = "$expected" ] || fail "the pkg-config build printed otherwise"
 # shellcheck disable=SC2046  # the flags are words
-c++ -std=c++20 -Wall -Wextra -Wpedantic -Werror -o "$scratch/pc_terminal_pick" "$src/examples/terminal_pick/terminal_pick.cpp" \
+c++ -Wall -Wextra -Wpedantic -Werror -o "$scratch/pc_terminal_pick" "$src/examples/terminal_pick/terminal_pick.cpp" \
   $(pkg-config --cflags --libs pik-terminal pik-sqlite) || fail "building the terminal pick through pkg-config"
 set +e
 setsid "$scratch/pc_terminal_pick" "$db" "select code from products" </dev/null >/dev/null 2>&1
