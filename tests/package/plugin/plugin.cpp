@@ -17,8 +17,8 @@ int Answer(const std::string& text, char* out, std::size_t size, int status) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) int pik_plugin_pick(const char* database, int row,
-                                                                      char* out, std::size_t size) {
+extern "C" __attribute__((visibility("default"))) int pik_plugin_pick(const char* database, int row, char* out,
+                                                                      std::size_t size) {
   // Nothing may leave through the C entry point but its answer.
   try {
     auto conn = sqlite::Connection::OpenFile(database, true);

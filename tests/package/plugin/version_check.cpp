@@ -11,8 +11,8 @@
 #endif
 
 int main() {
-  const std::string parts = std::to_string(PIK_VERSION_MAJOR) + '.' + std::to_string(PIK_VERSION_MINOR) +
-                            '.' + std::to_string(PIK_VERSION_PATCH);
+  const std::string parts = std::to_string(PIK_VERSION_MAJOR) + '.' + std::to_string(PIK_VERSION_MINOR) + '.' +
+                            std::to_string(PIK_VERSION_PATCH);
   std::printf("%s %s %s\n", PIK_VERSION_STRING, parts.c_str(), PACKAGE_VERSION);
   return parts == PIK_VERSION_STRING && parts == PACKAGE_VERSION ? 0 : 1;
 }
