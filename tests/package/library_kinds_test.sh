@@ -19,7 +19,7 @@ trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
-flags="-Wall -Wextra -Wno-missing-field-initializers -Werror"
+flags="-Wall -Wextra -Wpedantic -Werror"
 # run LOG COMMAND...: the command's output in LOG, shown when it fails.
 run() {
   local log=$1
