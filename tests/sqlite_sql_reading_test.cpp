@@ -61,18 +61,8 @@ class SqliteSqlReading : public ::testing::Test {
   void ExpectSqlitesReading(const std::string& marked) {
     SCOPED_TRACE(::testing::PrintToString(marked));
     const platform::SqlScan scan = platform::ScanSql(marked, {platform::SqlDialect::kSqlite, false});
-    const ServerReading server = Read(marked);
-    if (!scan.error.empty()) {
-      EXPECT_NE(server.error, "") << "pik: " << scan.error;
-      return;
-    }
-    ASSERT_EQ(server.error, "");
-    EXPECT_EQ(static_cast<int>(server.values.size()), scan.statements);
-    EXPECT_EQ(Sum(server.values), MarkedSum(scan));
-    if (scan.statements == 0) return;
-    const ServerReading tail = Read(marked.substr(scan.contentEnd));
-    EXPECT_EQ(tail.error, "");
-    EXPECT_TRUE(tail.values.empty()) << "SQLite reads a statement after where pik ends it";
+    ExpectSourcesReading(
+        marked, scan, [this](const std::string& text) { return Read(text); }, "SQLite");
   }
 
   std::unique_ptr<sqlite3, CloseDb> db_;

@@ -10,7 +10,10 @@
 // and pik's differ, the values, their count or an error tell.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,6 +59,30 @@ inline std::int64_t Sum(const std::vector<std::int64_t>& values) {
   std::int64_t sum = 0;
   for (std::int64_t v : values) sum += v;
   return sum;
+}
+
+// The scanner's reading `scan` of `marked` against the source's own, as
+// `read` gives it for any text: an error where the scanner finds one, else
+// the same statements and markers, and nothing after where the scanner
+// ends the last statement. The source's reading of the whole text when
+// the caller may compare more: it read through and holds a statement.
+template <class Read>
+std::optional<ServerReading> ExpectSourcesReading(const std::string& marked, const platform::SqlScan& scan,
+                                                  Read read, const char* source) {
+  const ServerReading whole = read(marked);
+  if (!scan.error.empty()) {
+    EXPECT_NE(whole.error, "") << "pik: " << scan.error;
+    return std::nullopt;
+  }
+  EXPECT_EQ(whole.error, "");
+  if (!whole.error.empty()) return std::nullopt;
+  EXPECT_EQ(static_cast<int>(whole.values.size()), scan.statements);
+  EXPECT_EQ(Sum(whole.values), MarkedSum(scan));
+  if (scan.statements == 0) return std::nullopt;
+  const ServerReading tail = read(marked.substr(scan.contentEnd));
+  EXPECT_EQ(tail.error, "");
+  EXPECT_TRUE(tail.values.empty()) << source << " reads a statement after where pik ends it";
+  return whole;
 }
 
 // Texts from fragments, for one server. `standardStrings`: PostgreSQL with

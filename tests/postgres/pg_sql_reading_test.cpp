@@ -65,21 +65,12 @@ class PgSqlReading : public ::testing::TestWithParam<bool> {
   void ExpectServersReading(const std::string& marked) {
     SCOPED_TRACE(::testing::PrintToString(marked));
     const platform::SqlScan scan = platform::ScanSql(marked, Reading());
-    const ServerReading server = Read(marked);
-    if (!scan.error.empty()) {
-      EXPECT_NE(server.error, "") << "pik: " << scan.error;
-      return;
-    }
-    ASSERT_EQ(server.error, "");
-    EXPECT_EQ(static_cast<int>(server.values.size()), scan.statements);
-    EXPECT_EQ(Sum(server.values), MarkedSum(scan));
-    if (scan.statements == 0) return;
+    const auto read = [this](const std::string& text) { return Read(text); };
+    const std::optional<ServerReading> whole = ExpectSourcesReading(marked, scan, read, "the server");
+    if (!whole) return;
     const ServerReading head = Read(marked.substr(0, scan.contentEnd));
     EXPECT_EQ(head.error, "");
-    EXPECT_EQ(head.values, server.values) << "the statement does not end where pik says";
-    const ServerReading tail = Read(marked.substr(scan.contentEnd));
-    EXPECT_EQ(tail.error, "");
-    EXPECT_TRUE(tail.values.empty()) << "the server reads a statement after where pik ends it";
+    EXPECT_EQ(head.values, whole->values) << "the statement does not end where pik says";
   }
 
   postgres::ConnectionHandle conn_;
